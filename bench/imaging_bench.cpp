@@ -1,0 +1,102 @@
+// Imaging kernels against baselines measured in the same run:
+//   resize 640x480 -> 160x54 against QImage::scaled with Qt::SmoothTransformation;
+//   reduce to four greys (Burkes) and HSV separation at 160x54 against a plain copy loop over the
+//   same pixels.
+#include "imaging/kernels/colour_planes.h"
+#include "imaging/kernels/dither.h"
+#include "imaging/kernels/resample.h"
+#include "imaging/lead.h"
+
+#include <benchmark/benchmark.h>
+#include <QImage>
+
+#include <random>
+
+namespace {
+
+QImage Noise(int w, int h) {
+  std::mt19937 gen(42);
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = qRgb(gen() & 255, gen() & 255, gen() & 255);
+  }
+  return img;
+}
+
+// A smooth picture, closer to a photograph than noise.
+QImage Gradient(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = qRgb(x * 255 / w, y * 255 / h, (x + y) & 255);
+  }
+  return img;
+}
+
+const QList<QRgb> kGreys = {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)};
+
+// The baseline of the panel-size kernels: every pixel read and written once.
+QImage CopyLoop(const QImage& in) {
+  QImage out(in.size(), QImage::Format_RGB32);
+  const int w = in.width();
+  for (int y = 0; y < in.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) dst[x] = src[x];
+  }
+  return out;
+}
+
+void BM_Resize640x480To160x54_Kernel(benchmark::State& state) {
+  const QImage frame = Noise(640, 480);
+  for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54));
+}
+BENCHMARK(BM_Resize640x480To160x54_Kernel);
+
+void BM_Resize640x480To160x54_QtSmooth(benchmark::State& state) {
+  const QImage frame = Noise(640, 480);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(frame.scaled(160, 54, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+BENCHMARK(BM_Resize640x480To160x54_QtSmooth);
+
+// ColorRes(2, 16, 3, 4) as the monochrome conversion calls it: on the value plane (grey), and on
+// the colour picture itself.
+void ColorResBurkes(benchmark::State& state, const QImage& panel) {
+  pv::TLEAD lead;
+  for (int i = 0; i < 4; ++i) lead.setUserPalette(i, kGreys[i]);
+  for (auto _ : state) {
+    lead.setBitmap(panel);
+    lead.colorRes(2, pv::kPaletteUser, pv::kDitherBurkes, 4);
+    benchmark::DoNotOptimize(lead.bitmap());
+  }
+}
+
+void BM_ColorResBurkes160x54ValuePlane_Kernel(benchmark::State& state) {
+  ColorResBurkes(state, pv::kernels::separatePlanes(Gradient(160, 54), pv::kernels::PlaneModel::Hsv)[2]);
+}
+BENCHMARK(BM_ColorResBurkes160x54ValuePlane_Kernel);
+
+void BM_ColorResBurkes160x54Rgb_Kernel(benchmark::State& state) { ColorResBurkes(state, Gradient(160, 54)); }
+BENCHMARK(BM_ColorResBurkes160x54Rgb_Kernel);
+
+void BM_ColorSeparateHsv160x54_Kernel(benchmark::State& state) {
+  pv::TLEAD lead;
+  lead.setBitmap(Gradient(160, 54));
+  for (auto _ : state) {
+    lead.colorSeparate(2);
+    benchmark::DoNotOptimize(lead.colorPlanes(2));
+  }
+}
+BENCHMARK(BM_ColorSeparateHsv160x54_Kernel);
+
+void BM_CopyLoop160x54_Baseline(benchmark::State& state) {
+  const QImage panel = Gradient(160, 54);
+  for (auto _ : state) benchmark::DoNotOptimize(CopyLoop(panel));
+}
+BENCHMARK(BM_CopyLoop160x54_Baseline);
+
+}  // namespace
+
+BENCHMARK_MAIN();

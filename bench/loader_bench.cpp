@@ -1,0 +1,212 @@
+// Loading movie windows with LoadMovieFrames against a plain libavcodec decode of the same frames.
+//
+// The movie: 300 frames of 640 x 480 MJPEG, written into a temporary folder at start. The baseline
+// opens the file, seeks, demuxes and decodes the same frames and converts each to 32-bit BGRA into
+// one reused buffer: the least any loader must do. LoadMovieFrames also parses the AVI headers,
+// allocates one picture per frame and stores it in the holder's list.
+#include "input/loader.h"
+#include "input/movie_decoder.h"
+#include "support/fixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kFrames = 300;
+
+// A frame with detail everywhere (gradients, moving rings and fine stripes), so that the decoder
+// works as hard as on camera footage rather than on flat colour.
+QImage TexturedFrame(int index) {
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  const double cx = 320 + 200 * std::sin(index * 0.05);
+  const double cy = 240 + 150 * std::cos(index * 0.04);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const double d = std::hypot(x - cx, y - cy);
+      const int ring = static_cast<int>(127 + 127 * std::sin(d * 0.15));
+      const int stripe = ((x + index) / 3 + y / 5) % 2 ? 40 : 0;
+      line[x] =
+          qRgb((x * 255 / kWidth + stripe) & 0xFF, ring, (y * 255 / kHeight + index * 3 + stripe) & 0xFF);
+    }
+  }
+  return img;
+}
+
+struct Movie {
+  QTemporaryDir dir;
+  QString path;
+  Movie() {
+    path = dir.filePath(QStringLiteral("bench.avi"));
+    if (!pv::test::WriteEncodedAvi(path, "mjpeg", kFrames, TexturedFrame, 25, 1)) path.clear();
+  }
+};
+
+const QString& MoviePath() {
+  static Movie movie;
+  return movie.path;
+}
+
+// Demux and decode frames [first, first + count) with libavcodec, converting each to BGRA: into
+// one reused buffer, or, with `held`, into a fresh buffer per frame that is kept (as a window is).
+int BaselineDecode(const QString& path, int first, int count, int threads,
+                   std::vector<std::unique_ptr<std::uint8_t[]>>* held = nullptr) {
+  AVFormatContext* fmt = nullptr;
+  const QByteArray url = QFile::encodeName(path);
+  if (avformat_open_input(&fmt, url.constData(), nullptr, nullptr) < 0) return 0;
+  AVStream* st = fmt->streams[0];
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(ctx, st->codecpar);
+  ctx->thread_count = threads;
+  avcodec_open2(ctx, codec, nullptr);
+  if (first > 0) av_seek_frame(fmt, 0, first, AVSEEK_FLAG_BACKWARD);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* sws = nullptr;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  int done = 0;
+  auto drain = [&] {
+    while (done < count && avcodec_receive_frame(ctx, frame) == 0) {
+      if (frame->best_effort_timestamp >= first) {
+        sws = sws_getCachedContext(sws, frame->width, frame->height,
+                                   static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        std::uint8_t* target = out.data();
+        if (held) {
+          held->push_back(std::make_unique_for_overwrite<std::uint8_t[]>(out.size()));
+          target = held->back().get();
+        }
+        std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
+        const int stride[4] = {kWidth * 4, 0, 0, 0};
+        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+        ++done;
+      }
+      av_frame_unref(frame);
+    }
+  };
+  while (done < count && av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == 0 && avcodec_send_packet(ctx, pkt) >= 0) drain();
+    av_packet_unref(pkt);
+  }
+  if (done < count) {
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+  }
+  benchmark::DoNotOptimize(out.data());
+  sws_freeContext(sws);
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&fmt);
+  return done;
+}
+
+long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return 0;
+}
+
+// Arguments: first frame (1-based), count.
+void BM_Baseline(benchmark::State& state) {
+  const int first = static_cast<int>(state.range(0)) - 1;
+  const int count = static_cast<int>(state.range(1));
+  if (MoviePath().isEmpty()) return state.SkipWithError("no movie");
+  for (auto _ : state) {
+    if (BaselineDecode(MoviePath(), first, count, 1) != count) return state.SkipWithError("short decode");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The baseline plus the memory a held window needs: a fresh buffer per frame, kept to the end.
+void BM_BaselineHolding(benchmark::State& state) {
+  const int first = static_cast<int>(state.range(0)) - 1;
+  const int count = static_cast<int>(state.range(1));
+  if (MoviePath().isEmpty()) return state.SkipWithError("no movie");
+  std::vector<std::unique_ptr<std::uint8_t[]>> held;
+  for (auto _ : state) {
+    state.PauseTiming();
+    held.clear();
+    state.ResumeTiming();
+    if (BaselineDecode(MoviePath(), first, count, 1, &held) != count)
+      return state.SkipWithError("short decode");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_LoadMovieFrames(benchmark::State& state) {
+  const int first = static_cast<int>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  if (MoviePath().isEmpty()) return state.SkipWithError("no movie");
+  pv::TLEAD lead;
+  long rssGrowth = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    lead.clearBitmapList();
+    const long before = ResidentKiB();
+    state.ResumeTiming();
+    if (pv::LoadMovieFrames(lead, MoviePath(), first, count) != count)
+      return state.SkipWithError("short load");
+    state.PauseTiming();
+    rssGrowth = std::max(rssGrowth, ResidentKiB() - before);
+    state.ResumeTiming();
+  }
+  qint64 held = 0;
+  for (int i = 0; i < lead.bitmapListCount(); ++i) held += lead.bitmapListItem(i).sizeInBytes();
+  state.counters["held_bytes"] = static_cast<double>(held);
+  state.counters["held_vs_rgb32"] =
+      static_cast<double>(held) / (static_cast<double>(count) * kWidth * kHeight * 4);
+  state.counters["rss_growth_bytes"] = static_cast<double>(rssGrowth) * 1024;
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The decoder alone, with a thread count: 1 (none) or 0 (automatic).
+void BM_MovieDecoderThreads(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  if (MoviePath().isEmpty()) return state.SkipWithError("no movie");
+  for (auto _ : state) {
+    pv::MovieDecoder decoder;
+    if (!decoder.open(MoviePath(), 0, 1, 25, 0, threads)) return state.SkipWithError("open failed");
+    int n = 0;
+    decoder.decode(0, 100, [&n](QImage&& frame) {
+      benchmark::DoNotOptimize(frame.constBits());
+      ++n;
+    });
+    if (n != 100) return state.SkipWithError("short decode");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Baseline)->Args({1, 100})->Args({101, 100})->Args({150, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineHolding)
+    ->Args({1, 100})
+    ->Args({101, 100})
+    ->Args({150, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMovieFrames)
+    ->Args({1, 100})
+    ->Args({101, 100})
+    ->Args({150, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieDecoderThreads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

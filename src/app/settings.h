@@ -1,0 +1,38 @@
+#pragma once
+// The settings file (companion ".INI"): window placement, panel geometry, folders, the web address of
+// ready-made animations and the level tables. Read once at start, written back once at a confirmed
+// close; the Panel and URL sections are never written.
+#include <QString>
+
+#include "panel/panel_geometry.h"
+
+namespace pv {
+
+// The folder the file dialogs open in when the settings name none: the user's Pictures folder, or
+// the home folder when the desktop has none.
+QString DefaultPictureFolder();
+
+inline constexpr char16_t kDefaultAnimeUrl[] = u"https://picvane.example/animations";
+
+struct Settings {
+  int top = 100;
+  int left = 100;
+  QString caption = QStringLiteral("Default Caption");
+  bool initMax = false;
+  PanelGeometry panel;
+  QString dirPicIn = DefaultPictureFolder();
+  QString dirImg = DefaultPictureFolder();
+  QString animeUrl = QString::fromUtf16(kDefaultAnimeUrl);
+};
+
+// Missing file, missing keys and values that are not numbers give the defaults of Settings. A level
+// count above 4 is taken as 4; levels at an index at or above the count are 0 (a count of 0 or less
+// reads no level).
+Settings ReadSettings(const QString& iniPath);
+
+// Writes MainForm (Top, Left, Caption, InitMax), Directory (DirPicIn, DirImg) and the level tables
+// (Red, Green, Blue: Colors, then levels 0 to Colors - 1), in this order. Stops at the first value
+// that cannot be written and returns false; the values not yet written keep their old content.
+bool WriteSettings(const QString& iniPath, const Settings& settings);
+
+}  // namespace pv

@@ -1,0 +1,74 @@
+#include "colour/colour_conversion.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pv {
+
+namespace {
+
+int32_t LevelOf(const LevelTable& table, int value) {
+  if (value < 0 || value >= 4 || value >= table.count) return 0;
+  return table.levels[static_cast<size_t>(value)];
+}
+
+// level * i / 3, truncated, modulo 256 (the low byte, as a byte cast takes it).
+uint32_t RampComponent(int32_t level, int i) {
+  const int64_t scaled = static_cast<int64_t>(level) * i / 3;
+  return static_cast<uint32_t>(static_cast<uint64_t>(scaled) & 0xFFu);
+}
+
+}  // namespace
+
+int DitherCodeOfChoice(int index) {
+  switch (index) {
+    case 0:
+      return kDitherBurkes;
+    case 1:
+      return kDitherJarvis;
+    case 2:
+      return kDitherNone;
+    case 3:
+      return kDitherOrdered;
+    default:
+      return kDitherBurkes;
+  }
+}
+
+void ToMonochrome(TLEAD& grWk, int ditherIndex) {
+  if (!grWk.hasBitmap()) return;
+  grWk.colorSeparate(2);
+  grWk.setBitmap(grWk.colorPlanes(2));
+  for (int i = 0; i < 4; ++i) grWk.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
+  grWk.colorRes(2, kPaletteUser, DitherCodeOfChoice(ditherIndex), 4);
+}
+
+std::array<QRgb, 4> ColourRamp(int code, const PanelGeometry& geometry) {
+  const ColourParts parts = SplitColourCode(code);
+  const int32_t r = LevelOf(geometry.red, parts.red);
+  const int32_t g = LevelOf(geometry.green, parts.green);
+  const int32_t b = LevelOf(geometry.blue, parts.blue);
+  std::array<QRgb, 4> ramp{};
+  for (int i = 0; i < 4; ++i)
+    ramp[static_cast<size_t>(i)] =
+        (RampComponent(r, i) << 16) | (RampComponent(g, i) << 8) | RampComponent(b, i);
+  return ramp;
+}
+
+void ApplyColourRamp(TLEAD& lead, int code, const PanelGeometry& geometry) {
+  if (!lead.hasBitmap() || lead.bitmapBits() != 2) return;
+  const std::array<QRgb, 4> ramp = ColourRamp(code, geometry);
+  for (int i = 0; i < 4; ++i) lead.setBitmapPalette(i, ramp[static_cast<size_t>(i)]);
+}
+
+int ColourCodeOf(int red, int green, int blue) {
+  return std::clamp(red, 0, 3) * 16 + std::clamp(green, 0, 3) * 4 + std::clamp(blue, 0, 3);
+}
+
+ColourParts SplitColourCode(int code) {
+  const auto bits = static_cast<unsigned>(code);
+  return ColourParts{static_cast<int>((bits >> 4) & 3u), static_cast<int>((bits >> 2) & 3u),
+                     static_cast<int>(bits & 3u)};
+}
+
+}  // namespace pv

@@ -1,0 +1,53 @@
+#pragma once
+// Device colour conversion: the four panel greys, the reduction of a picture to a 2-bit mono frame
+// with the chosen dithering, the 6-bit device colour code and the colour ramp that shows a mono
+// frame in that colour.
+#include <QRgb>
+
+#include <array>
+
+#include "imaging/lead.h"
+#include "panel/panel_geometry.h"
+
+namespace pv {
+
+// Grey i of a mono frame stands for brightness level i (0x00RRGGBB).
+inline constexpr std::array<QRgb, 4> kPanelGreys{0x000000u, 0x555555u, 0xAAAAAAu, 0xFFFFFFu};
+
+// The mono colour at start-up: white.
+inline constexpr int kDefaultMonoColourCode = 63;
+
+// Maps a dithering choice (the item index of the dithering list) to the dithering code of
+// TLEAD::colorRes: 0 -> 3 (Burkes), 1 -> 6 (Jarvis), 2 -> 0 (nearest grey), 3 -> 7 (ordered).
+// Any other index, -1 (no selection) included, gives the start-up choice's code 3.
+int DitherCodeOfChoice(int index);
+
+// Reduces the 24-bit picture of `grWk` in place to a mono frame: the value plane (the largest of
+// red, green and blue) reduced to the four panel greys with the dithering of `ditherIndex`. The
+// result is an Indexed8 picture with a 4-entry grey table (BitmapBits 2). A holder without a
+// picture is left alone.
+void ToMonochrome(TLEAD& grWk, int ditherIndex);
+
+// The colour ramp of a device colour code: entry i = (R*i/3, G*i/3, B*i/3) as 0x00RRGGBB, where R is
+// the red level of the code's red value, G and B likewise. Each division truncates and each
+// component is taken modulo 256. Levels at or above a primary's count are 0. Only the low 6 bits
+// of the code are used.
+std::array<QRgb, 4> ColourRamp(int code, const PanelGeometry& geometry);
+
+// Sets palette entries 0..3 of the holder's current picture to the colour ramp of `code`. Only a
+// 2-bit mono frame is changed; any other holder is left alone.
+void ApplyColourRamp(TLEAD& lead, int code, const PanelGeometry& geometry);
+
+struct ColourParts {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+};
+
+// red * 16 + green * 4 + blue, each part first brought into 0..3 (clamped).
+int ColourCodeOf(int red, int green, int blue);
+
+// The 2-bit red, green and blue values of a code (only its low 6 bits count).
+ColourParts SplitColourCode(int code);
+
+}  // namespace pv

@@ -1,0 +1,202 @@
+#include "cut/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cut/cut_pictures.h"
+
+namespace pv {
+
+namespace {
+
+int TruncSize(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  return static_cast<int>(v);
+}
+
+void Notify(const FrameStored& stored) {
+  if (stored) stored();
+}
+
+}  // namespace
+
+void MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
+                       CreationWork& work, OutputLists& out, int ditherIndex, int panelW, int panelH,
+                       const FrameStored& stored) {
+  if (m <= 0) return;
+  const int s = m + 1;
+  const float df = static_cast<float>(end.FrameNo - start.FrameNo) / static_cast<float>(s);
+
+  // Cuts recorded without a picture size take that of input frame 1.
+  TLEAD& first = select(0);
+  for (FrameRect* cut : {&start, &end}) {
+    if (cut->SourceWidth == 0 || cut->SourceHeight == 0) {
+      cut->SourceWidth = TruncSize(first.srcWidth());
+      cut->SourceHeight = TruncSize(first.srcHeight());
+    }
+  }
+
+  for (int j = 1; j <= m; ++j) {
+    // Rounds halves upwards.
+    const int n = static_cast<int>(static_cast<float>(start.FrameNo) + static_cast<float>(j) * df + 0.5f);
+    TLEAD& picture = select(n - 1);
+    CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH);
+    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
+    Notify(stored);
+  }
+}
+
+void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
+                        int ditherIndex, int panelW, int panelH, const FrameStored& stored) {
+  if (m <= 0) return;
+  const int64_t pixels = int64_t{std::max(panelW, 0)} * std::max(panelH, 0);
+  const int64_t perFrame = (m + pixels) / (m + 1);
+  const int64_t rejectBudget = 64 * pixels;
+  TLEAD& frame = work.wk1;
+  TLEAD& overlay = work.wkCom;
+  const TLEAD& endPicture = work.wk2;
+
+  for (int j = 1; j <= m; ++j) {
+    int64_t rejected = 0;
+    for (int64_t n = 0; n < perFrame; ++n) {
+      int x = 0;
+      int y = 0;
+      for (;;) {
+        const uint32_t r1 = random.next();
+        const uint32_t r2 = random.next();
+        x = panelW > 0 ? static_cast<int>(r1 % static_cast<uint32_t>(panelW)) : 0;
+        y = panelH > 0 ? static_cast<int>(r2 % static_cast<uint32_t>(panelH)) : 0;
+        // A pixel is already changed when it is black in the frame and not black in the overlay.
+        if (frame.pixel(x, y) != 0 || overlay.pixel(x, y) == 0) break;
+        // No acceptable pixel may be left on a panel of fewer than m x m dots: take any.
+        if (rejected >= rejectBudget) break;
+        ++rejected;
+      }
+      frame.setPixel(x, y, 0);
+      overlay.setPixel(x, y, endPicture.pixel(x, y));
+    }
+    StoreOutputFrame(out, frame, overlay, p + j - 1, ditherIndex);
+    Notify(stored);
+  }
+}
+
+void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+                        int panelH, const FrameStored& stored) {
+  if (m <= 0) return;
+  const float step = static_cast<float>(panelH) / static_cast<float>(m + 1);
+  const QImage endPicture = work.wk2.bitmap();
+  float y = 0.0f;
+  for (int j = 1; j <= m; ++j) {
+    work.wk1.combine(0, y, panelW, step, endPicture, 0, y, kCombineCopy);
+    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
+    Notify(stored);
+    y += step;
+  }
+}
+
+void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+                         int panelH, const FrameStored& stored) {
+  if (m <= 0) return;
+  const float step = static_cast<float>(panelW) / static_cast<float>(m + 1);
+  const QImage endPicture = work.wk2.bitmap();
+  float x = 0.0f;
+  for (int j = 1; j <= m; ++j) {
+    work.wk1.combine(x, 0, step, panelH, endPicture, x, 0, kCombineCopy);
+    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
+    Notify(stored);
+    x += step;
+  }
+}
+
+int CreateAnimation(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
+                    OutputLists& out, DissolveRandom& random, const CreationProgress& progress) {
+  const int n = request.frames;
+  if (n < 1) return out.mono.hasBitmapList() ? out.mono.bitmapListIndex() : -1;
+  const int w = request.panelW;
+  const int h = request.panelH;
+  FrameRect& start = request.start;
+  FrameRect& end = request.end;
+
+  int done = 0;
+  const FrameStored stored = [&done, n, &progress] {
+    ++done;
+    if (progress) progress(done, n);
+  };
+  auto blackOverlay = [&work] { work.wkCom.fill(0); };
+  auto current = [&out] { return out.mono.bitmapListIndex(); };
+
+  // Start picture, black overlay, end picture.
+  CutToPanelBitmap(start, select(start.FrameNo - 1), start.Zoom, work.wk1, w, h);
+  work.wkCom.createBitmap(w, h, 24);
+  blackOverlay();
+  CutToPanelBitmap(end, select(end.FrameNo - 1), end.Zoom, work.wk2, w, h);
+
+  // The first frame. An insert position beyond the lists appends; the run then counts from where the
+  // frame actually went.
+  const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
+  StoreOutputFrame(out, work.wk1, work.wkCom, std::clamp(request.insertAt, 0, count), request.ditherIndex);
+  stored();
+  const int p0 = current();
+  int p = p0 + 1;
+  if (n == 1) return current();
+
+  const int method = request.method;
+  const int family = method >= 0 ? method / 2 : -1;
+  const bool thereAndBack = method >= 0 && method % 2 == 1;
+  // Makes m middle frames at `at`; returns how many were stored (none for a method without a family).
+  auto middle = [&](int m, int at) -> int {
+    if (m <= 0) return 0;
+    switch (family) {
+      case kZoomPan:
+        MakeZoomPanFrames(m, at, start, end, select, work, out, request.ditherIndex, w, h, stored);
+        return m;
+      case kDissolve:
+        MakeDissolveFrames(m, at, work, out, random, request.ditherIndex, w, h, stored);
+        return m;
+      case kWipeDown:
+        MakeWipeDownFrames(m, at, work, out, request.ditherIndex, w, h, stored);
+        return m;
+      case kWipeRight:
+        MakeWipeRightFrames(m, at, work, out, request.ditherIndex, w, h, stored);
+        return m;
+      default:
+        return 0;
+    }
+  };
+  auto storeEnd = [&] {
+    blackOverlay();
+    StoreOutputFrame(out, work.wk2, work.wkCom, p, request.ditherIndex);
+    stored();
+    ++p;
+  };
+  auto duplicate = [&](int a) {
+    DuplicateOutputFrame(out, a, p);
+    stored();
+    ++p;
+  };
+
+  if (n >= 3 && thereAndBack) {
+    if (n == 3) {
+      storeEnd();
+    } else if (n == 4) {
+      storeEnd();
+      duplicate(current());
+    } else {
+      const int m = (n - 1) / 2 - 1;
+      p += middle(m, p);
+      storeEnd();
+      const int e = current();
+      // An even N shows the end picture twice in a row.
+      for (int i = (n - 1) % 2 == 1 ? e : e - 1; i > p0; --i) duplicate(i);
+    }
+    duplicate(p0);  // back to the start picture
+    return current();
+  }
+
+  if (n >= 3) p += middle(n - 2, p);
+  storeEnd();
+  return current();
+}
+
+}  // namespace pv

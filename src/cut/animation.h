@@ -1,0 +1,97 @@
+#pragma once
+// Animation creation: a run of N output frames from the start cut to the end cut, inserted into the
+// output lists. The first frame is the start cut, the last the end cut; the frames between come from
+// one of four families (zoom-pan, dissolve, wipe down, wipe right), each one way or there and back.
+#include <cstdint>
+#include <functional>
+
+#include "cut/frame_rect.h"
+#include "imaging/lead.h"
+#include "output/output_store.h"
+
+namespace pv {
+
+// The hidden work holders of a creation: wk1 the start picture and the frame being built, wk2 the
+// end picture, wkCom the overlay that StoreOutputFrame adds (black except during a dissolve).
+struct CreationWork {
+  TLEAD& wk1;
+  TLEAD& wk2;
+  TLEAD& wkCom;
+};
+
+// Selects input frame `zeroBasedFrame` in the input store and returns the holder whose bitmap is
+// that frame (the current file's holder).
+using FrameSelector = std::function<TLEAD&(int zeroBasedFrame)>;
+
+// Called after every frame stored: how many frames of the run exist, and how many the run has.
+using CreationProgress = std::function<void(int done, int total)>;
+
+// Called after every middle frame stored.
+using FrameStored = std::function<void()>;
+
+// The dissolve's pseudo-random numbers: xorshift32 with a fixed seed, so the pattern repeats from
+// one run of the program to the next. The program creates one at start.
+class DissolveRandom {
+ public:
+  static constexpr uint32_t kDefaultSeed = 0x2F6B1A3Du;
+  explicit DissolveRandom(uint32_t seed = kDefaultSeed) : state_(seed != 0 ? seed : kDefaultSeed) {}
+  uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// Creation methods (the item index of the method list): family = method / 2, there and back when
+// the method is odd.
+enum CreationFamily : int { kZoomPan = 0, kDissolve = 1, kWipeDown = 2, kWipeRight = 3 };
+
+// Middle frames: each makes m frames and stores frame j (1..m) at p + j - 1; s = m + 1 steps lead
+// from the start picture to the end picture.
+
+// Cuts every middle frame from the input frame between the two cuts' frames, moving and zooming
+// from the start cut to the end cut in fractions of each picture. A cut without a recorded source
+// size takes the size of input frame 1.
+void MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
+                       CreationWork& work, OutputLists& out, int ditherIndex, int panelW, int panelH,
+                       const FrameStored& stored = {});
+
+// Changes (m + W*H) / (m + 1) random pixels per frame from the start picture (wk1) to the end picture
+// (wk2) through the overlay. After 64 x W x H rejected picks in one frame any pixel is accepted, so
+// the dissolve ends on panels of fewer than m x m dots too.
+void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
+                        int ditherIndex, int panelW, int panelH, const FrameStored& stored = {});
+
+// The end picture replaces the start picture in growing horizontal bands from the top.
+void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+                        int panelH, const FrameStored& stored = {});
+
+// The end picture replaces the start picture in growing vertical bands from the left.
+void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+                         int panelH, const FrameStored& stored = {});
+
+struct CreationRequest {
+  FrameRect& start;
+  FrameRect& end;
+  int frames;    // N, 1..90
+  int method;    // method index k
+  int insertAt;  // p0: index of the first frame of the run
+  int ditherIndex;
+  int panelW, panelH;
+};
+
+// True when a run of n frames does not fit beside `existing` frames.
+inline bool TooManyFrames(int existing, int n) { return existing + n > kMaxOutputFrames; }
+
+// Builds the start picture (wk1), the black overlay (wkCom) and the end picture (wk2), then stores
+// the run at insertAt. Returns the index of the last frame stored (the mono list's current index).
+// The caller checks the limit (TooManyFrames) first. A method without a family (index 8 or more, or
+// negative) makes no middle frames; a negative method counts as one way.
+int CreateAnimation(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
+                    OutputLists& out, DissolveRandom& random, const CreationProgress& progress = {});
+
+}  // namespace pv

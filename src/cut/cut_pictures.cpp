@@ -1,0 +1,71 @@
+#include "cut/cut_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pv {
+
+namespace {
+
+int SizeOf(float extent) {
+  if (!(extent >= 1.0f)) return 1;  // also NaN
+  if (extent >= static_cast<float>(std::numeric_limits<int>::max() / 2))
+    return std::numeric_limits<int>::max() / 2;
+  return static_cast<int>(extent);
+}
+
+// Copies the real-bounded part (l, t)-(r, b) of picture's bitmap into a new bitmap of target and
+// resizes it to the panel.
+void CopyPart(const TLEAD& picture, float l, float t, float r, float b, TLEAD& target, int panelW,
+              int panelH) {
+  const float w = r - l;
+  const float h = b - t;
+  target.createBitmap(SizeOf(w), SizeOf(h), 24);
+  target.combine(0, 0, w, h, picture.bitmap(), l, t, kCombineCopy);
+  target.size(panelW, panelH, 0);
+}
+
+struct Fractions {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Fractions FractionsOf(const FrameRect& cut) {
+  const double e = 100.0 / (cut.Zoom > 0 ? cut.Zoom : 100);
+  auto fraction = [e](int32_t v, int32_t extent) {
+    if (extent == 0) return 0.0;
+    return std::min(v * e / extent, 1.0);
+  };
+  return {fraction(cut.Left, cut.SourceWidth), fraction(cut.Top, cut.SourceHeight),
+          fraction(cut.Right, cut.SourceWidth), fraction(cut.Bottom, cut.SourceHeight)};
+}
+
+}  // namespace
+
+void CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& target, int panelW, int panelH) {
+  if (zoom <= 0) zoom = 100;
+  picture.setPaintZoomFactor(zoom);
+  const float f = static_cast<float>(zoom) * 0.01f;
+  const float l = static_cast<float>(cut.Left) / f;
+  const float r = static_cast<float>(cut.Right) / f;
+  const float t = static_cast<float>(cut.Top) / f;
+  const float b = static_cast<float>(cut.Bottom) / f;
+  CopyPart(picture, l, t, r, b, target, panelW, panelH);
+}
+
+void CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
+                     TLEAD& target, int panelW, int panelH) {
+  const Fractions fs = FractionsOf(start);
+  const Fractions fe = FractionsOf(end);
+  picture.setPaintZoomFactor(100);
+  auto lerp = [s, j](double a, double b) { return s != 0 ? a + (b - a) * j / s : a; };
+  const double sw = picture.srcWidth();
+  const double sh = picture.srcHeight();
+  const float l = static_cast<float>(lerp(fs.left, fe.left) * sw);
+  const float t = static_cast<float>(lerp(fs.top, fe.top) * sh);
+  const float r = static_cast<float>(lerp(fs.right, fe.right) * sw);
+  const float b = static_cast<float>(lerp(fs.bottom, fe.bottom) * sh);
+  CopyPart(picture, l, t, r, b, target, panelW, panelH);
+}
+
+}  // namespace pv

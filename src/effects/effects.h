@@ -1,0 +1,35 @@
+#pragma once
+// Image effects on output frames, and their application to every frame of the output lists.
+#include <functional>
+
+#include "imaging/lead.h"
+#include "output/output_store.h"
+
+namespace pv {
+
+// Effect indices (the item indices of the effect list).
+enum EffectIndex : int {
+  kEffectNone = 0,
+  kEffectIntensity = 1,
+  kEffectContrast = 2,
+  kEffectSharpen = 3,
+  kEffectInvert = 4,
+  kEffectMedian = 5,
+  kEffectMedianEqualize = 6,  // median, then the lightness plane equalised
+};
+
+// Runs effect `effectIndex` on the holder's current picture. Strength (-1000..1000) is used by
+// the effects 1 to 3 only. `wk1` is a work holder for effect 6. Unknown indices change nothing.
+void ApplyEffect(TLEAD& lead, int effectIndex, int strength, TLEAD& wk1);
+
+// True for the effects that take a strength (1 to 3).
+bool EffectTakesStrength(int index);
+
+// Applies the effect to every colour frame, stores it back and makes every mono frame again from
+// its changed colour frame with dithering choice `ditherIndex` (so effect 0 re-dithers the mono
+// frames). `progress` is called after each frame with (frames done, total). Both lists keep their
+// current index.
+void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength, int ditherIndex,
+                            const std::function<void(int done, int total)>& progress = {});
+
+}  // namespace pv

@@ -1,0 +1,84 @@
+#include "imaging/kernels/combine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace pv::kernels {
+
+namespace {
+
+// Far beyond any picture, small enough for int arithmetic on differences.
+constexpr double kCoordinateLimit = 1.0e8;
+
+bool roundCoordinate(double v, int& out) {
+  if (!std::isfinite(v)) return false;
+  out = static_cast<int>(std::floor(std::clamp(v, -kCoordinateLimit, kCoordinateLimit) + 0.5));
+  return true;
+}
+
+inline QRgb addSaturating(QRgb a, QRgb b) {
+  const int r = std::min(255, qRed(a) + qRed(b));
+  const int g = std::min(255, qGreen(a) + qGreen(b));
+  const int bl = std::min(255, qBlue(a) + qBlue(b));
+  return qRgb(r, g, bl);
+}
+
+}  // namespace
+
+QRect roundedBounds(double left, double top, double width, double height) {
+  int l = 0, t = 0, r = 0, b = 0;
+  if (!roundCoordinate(left, l) || !roundCoordinate(top, t) || !roundCoordinate(left + width, r) ||
+      !roundCoordinate(top + height, b))
+    return {};
+  if (r <= l || b <= t) return {};
+  return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+void combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& sourceIn,
+                     double sl, double st, int flags) {
+  // A shared copy: writing into the target then detaches it, even when both name one picture.
+  const QImage source = sourceIn;
+  if (target.isNull() || source.isNull()) return;
+  if (flags != 800 && flags != 768 && flags != 0 && flags != 256) return;
+  const QRect bounds = roundedBounds(dl, dt, dw, dh);
+  int sx = 0, sy = 0;
+  if (bounds.isEmpty() || !roundCoordinate(sl, sx) || !roundCoordinate(st, sy)) return;
+  if (target.format() != QImage::Format_RGB32) target = target.convertToFormat(QImage::Format_RGB32);
+
+  // Clip the destination rectangle against the target and against the source (shifted).
+  const int dx = sx - bounds.left();  // source x = destination x + dx
+  const int dy = sy - bounds.top();
+  const QRect inTarget = bounds.intersected(target.rect());
+  const QRect inSource = QRect(source.rect()).translated(-dx, -dy);
+  const QRect area = inTarget.intersected(inSource);
+  if (area.isEmpty()) return;
+
+  // Read RGB32 sources in place; convert only the needed part of any other format.
+  const QRect from = area.translated(dx, dy);
+  const bool direct = source.format() == QImage::Format_RGB32;
+  const QImage part = direct ? source : source.copy(from).convertToFormat(QImage::Format_RGB32);
+  const int fromX = direct ? from.left() : 0;
+  const int fromY = direct ? from.top() : 0;
+  const int w = area.width();
+  for (int y = 0; y < area.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(part.constScanLine(fromY + y)) + fromX;
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(area.top() + y)) + area.left();
+    switch (flags) {
+      case 800:
+        for (int x = 0; x < w; ++x) out[x] = in[x] | 0xFF000000u;
+        break;
+      case 768:
+        for (int x = 0; x < w; ++x) out[x] = addSaturating(out[x], in[x]);
+        break;
+      case 0:
+        for (int x = 0; x < w; ++x) out[x] = (out[x] & in[x]) | 0xFF000000u;
+        break;
+      default:  // 256
+        for (int x = 0; x < w; ++x) out[x] = out[x] | in[x] | 0xFF000000u;
+        break;
+    }
+  }
+}
+
+}  // namespace pv::kernels

@@ -1,0 +1,124 @@
+#pragma once
+// The input frame store: the imported pictures and movies as one sequence of frames numbered from 0.
+//
+// Every imported file is a TFrameData with its own hidden imaging holder; the files form a doubly
+// linked chain in display order, owned by one TFrameControl. Only the current file has frames in
+// memory, and of a movie only a window of at most 100 consecutive frames (file-local frames
+// [WindowStart, WindowStart + 100)), held as the bitmap list of the file's holder: list index k is
+// file-local frame WindowStart + k. Making another file current releases the frames of the file that
+// stops being current; a still picture (".bmp", ".jpg", ".png") keeps its one picture until it is
+// loaded again or destroyed.
+#include <QString>
+
+#include <memory>
+
+#include "imaging/lead.h"
+
+namespace pv {
+
+// Where the store reads its frames from. The program uses DefaultPictureSource (the loader);
+// tests inject their own.
+struct PictureSource {
+  virtual ~PictureSource();
+  // firstFrame is 1-based. Result: 0 on failure, 1 for a still picture, else frames appended.
+  virtual int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) = 0;
+  // Number of frames of the file, 0 when it cannot be told.
+  virtual int FrameCountOf(const QString& fileName) = 0;
+};
+
+// Reads through the picture and movie loader (input/loader.h).
+struct DefaultPictureSource final : PictureSource {
+  int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override;
+  int FrameCountOf(const QString& fileName) override;
+};
+
+// One imported file, owned by its TFrameControl.
+class TFrameData {
+ public:
+  // FileName = fileName; IsPng when the extension is ".png" (any case); FrameCount = 1 for the
+  // lower-cased extensions ".jpg" and ".bmp", else source.FrameCountOf(fileName); WindowStart and
+  // FirstFrame 0. Nothing is loaded yet.
+  TFrameData(const QString& fileName, PictureSource& source);
+  TFrameData(const TFrameData&) = delete;
+  TFrameData& operator=(const TFrameData&) = delete;
+  ~TFrameData();
+
+  TFrameData* Next = nullptr;
+  TFrameData* Prev = nullptr;
+  std::unique_ptr<TLEAD> Lead;  // the file's own holder; destroyed with the file
+  QString FileName;
+  int FrameCount = 0;
+  int WindowStart = 0;  // file-local number of the window's first frame; a multiple of 100
+  int FirstFrame = 0;   // number of the file's first frame in the whole sequence
+  bool IsPng = false;
+  int Scale = 100;  // zoom percentage of the input view for this file
+
+  // True for the file types the loader reads as one still picture (".bmp", ".jpg", ".png").
+  bool IsStill() const { return isStill_; }
+
+ private:
+  bool isStill_ = false;
+};
+
+class TFrameControl {
+ public:
+  static constexpr int kWindowFrames = 100;
+
+  TFrameControl();                                // reads through a shared DefaultPictureSource
+  explicit TFrameControl(PictureSource& source);  // source must outlive the store
+  TFrameControl(const TFrameControl&) = delete;
+  TFrameControl& operator=(const TFrameControl&) = delete;
+  ~TFrameControl();  // Clear()
+
+  TFrameData* Head() const { return head_; }
+  TFrameData* Tail() const { return tail_; }
+  TFrameData* Current() const { return current_; }  // nullptr only while the store is empty
+  int TotalFrames() const { return totalFrames_; }
+  int CurrentFrame() const { return currentFrame_; }  // 0-based, in the whole sequence
+
+  // Add the file before / after the current file (or as the only file of an empty store). The new
+  // file becomes current with Scale = scale and its first frame selected; the old current file's
+  // frames are released. A file whose frames cannot be loaded stays in the chain.
+  void InsertBefore(const QString& fileName, int scale);
+  void InsertAfter(const QString& fileName, int scale);
+
+  // Removes the current file; the next file, or at the end of the chain the previous one, becomes
+  // current with its first window loaded. CurrentFrame is left as it was. Does nothing while the
+  // store holds no frames.
+  void DeleteCurrent();
+
+  // Removes every file; CurrentFrame = 0.
+  void Clear();
+
+  // Selects frame n (0-based), making its file current when it is not, and returns the holder whose
+  // current bitmap is frame n. A number outside [0, TotalFrames) changes nothing and returns the
+  // current file's holder. On an empty store it returns an empty holder owned by the store.
+  TLEAD& SelectFrame(int n);
+
+  // The file whose range holds 1-based frame `number`; the last file for any number beyond the
+  // sequence; files without frames are passed over. A number below 1 gives the first file.
+  // nullptr on an empty store.
+  TFrameData* FindFile(int number) const;
+
+  // FileName of the current file; empty on an empty store.
+  QString CurrentFileName() const;
+
+ private:
+  void Insert(const QString& fileName, int scale, bool after);
+  // Makes frame n (0-based, whole sequence) the current bitmap of f's holder, reading a new window
+  // from the file when force is set or n lies outside the window. False when n is not in f.
+  bool LoadWindow(TFrameData& f, int n, bool force);
+  // Releases the frames of a file that stops being current (a still picture keeps its picture).
+  static void ReleaseFrames(TFrameData& f);
+  static PictureSource& DefaultSource();
+
+  PictureSource& source_;
+  TFrameData* head_ = nullptr;
+  TFrameData* tail_ = nullptr;
+  TFrameData* current_ = nullptr;
+  int totalFrames_ = 0;
+  int currentFrame_ = 0;
+  TLEAD emptyLead_;  // returned by SelectFrame on an empty store; never given a picture
+};
+
+}  // namespace pv

@@ -1,0 +1,13 @@
+#pragma once
+// JPEG decoding with libjpeg: baseline and progressive, colour, grey, CMYK and YCCK.
+#include <QByteArray>
+#include <QImage>
+
+namespace pv {
+
+// Decodes a whole JPEG stream to a 24-bit picture (QImage::Format_RGB32). Returns a null picture
+// when the data is not a complete JPEG picture, is corrupt or truncated, or exceeds
+// kMaxPictureDots.
+QImage DecodeJpeg(const QByteArray& data);
+
+}  // namespace pv

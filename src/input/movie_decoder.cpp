@@ -1,0 +1,215 @@
+#include "input/movie_decoder.h"
+
+#include "imaging/lead.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
+
+// FFmpeg's messages go to the logging category instead of stderr.
+void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char line[512];
+  int prefix = 1;
+  av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
+  qCDebug(lcMovie, "%s", line);
+}
+
+void InstallLogCallback() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(LogCallback); });
+}
+
+}  // namespace
+
+struct MovieDecoder::State {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  SwsContext* sws = nullptr;
+  AVStream* stream = nullptr;
+  int streamIndex = -1;
+  AVRational frameDuration{0, 1};   // seconds per frame
+  std::int64_t firstTimestamp = 0;  // stream time base
+
+  ~State() {
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+
+  std::int64_t timestampOf(std::int64_t index) const {
+    return firstTimestamp + av_rescale_q(index, frameDuration, stream->time_base);
+  }
+  std::int64_t indexOf(std::int64_t timestamp) const {
+    return av_rescale_q_rnd(timestamp - firstTimestamp, stream->time_base, frameDuration,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  }
+
+  // Converts the decoded frame; a null picture on failure.
+  QImage convert() {
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
+    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA,
+                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws) return {};
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
+    return image;
+  }
+};
+
+MovieDecoder::MovieDecoder() = default;
+MovieDecoder::~MovieDecoder() = default;
+
+bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
+                        std::uint32_t start, int threads) {
+  InstallLogCallback();
+  d_ = std::make_unique<State>();
+  State& s = *d_;
+
+  const AVInputFormat* avi = av_find_input_format("avi");
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(fileName);
+  const int opened = avformat_open_input(&s.format, url.constData(), avi, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    s.format = nullptr;
+    return false;
+  }
+  if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= s.format->nb_streams) return false;
+  s.stream = s.format->streams[streamIndex];
+  s.streamIndex = streamIndex;
+  const AVCodecParameters* par = s.stream->codecpar;
+  if (par->codec_type != AVMEDIA_TYPE_VIDEO) return false;
+  if (par->width <= 0 || par->height <= 0 ||
+      static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
+    return false;
+  }
+  for (unsigned i = 0; i < s.format->nb_streams; ++i) {
+    if (static_cast<int>(i) != streamIndex) s.format->streams[i]->discard = AVDISCARD_ALL;
+  }
+
+  if (scale != 0 && rate != 0) {
+    s.frameDuration = AVRational{static_cast<int>(std::min<std::uint32_t>(scale, INT32_MAX)),
+                                 static_cast<int>(std::min<std::uint32_t>(rate, INT32_MAX))};
+  } else if (s.stream->avg_frame_rate.num > 0 && s.stream->avg_frame_rate.den > 0) {
+    s.frameDuration = av_inv_q(s.stream->avg_frame_rate);
+  } else if (s.stream->r_frame_rate.num > 0 && s.stream->r_frame_rate.den > 0) {
+    s.frameDuration = av_inv_q(s.stream->r_frame_rate);
+  } else {
+    s.frameDuration = s.stream->time_base;
+  }
+  if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;
+  // The demuxer counts timestamps from the stream's start position (its start_time says 0 all the
+  // same): take the first index entry, or the start of the stream header without an index.
+  if (const AVIndexEntry* e = avformat_index_get_entry(s.stream, 0)) {
+    s.firstTimestamp = e->timestamp;
+  } else {
+    s.firstTimestamp = av_rescale_q(start, s.frameDuration, s.stream->time_base);
+  }
+
+  const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+  if (!decoder) return false;
+  s.codec = avcodec_alloc_context3(decoder);
+  if (!s.codec || avcodec_parameters_to_context(s.codec, par) < 0) return false;
+  s.codec->thread_count = threads;
+  s.codec->pkt_timebase = s.stream->time_base;
+  if (avcodec_open2(s.codec, decoder, nullptr) < 0) return false;
+  s.packet = av_packet_alloc();
+  s.frame = av_frame_alloc();
+  return s.packet && s.frame;
+}
+
+std::int64_t MovieDecoder::streamFrameCount() const {
+  if (!d_ || !d_->stream) return 0;
+  if (d_->stream->nb_frames > 0) return d_->stream->nb_frames;
+  return avformat_index_get_entries_count(d_->stream);
+}
+
+int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
+  if (!d_ || !d_->codec || first < 0 || count <= 0) return 0;
+  State& s = *d_;
+  std::int64_t next = 0;  // index of the next frame when it carries no timestamp
+  if (first > 0) {
+    if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(first), AVSEEK_FLAG_BACKWARD) >= 0) {
+      next = -1;  // unknown until a frame with a timestamp arrives
+    } else {
+      qCDebug(lcMovie) << "seek failed; decoding from the start";
+    }
+  }
+  avcodec_flush_buffers(s.codec);
+
+  int delivered = 0;
+  bool failed = false;
+  // Takes every frame the decoder has ready; false when the run is complete or failed.
+  auto drain = [&]() -> bool {
+    for (;;) {
+      const int r = avcodec_receive_frame(s.codec, s.frame);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) {
+        failed = true;
+        return false;
+      }
+      const std::int64_t ts = s.frame->best_effort_timestamp;
+      std::int64_t index = ts != AV_NOPTS_VALUE ? s.indexOf(ts) : next;
+      if (index < 0 && ts == AV_NOPTS_VALUE) index = 0;  // after a seek without timestamps
+      next = index + 1;
+      if (index >= first) {
+        QImage image = s.convert();
+        av_frame_unref(s.frame);
+        if (image.isNull()) {
+          failed = true;
+          return false;
+        }
+        onFrame(std::move(image));
+        if (++delivered >= count) return false;
+      } else {
+        av_frame_unref(s.frame);
+      }
+    }
+  };
+
+  bool more = true;
+  while (more) {
+    const int r = av_read_frame(s.format, s.packet);
+    if (r < 0) break;  // end of file or read error: flush below
+    if (s.packet->stream_index == s.streamIndex) {
+      const int sent = avcodec_send_packet(s.codec, s.packet);
+      av_packet_unref(s.packet);
+      // A damaged packet is skipped; the decoder carries on with the next one.
+      if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
+      more = drain();
+    } else {
+      av_packet_unref(s.packet);
+    }
+  }
+  if (more && !failed) {
+    if (avcodec_send_packet(s.codec, nullptr) >= 0) drain();
+  }
+  return delivered;
+}
+
+}  // namespace pv

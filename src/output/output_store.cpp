@@ -1,0 +1,66 @@
+#include "output/output_store.h"
+
+#include "colour/colour_conversion.h"
+
+namespace pv {
+
+namespace {
+
+// Inserts at p (p already within 0..count) and selects it; an empty list becomes a list of one.
+void InsertAndSelect(TLEAD& list, const QImage& picture, int p) {
+  if (!list.hasBitmapList())
+    list.setBitmap(picture);
+  else
+    list.insertBitmapListItem(p, picture);
+  list.setBitmapListIndex(p);
+}
+
+int InsertPosition(const TLEAD& list, int p) {
+  const int count = list.bitmapListCount();
+  return (p < 0 || p > count) ? count : p;
+}
+
+}  // namespace
+
+void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, int ditherIndex) {
+  if (!source.hasBitmap()) return;
+  const int at = InsertPosition(lists.colour, p);
+
+  lists.grWk.clearBitmapList();
+  lists.grWk.setBitmap(source.bitmap());
+  if (overlay.hasBitmap()) {
+    lists.grWk.combine(0, 0, source.srcWidth(), source.srcHeight(), overlay.bitmap(), 0, 0, kCombineAdd);
+  }
+  InsertAndSelect(lists.colour, lists.grWk.bitmap(), at);
+
+  ToMonochrome(lists.grWk, ditherIndex);
+  InsertAndSelect(lists.mono, lists.grWk.bitmap(), at);
+}
+
+void DuplicateOutputFrame(OutputLists& lists, int a, int b) {
+  const int count = lists.colour.bitmapListCount();
+  if (a < 0 || a >= count || a >= lists.mono.bitmapListCount()) return;
+  const int at = InsertPosition(lists.colour, b);
+
+  for (TLEAD* list : {&lists.colour, &lists.mono}) {
+    list->setBitmapListIndex(a);
+    list->insertBitmapListItem(at, list->bitmap());
+  }
+  lists.colour.setBitmapListIndex(at);
+  lists.mono.setBitmapListIndex(at);
+}
+
+void DeleteOutputFrame(OutputLists& lists, int index) {
+  if (index < 0 || index >= lists.colour.bitmapListCount() || index >= lists.mono.bitmapListCount()) return;
+  for (TLEAD* list : {&lists.colour, &lists.mono}) {
+    list->setBitmapListIndex(index);
+    list->clearBitmap();
+  }
+}
+
+void ClearOutputFrames(OutputLists& lists) {
+  lists.colour.clearBitmapList();
+  lists.mono.clearBitmapList();
+}
+
+}  // namespace pv

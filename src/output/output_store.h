@@ -1,0 +1,36 @@
+#pragma once
+// The output frame lists: every output frame is kept twice at the same index, as a 24-bit colour
+// frame and as its 2-bit mono twin. These functions keep both lists at equal counts and leave both
+// at the same current index.
+#include "imaging/lead.h"
+
+namespace pv {
+
+inline constexpr int kMaxOutputFrames = 90;
+
+// The holders of the two lists and the work holder used to make mono frames.
+struct OutputLists {
+  TLEAD& colour;  // colour frames
+  TLEAD& mono;    // mono frames
+  TLEAD& grWk;    // work holder; carries nothing from one call to the next
+};
+
+// Adds `overlay` (saturating, per component; black adds nothing) to the source's picture and
+// inserts the result at p into the colour list and its mono form (dithering choice `ditherIndex`)
+// at p into the mono list; both lists then stand at p. Storing into empty lists makes lists of one.
+// A p outside 0..count appends. The caller keeps the frame limit. A source without a picture
+// stores nothing.
+void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, int ditherIndex);
+
+// Inserts copies of frame a at b in both lists, then selects b in both. A b outside 0..count
+// appends (and selects the appended frame); an a that is not a frame does nothing.
+void DuplicateOutputFrame(OutputLists& lists, int a, int b);
+
+// Removes frame `index` from both lists; the following frames move down one index. An index that
+// is not a frame does nothing.
+void DeleteOutputFrame(OutputLists& lists, int index);
+
+// Drops both lists.
+void ClearOutputFrames(OutputLists& lists);
+
+}  // namespace pv

@@ -1,0 +1,148 @@
+#include "widgets/abitbtn.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace pv {
+
+namespace {
+
+// Draws a raised or sunken frame `width` pixels wide inside `rect` and shrinks `rect` by it.
+void Frame3D(QPainter& p, QRect& rect, const QColor& topLeft, const QColor& bottomRight, int width) {
+  for (int i = 0; i < width && rect.width() > 0 && rect.height() > 0; ++i) {
+    const int l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    p.setPen(topLeft);
+    p.drawLine(l, t, r, t);
+    p.drawLine(l, t, l, b);
+    p.setPen(bottomRight);
+    p.drawLine(r, t, r, b);
+    p.drawLine(l, b, r, b);
+    rect.adjust(1, 1, -1, -1);
+  }
+}
+
+}  // namespace
+
+TABitBtn::TABitBtn(QWidget* parent) : QAbstractButton(parent) {
+  color_ = palette().color(QPalette::Button);
+  setFocusPolicy(Qt::TabFocus);
+}
+
+QColor TABitBtn::Lighten(const QColor& c, int amount) {
+  return QColor(std::min(c.red() + amount, 255), std::min(c.green() + amount, 255),
+                std::min(c.blue() + amount, 255));
+}
+
+QColor TABitBtn::Darken(const QColor& c, int amount) {
+  return QColor(std::max(c.red() - amount, 0), std::max(c.green() - amount, 0),
+                std::max(c.blue() - amount, 0));
+}
+
+void TABitBtn::SetBevelWidth(int width) {
+  bevelWidth_ = width <= 0 ? 1 : width;
+  update();
+}
+
+void TABitBtn::SetDown(bool down) {
+  down_ = down;
+  pressing_ = down;
+  update();
+}
+
+void TABitBtn::SetFlat(bool flat) {
+  flat_ = flat;
+  update();
+}
+
+void TABitBtn::SetBtnMode(TABitBtnMode mode) { mode_ = mode; }
+
+void TABitBtn::SetGlyph(const QPixmap& glyph) {
+  glyph_ = glyph;
+  update();
+}
+
+void TABitBtn::SetColor(const QColor& colour) {
+  color_ = colour;
+  update();
+}
+
+QSize TABitBtn::sizeHint() const { return size(); }
+QSize TABitBtn::minimumSizeHint() const { return size(); }
+
+// QAbstractButton calls it on every click, before it emits clicked.
+void TABitBtn::nextCheckState() {
+  if (mode_ == abbmExt) SetDown(!down_);
+}
+
+void TABitBtn::mouseReleaseEvent(QMouseEvent* event) {
+  QAbstractButton::mouseReleaseEvent(event);
+  pressing_ = false;
+  update();
+}
+
+void TABitBtn::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) update();
+  QAbstractButton::changeEvent(event);
+}
+
+void TABitBtn::paintEvent(QPaintEvent*) {
+  const bool selected = QAbstractButton::isDown();
+  if (mode_ == abbmExt && selected) pressing_ = true;
+  const bool sunken = down_ || pressing_ || selected;
+
+  QPainter p(this);
+  QRect rect = this->rect();
+  p.fillRect(rect, QApplication::palette().color(QPalette::Button));
+  if (hasFocus()) {
+    p.setPen(Darken(color_, 192));
+    p.drawRect(rect.adjusted(0, 0, -1, -1));
+  }
+  rect.adjust(1, 1, -1, -1);
+  if (sunken) {
+    Frame3D(p, rect, Darken(color_, 128), Lighten(color_, 128), bevelWidth_);
+  } else if (!flat_) {
+    Frame3D(p, rect, Lighten(color_, 128), Darken(color_, 128), bevelWidth_);
+  }
+  if (text().isEmpty()) {
+    if (glyph_.isNull() || rect.isEmpty()) return;
+    const int cellWidth = glyph_.width() / 4;
+    int cell = 0;
+    if (!isEnabled()) {
+      cell = 1;
+    } else if (selected || pressing_) {
+      cell = 3;
+    } else if (down_) {
+      cell = 2;
+    }
+    const int w = std::min(cellWidth, rect.width());
+    const int h = std::min(glyph_.height(), rect.height());
+    p.drawPixmap(rect.topLeft(), glyph_, QRect(cell * cellWidth, 0, w, h));
+    return;
+  }
+
+  if (!glyph_.isNull() && !rect.isEmpty()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawPixmap(rect, glyph_,
+                 QRect(0, 0, std::max(glyph_.width() - 1, 1), std::max(glyph_.height() - 1, 1)));
+  }
+  p.setFont(font());
+  const QFontMetrics fm(font());
+  const int tw = fm.horizontalAdvance(text());
+  const int th = fm.height();
+  int x = (width() - tw + 1) / 2 + 1;
+  int y = (height() - th + 1) / 2 + 1;
+  if (sunken) {
+    ++x;
+    ++y;
+  }
+  p.setPen(Qt::white);
+  p.drawText(x, y + fm.ascent(), text());
+  p.setPen(isEnabled() ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
+  p.drawText(x - 1, y - 1 + fm.ascent(), text());
+}
+
+}  // namespace pv

@@ -1,0 +1,70 @@
+#pragma once
+// LeadView: the widget that shows an imaging holder (TLEAD). It paints the holder's back colour, its
+// current picture (at DstLeft/DstTop and PaintZoomFactor when PaintSizeMode is 4, else stretched to
+// the view) and the XOR outlines of xorRectangles(), and repaints whenever the holder reports a change
+// through onChanged. The view takes the holder's onChanged for itself while it exists; the holder must
+// outlive the view.
+//
+// With scroll bars enabled (the input view) the view shows its own horizontal and vertical bars when
+// the displayed picture is larger than the view; moving a bar sets DstLeft/DstTop (and the clip
+// origin) to minus its value and repaints the picture, which removes the outlines, as any repaint
+// does. Changes of DstLeft/DstTop made by code are followed by the bars at the holder's next change
+// notification, or at once with syncScrollBars().
+#include <QWidget>
+
+#include "imaging/lead.h"
+
+class QScrollBar;
+
+namespace pv {
+
+class LeadView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kScrollBarExtent = 17;
+
+  explicit LeadView(TLEAD& lead, QWidget* parent = nullptr);
+  ~LeadView() override;
+
+  TLEAD& lead() { return lead_; }
+  const TLEAD& lead() const { return lead_; }
+
+  void setScrollBarsEnabled(bool on);
+  bool scrollBarsEnabled() const { return scrollBars_; }
+  QScrollBar* horizontalScrollBar() const { return hbar_; }
+  QScrollBar* verticalScrollBar() const { return vbar_; }
+  // Shows or hides the bars as the displayed picture needs and sets their ranges and values from
+  // DstLeft/DstTop.
+  void syncScrollBars();
+  // The part of the view the picture is painted in: the view without the shown bars.
+  QRect pictureArea() const;
+
+  void setViewCursor(Qt::CursorShape shape) { setCursor(shape); }
+
+ signals:
+  void mouseDown(Qt::MouseButton button, QPoint position);
+  void mouseMove(QPoint position);
+  void mouseUp(QPoint position);
+  // The user moved a scroll bar; DstLeft/DstTop have changed.
+  void scrolled();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void holderChanged();
+  void barMoved();
+
+  TLEAD& lead_;
+  bool scrollBars_ = false;
+  bool syncing_ = false;
+  QScrollBar* hbar_ = nullptr;
+  QScrollBar* vbar_ = nullptr;
+};
+
+}  // namespace pv

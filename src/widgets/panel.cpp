@@ -1,0 +1,65 @@
+#include "widgets/panel.h"
+
+#include <QPainter>
+
+namespace pv {
+
+QColor ColorFromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+  color_ = palette().color(QPalette::Window);
+  captionColor_ = palette().color(QPalette::WindowText);
+}
+
+void TPanel::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+void TPanel::SetColor(const QColor& colour) {
+  color_ = colour;
+  update();
+}
+
+void TPanel::SetColorBgr(unsigned bgr) { SetColor(ColorFromBgr(bgr)); }
+
+void TPanel::SetBevel(PanelBevel bevel) {
+  bevel_ = bevel;
+  update();
+}
+
+void TPanel::SetCaptionColor(const QColor& colour) {
+  captionColor_ = colour;
+  update();
+}
+
+void TPanel::SetCaptionAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), color_);
+  if (bevel_ != PanelBevel::None) {
+    const QColor light = color_.lighter(150);
+    const QColor dark = color_.darker(160);
+    const QColor& tl = bevel_ == PanelBevel::Raised ? light : dark;
+    const QColor& br = bevel_ == PanelBevel::Raised ? dark : light;
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.setPen(tl);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(br);
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+  }
+  if (!caption_.isEmpty()) {
+    p.setPen(captionColor_);
+    p.setFont(font());
+    const QRect inner = rect().adjusted(4, 0, -4, 0);
+    p.drawText(inner, static_cast<int>(alignment_) | Qt::TextSingleLine, caption_);
+  }
+}
+
+}  // namespace pv

@@ -1,0 +1,190 @@
+#include "colour/colour_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/image_compare.h"
+
+namespace pv {
+namespace {
+
+using test::SolidImage;
+
+QImage Gradient(int width, int height) {
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int v = (x * 255) / (width - 1);
+      img.setPixel(x, y, qRgb(v, v, v));
+    }
+  return img;
+}
+
+TEST(DitherCodeOfChoice, MapsChoicesAndFallsBackToBurkes) {
+  const std::vector<std::pair<int, int>> cases{{0, 3}, {1, 6}, {2, 0}, {3, 7}, {-1, 3}, {4, 3}, {100, 3}};
+  for (const auto& [index, code] : cases) EXPECT_EQ(DitherCodeOfChoice(index), code) << "index " << index;
+}
+
+struct RampCase {
+  const char* name;
+  int code;
+  PanelGeometry geometry;
+  std::array<QRgb, 4> expected;
+};
+
+PanelGeometry WithRedLevel3(int32_t level) {
+  PanelGeometry g;
+  g.red.levels[3] = level;
+  return g;
+}
+
+PanelGeometry WithGreenCount(int32_t count) {
+  PanelGeometry g;
+  g.green.count = count;
+  return g;
+}
+
+TEST(ColourRamp, EntriesFollowTheLevels) {
+  const std::vector<RampCase> cases{
+      {"white shows the panel greys", 63, PanelGeometry{}, kPanelGreys},
+      {"full red", 48, PanelGeometry{}, {0x000000u, 0x550000u, 0xAA0000u, 0xFF0000u}},
+      {"red level 200 truncates", 48, WithRedLevel3(200), {0x000000u, 0x420000u, 0x850000u, 0xC80000u}},
+      // 300 -> 0, 100, 200, 300 % 256 = 44
+      {"levels above 255 wrap", 48, WithRedLevel3(300), {0x000000u, 0x640000u, 0xC80000u, 0x2C0000u}},
+      {"green beyond its count is dark", 15, WithGreenCount(2), {0x000000u, 0x000055u, 0x0000AAu, 0x0000FFu}},
+      {"green below its count stays", 5, WithGreenCount(2), {0x000000u, 0x001C1Cu, 0x003838u, 0x005555u}},
+      {"black", 0, PanelGeometry{}, {0u, 0u, 0u, 0u}},
+      {"mixed code 27", 27, PanelGeometry{}, {0x000000u, 0x1C3855u, 0x3871AAu, 0x55AAFFu}},
+  };
+  for (const auto& c : cases) {
+    const auto ramp = ColourRamp(c.code, c.geometry);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(ramp[i], c.expected[i]) << c.name << ", entry " << i << std::hex << " got " << ramp[i];
+  }
+}
+
+TEST(ColourRamp, OddCodesAndHugeLevelsStayInRange) {
+  PanelGeometry g;
+  g.red.levels[3] = 2'000'000'001;  // level * 3 would overflow 32 bits
+  g.blue.count = 9;                 // a count above 4 reads no level beyond the table
+  const auto ramp = ColourRamp(51, g);
+  EXPECT_EQ(ramp[3], static_cast<QRgb>(((2'000'000'001 & 0xFF) << 16) | 0xFF));
+  // Only the low 6 bits of a code count: -1 is code 63, 64 is code 0.
+  EXPECT_EQ(ColourRamp(-1, PanelGeometry{}), kPanelGreys);
+  EXPECT_EQ(ColourRamp(64, PanelGeometry{}), ColourRamp(0, PanelGeometry{}));
+}
+
+TEST(ColourCode, SplitAndJoin) {
+  const ColourParts parts = SplitColourCode(27);
+  EXPECT_EQ(parts.red, 1);
+  EXPECT_EQ(parts.green, 2);
+  EXPECT_EQ(parts.blue, 3);
+  EXPECT_EQ(ColourCodeOf(1, 2, 3), 27);
+  EXPECT_EQ(ColourCodeOf(3, 3, 3), 63);
+  for (int code = 0; code < 64; ++code) {
+    const ColourParts p = SplitColourCode(code);
+    EXPECT_EQ(ColourCodeOf(p.red, p.green, p.blue), code);
+  }
+  EXPECT_EQ(ColourCodeOf(7, -2, 4), 3 * 16 + 0 * 4 + 3);
+}
+
+TEST(ToMonochrome, MakesATwoBitGreyFrame) {
+  TLEAD lead;
+  lead.setBitmap(SolidImage(6, 3, qRgb(10, 200, 30)));
+  ToMonochrome(lead, 0);
+  const QImage mono = lead.bitmap();
+  ASSERT_EQ(mono.format(), QImage::Format_Indexed8);
+  EXPECT_EQ(mono.size(), QSize(6, 3));
+  EXPECT_EQ(lead.bitmapBits(), 2);
+  ASSERT_EQ(mono.colorCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lead.bitmapPalette(i), kPanelGreys[static_cast<size_t>(i)]);
+}
+
+TEST(ToMonochrome, BrightnessFollowsTheBrightestPrimary) {
+  for (int choice = 0; choice < 4; ++choice) {
+    TLEAD lead;
+    lead.setBitmap(SolidImage(5, 4, qRgb(255, 0, 0)));
+    ToMonochrome(lead, choice);
+    const QImage mono = lead.bitmap();
+    for (int y = 0; y < mono.height(); ++y)
+      for (int x = 0; x < mono.width(); ++x) {
+        ASSERT_EQ(mono.pixelIndex(x, y), 3) << "choice " << choice << " at " << x << "," << y;
+        ASSERT_EQ(lead.pixel(x, y), 0xFFFFFFu);
+      }
+  }
+}
+
+TEST(ToMonochrome, NoDitheringTakesTheNearestGrey) {
+  TLEAD lead;
+  lead.setBitmap(SolidImage(4, 4, qRgb(100, 100, 100)));
+  ToMonochrome(lead, 2);
+  EXPECT_IMAGES_EQ(lead.bitmap(), SolidImage(4, 4, 0x555555));
+
+  TLEAD ramp;
+  const QImage gradient = Gradient(32, 2);
+  ramp.setBitmap(gradient);
+  ToMonochrome(ramp, 2);
+  for (int x = 0; x < 32; ++x) {
+    const int v = qRed(gradient.pixel(x, 0));
+    const int level = ramp.bitmap().pixelIndex(x, 0);
+    EXPECT_LE(std::abs(level * 85 - v), 43) << "x " << x << " value " << v << " level " << level;
+  }
+}
+
+TEST(ToMonochrome, ErrorDiffusionKeepsTheMeanBrightness) {
+  for (int choice : {0, 1, 3}) {
+    TLEAD lead;
+    lead.setBitmap(SolidImage(16, 16, qRgb(100, 100, 100)));
+    ToMonochrome(lead, choice);
+    const QImage mono = lead.bitmap();
+    double sum = 0;
+    bool mixed = false;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        sum += qRed(mono.pixel(x, y));
+        mixed = mixed || mono.pixelIndex(x, y) != 1;
+      }
+    EXPECT_NEAR(sum / 256.0, 100.0, 10.0) << "choice " << choice;
+    EXPECT_TRUE(mixed) << "choice " << choice << " does not dither";
+  }
+}
+
+TEST(ToMonochrome, EmptyHolderStaysEmpty) {
+  TLEAD lead;
+  ToMonochrome(lead, 0);
+  EXPECT_FALSE(lead.hasBitmap());
+}
+
+TEST(ApplyColourRamp, RecoloursOnlyMonoFrames) {
+  PanelGeometry g;
+  TLEAD mono;
+  mono.setBitmap(SolidImage(3, 3, 0xFFFFFF));
+  ToMonochrome(mono, 2);
+  ApplyColourRamp(mono, 48, g);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(mono.bitmapPalette(i), ColourRamp(48, g)[static_cast<size_t>(i)]);
+  EXPECT_EQ(mono.pixel(1, 1), 0xFF0000u);
+  EXPECT_EQ(mono.bitmap().pixelIndex(1, 1), 3);  // the dots keep their levels
+
+  TLEAD colour;
+  const QImage picture = SolidImage(3, 3, qRgb(1, 2, 3));
+  colour.setBitmap(picture);
+  ApplyColourRamp(colour, 48, g);
+  EXPECT_IMAGES_EQ(colour.bitmap(), picture);
+
+  TLEAD paletted;  // an 8-bit paletted picture is not a mono frame
+  QImage eight(2, 2, QImage::Format_Indexed8);
+  eight.setColorCount(256);
+  for (int i = 0; i < 256; ++i) eight.setColor(i, qRgb(i, i, i));
+  eight.fill(7);
+  paletted.setBitmap(eight);
+  ApplyColourRamp(paletted, 48, g);
+  EXPECT_EQ(paletted.bitmapPalette(1), 0x010101u);
+
+  TLEAD empty;
+  ApplyColourRamp(empty, 48, g);
+  EXPECT_FALSE(empty.hasBitmap());
+}
+
+}  // namespace
+}  // namespace pv

@@ -1,0 +1,264 @@
+#include "cut/animation.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "support/image_compare.h"
+
+namespace pv {
+namespace {
+
+using test::SolidImage;
+
+constexpr QRgb kRed = 0xFF0000u;
+constexpr QRgb kBlue = 0x0000FFu;
+
+class Creation : public ::testing::Test {
+ protected:
+  // Input frame n (1-based) is solid in a colour that names it.
+  static QRgb ColourOf(int n) { return qRgb((n * 20) % 256, 200, 255 - n * 20); }
+
+  void MakeNumberedInputs(int count) {
+    for (int n = 1; n <= count; ++n) AddInput(ColourOf(n));
+  }
+  void AddInput(QRgb colour) {
+    inputs.push_back(std::make_unique<TLEAD>());
+    inputs.back()->setBitmap(SolidImage(203, 55, colour));
+  }
+
+  int Run(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
+    const CreationRequest request{start, end, n, method, insertAt, 0, w, h};
+    return CreateAnimation(request, select, work, out, random, progress);
+  }
+
+  // A frame that is not in the output lists yet, stored ahead of a run.
+  void StoreExisting(QRgb colour) {
+    TLEAD frame;
+    frame.setBitmap(SolidImage(160, 54, colour));
+    TLEAD black;
+    black.setBitmap(SolidImage(160, 54, 0));
+    StoreOutputFrame(out, frame, black, colour_.bitmapListCount(), 0);
+  }
+
+  QRgb ColourAt(int i) const { return colour_.bitmapListItem(i).pixel(0, 0) & 0xFFFFFFu; }
+  int Count() const { return colour_.bitmapListCount(); }
+
+  int CountDots(int i, QRgb colour) const {
+    const QImage& img = colour_.bitmapListItem(i);
+    int count = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) count += (img.pixel(x, y) & 0xFFFFFFu) == colour;
+    return count;
+  }
+
+  // The run as labels: S and E for frames equal to the start and end pictures, M1, M2, ... for the
+  // other pictures in order of first appearance.
+  std::vector<std::string> Labels(const QImage& s, const QImage& e) const {
+    std::vector<std::string> labels;
+    std::vector<QImage> middles;
+    for (int i = 0; i < Count(); ++i) {
+      const QImage& img = colour_.bitmapListItem(i);
+      if (img == s) {
+        labels.push_back("S");
+      } else if (img == e) {
+        labels.push_back("E");
+      } else {
+        size_t k = 0;
+        while (k < middles.size() && middles[k] != img) ++k;
+        if (k == middles.size()) middles.push_back(img);
+        labels.push_back("M" + std::to_string(k + 1));
+      }
+    }
+    return labels;
+  }
+
+  void ResetOutput() {
+    colour_.clearBitmapList();
+    mono.clearBitmapList();
+    asked.clear();
+    progressCalls.clear();
+  }
+
+  TLEAD colour_, mono, grWk, wk1, wk2, wkCom;
+  OutputLists out{colour_, mono, grWk};
+  CreationWork work{wk1, wk2, wkCom};
+  DissolveRandom random;
+  std::vector<std::unique_ptr<TLEAD>> inputs;
+  std::vector<int> asked;
+  std::vector<std::pair<int, int>> progressCalls;
+  FrameRect start = InitialCut(PanelGeometry{}, kStartCut);
+  FrameRect end = InitialCut(PanelGeometry{}, kEndCut);
+  FrameSelector select = [this](int i) -> TLEAD& {
+    asked.push_back(i);
+    return *inputs.at(static_cast<size_t>(i));
+  };
+  CreationProgress progress = [this](int done, int total) { progressCalls.emplace_back(done, total); };
+};
+
+TEST_F(Creation, ZoomPanCutsMiddleFramesFromTheFramesBetween) {
+  MakeNumberedInputs(10);
+  start.FrameNo = 1;
+  end.FrameNo = 10;
+  EXPECT_EQ(Run(5, 0), 4);
+  // Start, end, frame 1 for the unrecorded source sizes, then the middle frames 3, 6 and 8.
+  EXPECT_EQ(asked, (std::vector<int>{0, 9, 0, 2, 5, 7}));
+  ASSERT_EQ(Count(), 5);
+  ASSERT_EQ(mono.bitmapListCount(), 5);
+  const std::vector<int> expected{1, 3, 6, 8, 10};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ColourAt(i), ColourOf(expected[i]) & 0xFFFFFFu) << i;
+  EXPECT_EQ(start.SourceWidth, 203);
+  EXPECT_EQ(end.SourceHeight, 55);
+  EXPECT_EQ(mono.bitmapListIndex(), 4);
+  EXPECT_EQ(colour_.bitmapListIndex(), 4);
+}
+
+TEST_F(Creation, RunsFollowTheOneWayAndThereAndBackTables) {
+  MakeNumberedInputs(10);
+  start.FrameNo = 1;
+  end.FrameNo = 10;
+  const std::map<int, std::pair<std::vector<std::string>, std::vector<std::string>>> table = {
+      {1, {{"S"}, {"S"}}},
+      {2, {{"S", "E"}, {"S", "E"}}},
+      {3, {{"S", "M1", "E"}, {"S", "E", "S"}}},
+      {4, {{"S", "M1", "M2", "E"}, {"S", "E", "E", "S"}}},
+      {5, {{"S", "M1", "M2", "M3", "E"}, {"S", "M1", "E", "M1", "S"}}},
+      {6, {{"S", "M1", "M2", "M3", "M4", "E"}, {"S", "M1", "E", "E", "M1", "S"}}},
+      {7, {{"S", "M1", "M2", "M3", "M4", "M5", "E"}, {"S", "M1", "M2", "E", "M2", "M1", "S"}}},
+      {8, {{"S", "M1", "M2", "M3", "M4", "M5", "M6", "E"}, {"S", "M1", "M2", "E", "E", "M2", "M1", "S"}}},
+  };
+  const QImage s = SolidImage(160, 54, ColourOf(1));
+  const QImage e = SolidImage(160, 54, ColourOf(10));
+  for (const auto& [n, runs] : table) {
+    for (int method : {0, 1}) {
+      ResetOutput();
+      const auto& expected = method == 0 ? runs.first : runs.second;
+      EXPECT_EQ(Run(n, method), n - 1) << "N " << n << " method " << method;
+      EXPECT_EQ(Labels(s, e), expected) << "N " << n << " method " << method;
+      ASSERT_EQ(mono.bitmapListCount(), n);
+      // Copies in the mono list are the mono frames of their originals.
+      if (method == 1 && n >= 3) {
+        EXPECT_TRUE(mono.bitmapListItem(n - 1) == mono.bitmapListItem(0)) << "N " << n;
+      }
+      if (method == 1 && n >= 5) {
+        EXPECT_TRUE(mono.bitmapListItem(n - 2) == mono.bitmapListItem(1)) << "N " << n;
+      }
+      // Progress after each stored frame.
+      ASSERT_EQ(static_cast<int>(progressCalls.size()), n);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(progressCalls[static_cast<size_t>(i)], std::make_pair(i + 1, n));
+    }
+  }
+}
+
+TEST_F(Creation, WipeDownAddsBandsOfRows) {
+  AddInput(qRgb(255, 0, 0));
+  AddInput(qRgb(0, 0, 255));
+  end.FrameNo = 2;
+  Run(4, 4);  // step 54 / 3 = 18
+  ASSERT_EQ(Count(), 4);
+  for (int i : {1, 2}) {
+    QImage expected = SolidImage(160, 54, qRgb(255, 0, 0));
+    for (int y = 0; y < 18 * i; ++y)
+      for (int x = 0; x < 160; ++x) expected.setPixel(x, y, qRgb(0, 0, 255));
+    EXPECT_IMAGES_EQ(colour_.bitmapListItem(i), expected) << "frame " << i + 1;
+  }
+  EXPECT_IMAGES_EQ(colour_.bitmapListItem(3), SolidImage(160, 54, qRgb(0, 0, 255)));
+}
+
+TEST_F(Creation, WipeRightAddsBandsOfColumns) {
+  AddInput(qRgb(255, 0, 0));
+  AddInput(qRgb(0, 0, 255));
+  end.FrameNo = 2;
+  Run(6, 6);  // step 160 / 5 = 32
+  ASSERT_EQ(Count(), 6);
+  for (int i = 1; i <= 4; ++i) {
+    QImage expected = SolidImage(160, 54, qRgb(255, 0, 0));
+    for (int y = 0; y < 54; ++y)
+      for (int x = 0; x < 32 * i; ++x) expected.setPixel(x, y, qRgb(0, 0, 255));
+    EXPECT_IMAGES_EQ(colour_.bitmapListItem(i), expected) << "frame " << i + 1;
+  }
+}
+
+TEST_F(Creation, DissolveChangesItsShareOfDotsPerFrame) {
+  AddInput(qRgb(255, 0, 0));
+  AddInput(qRgb(0, 0, 255));
+  end.FrameNo = 2;
+  Run(3, 2);
+  ASSERT_EQ(Count(), 3);
+  EXPECT_EQ(CountDots(1, kBlue), 4320);  // (1 + 8640) div 2
+  EXPECT_EQ(CountDots(1, kRed), 8640 - 4320);
+  EXPECT_EQ(CountDots(0, kRed), 8640);
+  EXPECT_EQ(CountDots(2, kBlue), 8640);
+
+  // 90 frames: k = (88 + 8640) div 89 = 98 more dots in every middle frame; none is changed twice.
+  ResetOutput();
+  Run(90, 2);
+  ASSERT_EQ(Count(), 90);
+  for (int j = 1; j <= 88; ++j) EXPECT_EQ(CountDots(j, kBlue), 98 * j) << "middle frame " << j;
+  EXPECT_EQ(CountDots(89, kBlue), 8640);
+}
+
+TEST_F(Creation, DissolveOnATinyPanelEnds) {
+  AddInput(qRgb(255, 0, 0));
+  AddInput(qRgb(0, 0, 255));
+  end.FrameNo = 2;
+  EXPECT_EQ(Run(90, 3, 0, 4, 2), 89);
+  EXPECT_EQ(Count(), 90);
+  EXPECT_EQ(mono.bitmapListCount(), 90);
+}
+
+TEST_F(Creation, StillPictureStoresTheStartCutOnly) {
+  AddInput(qRgb(255, 0, 0));
+  AddInput(qRgb(0, 0, 255));
+  end.FrameNo = 2;
+  EXPECT_EQ(Run(1, 4), 0);
+  ASSERT_EQ(Count(), 1);
+  EXPECT_EQ(ColourAt(0), kRed);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Creation, InsertsBeforeOrAfterExistingFrames) {
+  AddInput(qRgb(255, 0, 0));
+  AddInput(qRgb(0, 0, 255));
+  end.FrameNo = 2;
+  constexpr QRgb kGreen = 0x00FF00u;
+  struct Case {
+    int method, n, insertAt, last;
+    std::vector<QRgb> run;
+  };
+  const std::vector<Case> cases = {
+      {0, 2, 0, 1, {kRed, kBlue, kGreen}},  // before the current frame: it moves behind the run
+      {0, 2, 1, 2, {kGreen, kRed, kBlue}},  // after it
+      {1, 4, 0, 3, {kRed, kBlue, kBlue, kRed, kGreen}},
+      // A method without middle frames leaves no gap: the end frame follows the start frame.
+      {8, 4, 0, 1, {kRed, kBlue, kGreen}},
+      {9, 6, 0, 3, {kRed, kBlue, kBlue, kRed, kGreen}},
+  };
+  for (const Case& c : cases) {
+    ResetOutput();
+    StoreExisting(qRgb(0, 255, 0));
+    EXPECT_EQ(Run(c.n, c.method, c.insertAt), c.last) << "method " << c.method << " N " << c.n;
+    ASSERT_EQ(Count(), static_cast<int>(c.run.size()));
+    ASSERT_EQ(mono.bitmapListCount(), Count());
+    for (int i = 0; i < Count(); ++i) EXPECT_EQ(ColourAt(i), c.run[static_cast<size_t>(i)]) << i;
+  }
+}
+
+TEST(CreationLimit, NinetyFramesAtMost) {
+  EXPECT_FALSE(TooManyFrames(0, 90));
+  EXPECT_FALSE(TooManyFrames(84, 6));
+  EXPECT_TRUE(TooManyFrames(85, 6));
+  EXPECT_TRUE(TooManyFrames(90, 1));
+}
+
+TEST(DissolveRandomTest, FixedSeedRepeats) {
+  DissolveRandom a;
+  DissolveRandom b;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(a.next(), b.next());
+}
+
+}  // namespace
+}  // namespace pv

@@ -1,0 +1,94 @@
+// The small controls: track bar ticks, up-down with its number box, glyph pictures.
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "qt_app.h"
+#include "widgets/glyphs.h"
+#include "widgets/track_bar.h"
+#include "widgets/up_down.h"
+
+namespace pv {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const kApp =
+    ::testing::AddGlobalTestEnvironment(new test::QtAppEnvironment);
+
+TEST(TTrackBar, ManualTicksSitWithinTheRangeWithItsEnds) {
+  TTrackBar bar;
+  bar.SetTickStyle(TickStyle::Manual);
+  bar.setRange(1, 35);
+  for (int v = 1; v < 35; v += 3) bar.SetTick(v);
+  const std::vector<int> values = bar.TickValues();
+  EXPECT_EQ(values.front(), 1);
+  EXPECT_EQ(values.back(), 35);
+  EXPECT_EQ(values.size(), 13u);  // 1, then 4 .. 34, then 35
+
+  bar.SetTickStyle(TickStyle::None);
+  EXPECT_TRUE(bar.Ticks().empty());
+  EXPECT_TRUE(bar.TickValues().empty());
+}
+
+TEST(TTrackBar, AutoTicksEveryFrequency) {
+  TTrackBar bar;
+  bar.setRange(0, 360);
+  bar.SetFrequency(15);
+  EXPECT_EQ(bar.TickValues().size(), 25u);
+  bar.setRange(0, 3);
+  bar.SetFrequency(0);
+  EXPECT_EQ(bar.TickValues(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(TUpDown, PositionIsClampedAndWrittenIntoItsBox) {
+  QLineEdit box;
+  TUpDown ud;
+  ud.SetMin(1);
+  ud.SetMax(100);
+  ud.SetAssociate(&box);
+  ud.SetMax(90);
+  ud.SetPosition(30);
+  EXPECT_EQ(box.text(), QStringLiteral("30"));
+  ud.SetPosition(500);
+  EXPECT_EQ(ud.Position(), 90);
+  EXPECT_EQ(box.text(), QStringLiteral("90"));
+  ud.SetPosition(-4);
+  EXPECT_EQ(ud.Position(), 1);
+}
+
+TEST(TUpDown, ArrowsStepWithinTheRange) {
+  QLineEdit box;
+  TUpDown ud;
+  ud.SetMin(10);
+  ud.SetMax(11);
+  ud.SetAssociate(&box);
+  std::vector<int> changes;
+  QObject::connect(&ud, &TUpDown::changed, [&](int p) { changes.push_back(p); });
+  const auto buttons = ud.findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  QToolButton* up = buttons[0]->arrowType() == Qt::UpArrow ? buttons[0] : buttons[1];
+  QToolButton* down = up == buttons[0] ? buttons[1] : buttons[0];
+  up->click();
+  up->click();  // at the maximum: no change
+  down->click();
+  EXPECT_EQ(changes, (std::vector<int>{11, 10}));
+  EXPECT_EQ(box.text(), QStringLiteral("10"));
+}
+
+TEST(Glyphs, ButtonGlyphsHoldFourDistinctCells) {
+  for (GlyphId id : {GlyphId::ImportPicture, GlyphId::Exit, GlyphId::Play, GlyphId::Repeat}) {
+    const QImage g = Glyph(id).toImage();
+    const bool tool = id == GlyphId::ImportPicture || id == GlyphId::Exit;
+    EXPECT_EQ(g.width(), 4 * (tool ? kToolCell : kTransportCellWidth));
+    EXPECT_EQ(g.height(), tool ? kToolCell : kTransportCellHeight);
+    const int w = g.width() / 4;
+    for (int a = 0; a < 4; ++a) {
+      for (int b = a + 1; b < 4; ++b) {
+        EXPECT_NE(g.copy(a * w, 0, w, g.height()), g.copy(b * w, 0, w, g.height())) << int(id) << a << b;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pv

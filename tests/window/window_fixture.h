@@ -1,0 +1,42 @@
+#pragma once
+// A real main window under the offscreen platform: scripted prompts, and the companion files in a
+// temporary folder whose "picvane" is the executable.
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/form1.h"
+#include "support/scripted_prompts.h"
+
+namespace pv::test {
+
+// Prompts whose shell opens local files only when they exist (2 otherwise), like the desktop's.
+class WindowPrompts : public ScriptedPrompts {
+ public:
+  int shellOpen(const QString& target, const QString& workingFolder) override;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QString ExecutablePath() const { return Path(QStringLiteral("picvane")); }
+  QString IniPath() const { return Path(QStringLiteral("picvane.INI")); }
+  // Copies the shipped Japanese catalogue beside the executable.
+  void UseShippedCatalogue() const;
+  void WriteFile(const QString& name, const QByteArray& content) const;
+  QByteArray ReadFile(const QString& name) const;
+
+  TForm1& Open();  // builds the window (construction and creation)
+
+  QTemporaryDir dir;
+  WindowPrompts prompts;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace pv::test
