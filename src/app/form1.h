@@ -36,11 +36,13 @@
 #include "app/command_state.h"
 #include "app/errors.h"
 #include "app/prompts.h"
+#include "cut/animation.h"
 #include "cut/cut_geometry.h"
 #include "cut/frame_rect.h"
 #include "files/custum_file_control.h"
 #include "imaging/lead.h"
 #include "input/frame_store.h"
+#include "output/output_store.h"
 #include "panel/panel_geometry.h"
 #include "undo/undo_control.h"
 
@@ -50,6 +52,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
 class QAction;
 class QPlainTextEdit;
 class QStatusBar;
@@ -334,36 +339,181 @@ class TForm1 : public QWidget {
   // ==== input (src/input/form_input.cpp) =======================================================
   // Import, input navigation and playback handlers.
   void ConnectInputHandlers();
+  void abbIPClick();
+  void abbDelPicClick();
+  void abbInClrClick();
+  void LeadWk1ProgressStatus(int percent);  // stores the percentage in LoadProgress
+  // Range 1..n of tbInFrame with its tick marks; FrmNo is capped at n.
+  void SetInputFrameRange(int n);
+  void tbInFrameOnChange();
+  void frmNoOnChange();
+  void frmNoExit();
+  void FrmNoKeyUp();
+  // Lets only the digits 0 to 9 and backspace be typed into the box (FrmNoKeyPress).
+  void InstallDigitFilter(QLineEdit* box);
+  void abbInFrameTopClick();
+  void abbInFrameBackClick();
+  void abbInFrameNextClick();
+  void abbInFrameEndClick();
+  void abbInFramePlayClick();
+  void abbInFramePauseClick();
+  void abbInFrameStopClick();
+  void timerInOnTimer();
+  // The filter of the picture open dialog, built from the catalogue's File 0 to 2.
+  QString PictureFileFilter() const;
+  // Test-loads a picture into LeadWk1 and releases it again: 0, or the error number of the import.
+  int TestLoadPicture(const QString& fileName);
   // ==== end input ==============================================================================
 
   // ==== cut (src/cut/form_cut.cpp) =============================================================
   // Cut editing, animation creation, input view zoom.
   void ConnectCutHandlers();
+  // Takes a shown cut outline off (ending an editing whose button is up), then moves tbInFrame to n.
+  void GoToInputFrame(int n);
+  // Fit, centre the view on it, previews, outline; records the start cut's size in LastCut*.
+  void PlaceCut(FrameRect& cut);
+  void ToggleCutOutline(const FrameRect& cut);  // XOR outline on LeadIn, in view pixels
+  void FitCutToPicture(FrameRect& cut);         // onto the displayed picture of LeadIn
+  void CentreViewOnCut(FrameRect& cut);         // also puts the cut on the current input frame
+  void KeepCutVisible(FrameRect& cut);
+  void RefreshCutPreview(FrameRect& cut);  // the cut as the panel shows it, in LeadColor and LeadMono
+  void ShowCutStatus(const FrameRect& rect);  // the status bar panel of the record's kind
+  void abbCutSClick();
+  void abbCutEClick();
+  void ckFixClick();
+  void ckLinkClick();
+  void abbAreaResizeClick();
+  void LeadInOnMDown(Qt::MouseButton button, QPoint position);
+  void LeadInOnMMove(QPoint position);
+  void LeadInOnMUp(QPoint position);
+  // One drag step of the cut by (dx, dy) with the kind of HitCode.
+  void DragCut(FrameRect& cut, int dx, int dy);
+  // The start cut when it is being edited, else the end cut when it is, else nullptr.
+  FrameRect* EditedCut();
   // ==== end cut ================================================================================
+
+  // ==== view (src/cut/form_view.cpp) ===========================================================
+  // Input view zoom, sizing and scrolling.
+  // Shows the frame named by FrmNo: mode 0 at its file's zoom, mode 1 giving the file the box's zoom.
+  void ShowInputFrame(int mode);
+  void SelectScaleText(const QString& text);  // first item with that text; no handler runs
+  void SelectNearestScale(int zoom);
+  void cbScaleOnChange(QObject* sender);  // sender nullptr: run from code
+  // The number of the scale box's item; 100 while the box has no item. Throws std::runtime_error
+  // when the item is not a whole number.
+  int ScaleBoxValue() const;
+  // ==== end view ===============================================================================
 
   // ==== colour (src/colour/form_colour.cpp) ====================================================
   void ConnectColourHandlers();
+  // tbRed, tbGreen or tbBlue moved (ignored while ShowColourCode sets them): the bars' code becomes
+  // MonoColorCode and colours the current mono frame, the mono preview, the text view and the mono
+  // effect preview.
+  void tbColorOnChange();
+  // The dithering choice changed: the mono effect preview is made again from LeadEfColor.
+  void cbDitherOnChange();
+  // Puts the bars at the code's red, green and blue parts without running tbColorOnChange.
+  void ShowColourCode(int code);
+  // The dithering choice: the item index of cbDither (-1 without a selection).
+  int CurrentDitherIndex() const;
   // ==== end colour =============================================================================
 
   // ==== output (src/output/form_output.cpp) ====================================================
-  // Output frame list and preview playback.
+  // Output frame list and preview playback. Also connects the creation controls (section create).
   void ConnectOutputHandlers();
+  // The two output lists and their work holder.
+  OutputLists Outputs();
+  // Fits the range and ticks of tbOutPre to the number of output frames.
+  void UpdateOutputRange();
+  // Shows the frame at the output position in LeadColor and LeadMono (nothing without frames).
+  void ShowOutputFrame();
+  // The output slider moved: ends a cut editing, else shows the frame.
+  void tbOutPreOnChange();
+  void OutPreFrmOnChange();
+  void OutPreFrmExit();
+  void OutPreFrmKeyUp();
+  void abbOutPreDelClick();
+  void abbOutPreClrClick();
+  // Preview playback (TimerOutPre, 100 ms a frame).
+  void abbOutPrePlayClick();
+  void OutPreOnTimer();
+  void abbOutPrePauseClick();
+  void abbOutPreStopClick();
+  void abbOutPreBackClick();
+  void abbOutPreNextClick();
+  // Set while ShowOutputFrame writes the position into OutPreFrm.
+  bool ShowingOutputFrame = false;
   // ==== end output =============================================================================
 
+  // ==== create (src/cut/form_create.cpp) =======================================================
+  // Animation creation; the controls are connected by ConnectOutputHandlers.
+  void abbExecuteClick();
+  void MkFrmChange();
+  void MkFrmExit();
+  void MkFrmKeyUp();
+  // True when every character is a digit 0 to 9; the empty text passes.
+  static bool IsAllDigits(const QString& text);
+  // The dissolve's generator, seeded once when the window is created.
+  DissolveRandom DissolveRng;
+  // Set while abbExecuteClick builds frames (user input is held off meanwhile).
+  bool Creating = false;
+  // ==== end create =============================================================================
+
   // ==== effects (src/effects/form_effects.cpp) =================================================
+  // Effect chosen in cbEffect; sender is cbEffect for the user's choice (the strength goes back to 0)
+  // or abbDesideEfA after applying (the strength stays).
+  void cbEffectChange(QObject* sender);
+  // Preview of the chosen effect on the current output frame (LeadEfColor, LeadEfMono).
+  void EffectChange();
+  // Applies the effect to every output frame, after an undo snapshot of both lists.
+  void abbDesideEfAClick();
+  void pcChange(int index);
   void ConnectEffectsHandlers();
   // ==== end effects ============================================================================
 
   // ==== text (src/text/form_text.cpp) ==========================================================
+  // Redraws the text over the current mono frame in LeadFont and updates TextFrame's size.
+  void DrawFont();
+  void Memo1Change();
+  // Keeps Memo1 within Memo1Tag lines (the tag is negated while the check edits the memo).
+  void BoundCheck();
+  void FontSizeChange();
+  void FontSizeExit();
+  void cbFEffectChange();
+  // Paints one item of FontList (installed as the list's item delegate): the family in its own face.
+  void lbFontOnDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  static constexpr int kFontListItemHeight = 24;
+  void LFontMDown(Qt::MouseButton button, QPoint position);
+  void LFontMMove(QPoint position);
+  void LFontMUp(QPoint position);
+  void abbInsFClick();
+  void abbInsFAClick();
+  // Stamps the text into the output frames start..end (1-based), after a snapshot of every mono frame.
+  void InsertTextRange(int start, int end);
+  // Drag state of the text on LeadFont.
+  bool FontDragging = false;
+  int FontLastX = 0;
+  int FontLastY = 0;
+  bool FontMoveCursor = false;  // the four-way move cursor is set on LeadFont
+  // Memo1 as last accepted by BoundCheck, to take an edit back when the memo's own undo cannot.
+  QString MemoAcceptedText;
+  int MemoAcceptedCaret = 0;
   void ConnectTextHandlers();
   // ==== end text ===============================================================================
 
   // ==== undo (src/undo/form_undo.cpp) ==========================================================
+  // UNDO (abbUndo, abbUndo2): restores the frames of the newest snapshot.
+  void ExeUndo();
   void ConnectUndoHandlers();
   // ==== end undo ===============================================================================
 
   // ==== files (src/files/form_files.cpp) =======================================================
   void ConnectFilesHandlers();
+  // Save: the mono output frames (in white, with the mono colour code) to a still or animation file.
+  void abbFSaveClick();
+  // Load: a panel file's frames into both output lists at the insert position; the file's colour
+  // code becomes the mono colour code.
+  void abbFLoadClick();
   // ==== end files ==============================================================================
 
  protected:

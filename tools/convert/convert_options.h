@@ -1,0 +1,71 @@
+#pragma once
+// The command line of picvane-convert, parsed into a plain record.
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace pv::convert {
+
+// Exit status of a usage error (unknown option, bad value, missing input or output).
+inline constexpr int kExitUsage = 64;
+
+// A cut given on the command line: pixels of the input picture at 100 percent.
+struct CutOption {
+  bool given = false;
+  int left = 0, top = 0, right = 0, bottom = 0;  // width = right - left, height = bottom - top
+  int frame = 0;                                 // 1-based input frame; 0 = the default frame
+};
+
+struct ConvertOptions {
+  enum class Mode { kConvert, kInfo, kHelp };
+  Mode mode = Mode::kConvert;
+
+  QStringList inputs;
+  QString output;
+  QString infoFile;
+
+  int frames = 30;
+  int family = 0;  // 0 zoom-pan, 1 dissolve, 2 wipe down, 3 wipe right
+  bool thereAndBack = false;
+  CutOption start;
+  CutOption end;
+  int ditherChoice = 0;  // 0 Burkes, 1 Jarvis, 2 none, 3 ordered
+  int colourCode = 63;
+  QString settingsFile;  // empty: the companion settings file of picvane, when it exists
+
+  int effect = 0;  // 0 none .. 6 median-equalize
+  int strength = 0;
+
+  bool hasText = false;
+  QStringList textLines;
+  QString font;  // empty: the catalogue's default font, else "IPAGothic"
+  int pointSize = 10;
+  bool bold = false, italic = false, underline = false, strikeOut = false;
+  int angle = 0;
+  int decoration = 0;
+  int textGrey = 3;
+  int decorationGrey = 0;
+  int atX = 0, atY = 0;
+  int textFirst = 1;  // 1-based, inclusive
+  int textLast = 0;   // 0: the last frame
+
+  QString exportPngDir;
+  bool quiet = false;
+
+  // The creation method index: 2 * family + 1 for there and back.
+  int method() const { return 2 * family + (thereAndBack ? 1 : 0); }
+};
+
+struct ParseResult {
+  bool ok = false;
+  ConvertOptions options;
+  QString error;  // one line, when !ok
+};
+
+// Parses the arguments after the program name.
+ParseResult ParseConvertArguments(const QStringList& arguments);
+
+// The text of --help.
+QString ConvertUsage();
+
+}  // namespace pv::convert
