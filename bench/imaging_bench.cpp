@@ -1,5 +1,6 @@
 // Imaging kernels against baselines measured in the same run:
-//   resize 640x480 -> 160x54 against QImage::scaled with Qt::SmoothTransformation;
+//   resize 640x480 -> 160x54 (from RGB32 and from RGB888) against QImage::scaled with
+//   Qt::SmoothTransformation;
 //   reduce to four greys (Burkes) and HSV separation at 160x54 against a plain copy loop over the
 //   same pixels.
 #include "imaging/kernels/colour_planes.h"
@@ -53,6 +54,28 @@ void BM_Resize640x480To160x54_Kernel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54));
 }
 BENCHMARK(BM_Resize640x480To160x54_Kernel);
+
+// The same on a loaded picture (RGB888, 3 bytes a dot), read in place.
+void BM_Resize640x480To160x54_KernelRgb888(benchmark::State& state) {
+  const QImage frame = Noise(640, 480).convertToFormat(QImage::Format_RGB888);
+  for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54));
+}
+BENCHMARK(BM_Resize640x480To160x54_KernelRgb888);
+
+// A cut as the cut code makes it: a 474 x 160 part of a 640 x 480 input frame combined into a
+// fresh 24-bit picture, then sized to the panel. Argument: 0 input frame RGB32, 1 RGB888.
+void BM_CutToPanel(benchmark::State& state) {
+  QImage frame = Noise(640, 480);
+  if (state.range(0) == 1) frame = frame.convertToFormat(QImage::Format_RGB888);
+  pv::TLEAD target;
+  for (auto _ : state) {
+    target.createBitmap(474, 160, 24);
+    target.combine(0, 0, 474, 160, frame, 83.4, 160.2, pv::kCombineCopy);
+    target.size(160, 54, 0);
+    benchmark::DoNotOptimize(target.bitmap());
+  }
+}
+BENCHMARK(BM_CutToPanel)->Arg(0)->Arg(1);
 
 void BM_Resize640x480To160x54_QtSmooth(benchmark::State& state) {
   const QImage frame = Noise(640, 480);

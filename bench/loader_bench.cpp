@@ -1,10 +1,14 @@
 // Loading movie windows with LoadMovieFrames against a plain libavcodec decode of the same frames.
 //
 // The movie: 300 frames of 640 x 480 MJPEG, written into a temporary folder at start. The baseline
-// opens the file, seeks, demuxes and decodes the same frames and converts each to 32-bit BGRA into
+// opens the file, seeks, demuxes and decodes the same frames and converts each to 24-bit RGB into
 // one reused buffer: the least any loader must do. LoadMovieFrames also parses the AVI headers,
 // allocates one picture per frame and stores it in the holder's list.
+//
+// main tunes the heap as the program does (TuneAllocatorForFrameWindows); the baselines run in the
+// same process under the same settings.
 #include "input/loader.h"
+#include "input/memory_tuning.h"
 #include "input/movie_decoder.h"
 #include "support/fixtures.h"
 
@@ -13,8 +17,14 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -61,7 +71,7 @@ const QString& MoviePath() {
   return movie.path;
 }
 
-// Demux and decode frames [first, first + count) with libavcodec, converting each to BGRA: into
+// Demux and decode frames [first, first + count) with libavcodec, converting each to RGB24: into
 // one reused buffer, or, with `held`, into a fresh buffer per frame that is kept (as a window is).
 int BaselineDecode(const QString& path, int first, int count, int threads,
                    std::vector<std::unique_ptr<std::uint8_t[]>>* held = nullptr) {
@@ -78,21 +88,21 @@ int BaselineDecode(const QString& path, int first, int count, int threads,
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   SwsContext* sws = nullptr;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(kWidth) * kHeight * 3);
   int done = 0;
   auto drain = [&] {
     while (done < count && avcodec_receive_frame(ctx, frame) == 0) {
       if (frame->best_effort_timestamp >= first) {
         sws = sws_getCachedContext(sws, frame->width, frame->height,
                                    static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                   AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
         std::uint8_t* target = out.data();
         if (held) {
           held->push_back(std::make_unique_for_overwrite<std::uint8_t[]>(out.size()));
           target = held->back().get();
         }
         std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
-        const int stride[4] = {kWidth * 4, 0, 0, 0};
+        const int stride[4] = {kWidth * 3, 0, 0, 0};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
         ++done;
       }
@@ -116,13 +126,45 @@ int BaselineDecode(const QString& path, int first, int count, int threads,
   return done;
 }
 
-long ResidentKiB() {
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when unknown.
+long StatusKiB(const char* field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray name(field);
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
   }
   return 0;
+}
+
+long ResidentKiB() { return StatusKiB("VmRSS:"); }
+
+// Peak memory of one 100-frame window in a process that has held none yet: the growth of the
+// resident set's high-water mark over one LoadMovieFrames(1, 100), against 100 x 640 x 480 x 3.
+void MeasureWindowPeak() {
+  if (MoviePath().isEmpty()) return;
+#ifdef __GLIBC__
+  malloc_trim(0);  // free heap pages kept from writing the movie would hide part of the growth
+#endif
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;  // peak := now
+  clear.close();
+  const long before = ResidentKiB();
+  qint64 held = 0;
+  {
+    pv::TLEAD lead;
+    if (pv::LoadMovieFrames(lead, MoviePath(), 1, 100) != 100) return;
+    for (int i = 0; i < lead.bitmapListCount(); ++i) held += lead.bitmapListItem(i).sizeInBytes();
+  }
+  const long peak = StatusKiB("VmHWM:");
+  const double pictures = 100.0 * kWidth * kHeight * 3;
+  benchmark::AddCustomContext("window_held_bytes", std::to_string(held));
+  benchmark::AddCustomContext("window_held_vs_rgb24", std::to_string(static_cast<double>(held) / pictures));
+  if (reset && peak > 0) {
+    const double growth = static_cast<double>(peak - before) * 1024;
+    benchmark::AddCustomContext("window_peak_growth_bytes", std::to_string(static_cast<qint64>(growth)));
+    benchmark::AddCustomContext("window_peak_vs_rgb24", std::to_string(growth / pictures));
+  }
 }
 
 // Arguments: first frame (1-based), count.
@@ -172,8 +214,8 @@ void BM_LoadMovieFrames(benchmark::State& state) {
   qint64 held = 0;
   for (int i = 0; i < lead.bitmapListCount(); ++i) held += lead.bitmapListItem(i).sizeInBytes();
   state.counters["held_bytes"] = static_cast<double>(held);
-  state.counters["held_vs_rgb32"] =
-      static_cast<double>(held) / (static_cast<double>(count) * kWidth * kHeight * 4);
+  state.counters["held_vs_rgb24"] =
+      static_cast<double>(held) / (static_cast<double>(count) * kWidth * kHeight * 3);
   state.counters["rss_growth_bytes"] = static_cast<double>(rssGrowth) * 1024;
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -209,4 +251,12 @@ BENCHMARK(BM_LoadMovieFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovieDecoderThreads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  pv::TuneAllocatorForFrameWindows();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MeasureWindowPeak();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

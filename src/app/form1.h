@@ -481,7 +481,8 @@ class TForm1 : public QWidget {
   void FontSizeExit();
   void cbFEffectChange();
   // Paints one item of FontList (installed as the list's item delegate): the family in its own face.
-  void lbFontOnDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void lbFontOnDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const;
   static constexpr int kFontListItemHeight = 24;
   void LFontMDown(Qt::MouseButton button, QPoint position);
   void LFontMMove(QPoint position);

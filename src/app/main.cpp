@@ -14,8 +14,10 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "app/qt_prompts.h"
+#include "input/memory_tuning.h"
 
 int main(int argc, char** argv) {
+  pv::TuneAllocatorForFrameWindows();
   try {
     pv::PicvaneApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Picvane"));

@@ -1,5 +1,6 @@
 #include "app/qt_prompts.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include "app/about_dialog.h"
 #include "app/confirm_dialog.h"
 #include "input/dlg_ins.h"
+#include "input/picture_dialog.h"
 #include "text/form_f.h"
 
 namespace pv {
@@ -130,9 +132,9 @@ void QtPrompts::about(const QString& caption, const QString& label) {
 }
 
 QStringList QtPrompts::openPictureFiles(const FileDialogSetup& setup) {
-  QFileDialog dialog(window_.data());
+  SPictureDialog dialog(window_.data());
   Prepare(dialog, setup);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!setup.previewCaption.isEmpty()) dialog.IsShowChk->setText(setup.previewCaption);
   dialog.setFileMode(setup.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return {};
   return NativePaths(dialog.selectedFiles());

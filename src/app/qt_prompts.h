@@ -35,7 +35,7 @@ class QtPrompts : public Prompts {
   FrameRangeAnswer frameRange(const FrameRangeTexts& texts, int start, int end, int frameCount) override;
   void about(const QString& caption, const QString& label) override;
 
-  // The picture open dialog is for now a plain multi-select file dialog without the preview.
+  // The picture open dialog SPictureDialog, with the preview of the selected file.
   QStringList openPictureFiles(const FileDialogSetup& setup) override;
   QString openFile(const FileDialogSetup& setup) override;
   QString saveFile(const FileDialogSetup& setup) override;

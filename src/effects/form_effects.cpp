@@ -86,6 +86,7 @@ void TForm1::EffectChange() {
 }
 
 void TForm1::abbDesideEfAClick() {
+  if (!LeadCLF.hasBitmapList()) return;  // nothing to change, and no empty snapshot to undo
   UndoControl->AddSnapshot(0, LeadCLF.bitmapListCount(), &LeadCLF, &LeadMNF);
   {
     ProgressShown progress(StatusBar1);

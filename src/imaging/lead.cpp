@@ -1,5 +1,7 @@
 #include "imaging/lead.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 namespace pv {
@@ -202,7 +204,10 @@ void TLEAD::fill(QRgb colour) {
   QImage& img = current();
   if (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Grayscale8)
     img = img.convertToFormat(QImage::Format_RGB32);
-  img.fill(colour | 0xFF000000u);
+  if (img.format() == QImage::Format_RGB888)
+    img.fill(QColor::fromRgb(colour | 0xFF000000u));
+  else
+    img.fill(colour | 0xFF000000u);
   pictureChanged();
 }
 
@@ -243,6 +248,10 @@ QRgb TLEAD::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return 0;
   if (img.format() == QImage::Format_RGB32)
     return reinterpret_cast<const QRgb*>(img.constScanLine(y))[x] & 0xFFFFFFu;
+  if (img.format() == QImage::Format_RGB888) {
+    const uchar* p = img.constScanLine(y) + 3 * x;
+    return (static_cast<QRgb>(p[0]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[2];
+  }
   return img.pixel(x, y) & 0xFFFFFFu;
 }
 
@@ -250,6 +259,13 @@ void TLEAD::setPixel(int x, int y, QRgb colour) {
   if (items_.empty()) return;
   QImage& img = current();
   if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+  if (img.format() == QImage::Format_RGB888) {
+    uchar* p = img.scanLine(y) + 3 * x;
+    p[0] = static_cast<uchar>(qRed(colour));
+    p[1] = static_cast<uchar>(qGreen(colour));
+    p[2] = static_cast<uchar>(qBlue(colour));
+    return;
+  }
   if (img.format() != QImage::Format_RGB32) img = img.convertToFormat(QImage::Format_RGB32);
   reinterpret_cast<QRgb*>(img.scanLine(y))[x] = colour | 0xFF000000u;
 }

@@ -6,7 +6,9 @@
 // and no list is a list of one, so `Bitmap` is always the list item at the current index.
 //
 // Picture formats used:
-//   - 24-bit colour: QImage::Format_RGB32 (BitmapBits 24).
+//   - 24-bit colour: QImage::Format_RGB32 (BitmapBits 24); pictures and movie frames from the
+//     loader are QImage::Format_RGB888 (3 bytes a dot, also BitmapBits 24). Every operation
+//     accepts both; painting on a picture (GetBitmapDC) widens it to RGB32.
 //   - 1/2/4/8-bit paletted: QImage::Format_Indexed8 whose colour table has 2, 4, 16 or 256
 //     entries; BitmapBits is derived from the table size (a 2-bit mono frame keeps 4 entries).
 //   - 8-bit grey planes (ColorSeparate): QImage::Format_Grayscale8 (BitmapBits 8).

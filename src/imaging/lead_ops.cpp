@@ -102,7 +102,8 @@ void TLEAD::colorRes(int bits, int paletteFlags, int dither, int colours) {
   Q_UNUSED(colours);  // the table always has 2^bits entries
   if (!hasBitmap()) return;
   if (bits >= 24) {
-    if (current().format() == QImage::Format_RGB32) return;
+    // RGB888 (loaded pictures) is 24 bits already.
+    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888) return;
     releaseBitmapDC();
     current() = current().convertToFormat(QImage::Format_RGB32);
     pictureChanged();

@@ -225,8 +225,7 @@ void TForm1::tbInFrameOnChange() {
 }
 
 void TForm1::frmNoOnChange() {
-  const QString hintTemplate =
-      MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"Hint"_s, u"abbDelPic"_s);
+  const QString hintTemplate = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"Hint"_s, u"abbDelPic"_s);
   if (FrameControl->TotalFrames() == 0) {
     LeadIn.clearBitmapList();
     ShowOutputFrame();
@@ -245,7 +244,8 @@ void TForm1::frmNoOnChange() {
   ShowInputFrame(0);
 
   QString hint = hintTemplate;
-  if (const qsizetype at = hint.indexOf(u"%f"_s); at >= 0) hint.replace(at, 2, FrameControl->CurrentFileName());
+  if (const qsizetype at = hint.indexOf(u"%f"_s); at >= 0)
+    hint.replace(at, 2, FrameControl->CurrentFileName());
   abbDelPic->setToolTip(hint);
 
   if (edited != nullptr) PlaceCut(*edited);

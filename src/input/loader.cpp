@@ -127,7 +127,8 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
     if (!ok) return 0;
     QImage picture = DecodeStill(extension, data);
     if (picture.isNull()) return 0;
-    if (picture.format() != QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_RGB32);
+    // Stored as movie frames are: 3 bytes a dot.
+    if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);
     control.clearBitmap();
     control.clearBitmapList();
     control.setBitmap(picture);

@@ -68,10 +68,11 @@ struct MovieDecoder::State {
     const int w = frame->width;
     const int h = frame->height;
     if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
-    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA,
+    // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
+    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB24,
                                SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) return {};
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull()) return {};
     std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};

@@ -30,9 +30,10 @@ class MovieDecoder {
   std::int64_t streamFrameCount() const;
 
   // Decodes the frames first .. first + count - 1 (0-based from the stream's first frame) and
-  // hands each to onFrame as a 24-bit picture (QImage::Format_RGB32), in order. Seeks to the
-  // nearest key frame at or before `first` and drops the frames before it. Returns the number of
-  // frames delivered: fewer than count when the stream ends or decoding fails on the way.
+  // hands each to onFrame as a 24-bit picture (QImage::Format_RGB888, 3 bytes a dot), in order.
+  // Seeks to the nearest key frame at or before `first` and drops the frames before it. Returns
+  // the number of frames delivered: fewer than count when the stream ends or decoding fails on
+  // the way.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
 
  private:

@@ -70,7 +70,6 @@ void TForm1::ConnectOutputHandlers() {
   connect(OutPreFrm, &QLineEdit::textChanged, this, &TForm1::OutPreFrmOnChange);
   new NumberBoxEvents(
       OutPreFrm, [this] { OutPreFrmKeyUp(); }, [this] { OutPreFrmExit(); });
-  InstallDigitFilter(OutPreFrm);
   connect(abbOutPreDel, &TABitBtn::clicked, this, &TForm1::abbOutPreDelClick);
   connect(abbOutPreClr, &TABitBtn::clicked, this, &TForm1::abbOutPreClrClick);
 
@@ -86,7 +85,6 @@ void TForm1::ConnectOutputHandlers() {
   connect(MkFrm, &QLineEdit::textChanged, this, &TForm1::MkFrmChange);
   new NumberBoxEvents(
       MkFrm, [this] { MkFrmKeyUp(); }, [this] { MkFrmExit(); });
-  InstallDigitFilter(MkFrm);
 }
 
 OutputLists TForm1::Outputs() { return OutputLists{LeadCLF, LeadMNF, LeadGrWk}; }

@@ -2,21 +2,23 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "app/dialog_font.h"
+#include "widgets/abitbtn.h"
+#include "widgets/glyphs.h"
 
 namespace pv {
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char16_t* name, const QString& text, const QString& hint,
-                        int left) {
-  auto* button = new QPushButton(text, parent);
+TABitBtn* MakeButton(QWidget* parent, const char16_t* name, const QString& text, const QString& hint,
+                     int left) {
+  auto* button = new TABitBtn(parent);
+  button->SetGlyph(Glyph(GlyphId::CaptionBackground));
+  button->setText(text);
   button->setObjectName(QString::fromUtf16(name));
   button->setToolTip(hint);
   button->setGeometry(left, 76, 75, 25);
-  button->setAutoDefault(false);
   return button;
 }
 
@@ -50,9 +52,9 @@ TFormF::TFormF(QWidget* owner)
                            QStringLiteral("指定のフレームに挿入"), 88);
   abbInsFontC =
       MakeButton(this, u"abbInsFontC", QStringLiteral("キャンセル"), QStringLiteral("キャンセル"), 168);
-  connect(abbInsFontALL, &QPushButton::clicked, this, &TFormF::abbInsFontALLClick);
-  connect(abbInsFontS, &QPushButton::clicked, this, &TFormF::abbInsFontSClick);
-  connect(abbInsFontC, &QPushButton::clicked, this, &TFormF::abbInsFontCClick);
+  connect(abbInsFontALL, &TABitBtn::clicked, this, &TFormF::abbInsFontALLClick);
+  connect(abbInsFontS, &TABitBtn::clicked, this, &TFormF::abbInsFontSClick);
+  connect(abbInsFontC, &TABitBtn::clicked, this, &TFormF::abbInsFontCClick);
 }
 
 void TFormF::setTexts(const FrameRangeTexts& texts) {

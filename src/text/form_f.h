@@ -7,9 +7,11 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
+
 
 namespace pv {
+
+class TABitBtn;
 
 class TFormF : public QDialog {
   Q_OBJECT
@@ -30,9 +32,9 @@ class TFormF : public QDialog {
   QLineEdit* EditStartF;
   QLabel* lblEdFrame;
   QLineEdit* EditEndF;
-  QPushButton* abbInsFontALL;
-  QPushButton* abbInsFontS;
-  QPushButton* abbInsFontC;
+  TABitBtn* abbInsFontALL;
+  TABitBtn* abbInsFontS;
+  TABitBtn* abbInsFontC;
 
   void FormShow();
   void abbInsFontALLClick();

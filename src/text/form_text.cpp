@@ -90,13 +90,9 @@ void SetMemoText(QPlainTextEdit* memo, const QString& text, int caret) {
   memo->setTextCursor(cursor);
 }
 
-bool AllDigits(const QString& text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 // A size the up-down accepts: digits only, within its range.
 bool ValidFontSize(const QString& text, const TUpDown* upDown) {
-  if (text.isEmpty() || !AllDigits(text)) return false;
+  if (text.isEmpty() || !TForm1::IsAllDigits(text)) return false;
   bool ok = false;
   const int v = text.toInt(&ok);
   return ok && v >= upDown->Min() && v <= upDown->Max();
@@ -109,17 +105,16 @@ void TForm1::DrawFont() {
     if (LeadFont.hasBitmap()) LeadFont.clearBitmapList();
     return;
   }
-  MakeTextPictures(MemoLines(Memo1->toPlainText()), TextStyleOf(*this), tbFontAngle->value(), LeadWk1, LeadWk2);
+  MakeTextPictures(MemoLines(Memo1->toPlainText()), TextStyleOf(*this), tbFontAngle->value(), LeadWk1,
+                   LeadWk2);
   const double sx = ScaleX(*this);
   const double sy = ScaleY(*this);
-  const QImage composed =
-      ComposeTextOnFrame(LeadMNF.bitmap(), LeadGrWk, LeadWk1, LeadWk2, std::trunc(TextFrame.Left * sx),
-                         std::trunc(TextFrame.Top * sy));
+  const QImage composed = ComposeTextOnFrame(LeadMNF.bitmap(), LeadGrWk, LeadWk1, LeadWk2,
+                                             std::trunc(TextFrame.Left * sx), std::trunc(TextFrame.Top * sy));
   ShowInColour(LeadFont, composed, MonoColorCode, Panel, LeadFontView);
   TextFrame.Right = TextFrame.Left + static_cast<int32_t>(std::trunc(LeadWk1.srcWidth() / sx));
   TextFrame.Bottom = TextFrame.Top + static_cast<int32_t>(std::trunc(LeadWk1.srcHeight() / sy));
-  SetStatusText(2, TextFrameStatusText(TextFrame, Panel.width, Panel.height, LeadFontView->width(),
-                                       LeadFontView->height()));
+  ShowCutStatus(TextFrame);
 }
 
 void TForm1::Memo1Change() {
@@ -266,7 +261,8 @@ void TForm1::abbInsFAClick() {
   texts.cancelHint = hint(u"abbInsFontC");
 
   const int frameCount = LeadMNF.bitmapListCount();
-  const FrameRangeAnswer answer = prompts.frameRange(texts, OutPreFrm->text().toInt(), frameCount, frameCount);
+  const FrameRangeAnswer answer =
+      prompts.frameRange(texts, OutPreFrm->text().toInt(), frameCount, frameCount);
   if (answer.answer == 1) {
     InsertTextRange(1, frameCount);
   } else if (answer.answer == 2) {
@@ -276,6 +272,7 @@ void TForm1::abbInsFAClick() {
 }
 
 void TForm1::InsertTextRange(int start, int end) {
+  if (!LeadMNF.hasBitmapList()) return;  // nothing to stamp, and no empty snapshot to undo
   const int colourIndex = LeadCLF.bitmapListIndex();
   const int monoIndex = LeadMNF.bitmapListIndex();
   UndoControl->AddSnapshot(0, LeadMNF.bitmapListCount(), nullptr, &LeadMNF);

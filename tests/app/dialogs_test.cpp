@@ -23,6 +23,7 @@
 #include "app/qt_prompts.h"
 #include "input/dlg_ins.h"
 #include "text/form_f.h"
+#include "widgets/abitbtn.h"
 
 using namespace pv;
 

@@ -86,6 +86,7 @@ TEST_F(MovieLoader, WindowsOfAHundredFramesFromA250FrameMovie) {
   EXPECT_EQ(Indices(lead), Range(100, 100));
   EXPECT_EQ(lead.bitmapListIndex(), 0);
   EXPECT_EQ(lead.bitmapBits(), 24);
+  EXPECT_EQ(lead.bitmapListItem(0).format(), QImage::Format_RGB888) << "stored at 3 bytes a dot";
   EXPECT_IMAGES_EQ(lead.bitmapListItem(0), Frame(100)) << "rows in picture order, colours exact";
   EXPECT_EQ(lead.bitmapDelay(), 66) << "1 * 1000 / 15";
 

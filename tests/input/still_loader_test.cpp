@@ -81,7 +81,7 @@ TEST_F(StillLoader, EachTypeLoadsAsTheCurrent24BitPicture) {
     ASSERT_EQ(LoadPicture(lead, file, 1, 1), 1);
     EXPECT_EQ(lead.bitmapListCount(), 1);
     EXPECT_EQ(lead.bitmapBits(), 24);
-    EXPECT_EQ(lead.bitmap().format(), QImage::Format_RGB32);
+    EXPECT_EQ(lead.bitmap().format(), QImage::Format_RGB888) << "stored at 3 bytes a dot";
     EXPECT_IMAGES_NEAR(lead.bitmap(), Pattern(), c.tolerance);
     EXPECT_EQ(FrameCountOf(file), 1);
   }

@@ -51,6 +51,7 @@ struct ConvertOptions {
 
   QString exportPngDir;
   bool quiet = false;
+  int threads = 0;  // movie decoding threads; 0: one per core, at most 8
 
   // The creation method index: 2 * family + 1 for there and back.
   int method() const { return 2 * family + (thereAndBack ? 1 : 0); }

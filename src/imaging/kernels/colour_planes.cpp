@@ -65,22 +65,36 @@ inline QRgb fromHueChroma(int hue, double c, double m) {
   return qRgb(channel(r), channel(g), channel(b));
 }
 
-}  // namespace
+// Reads the dots of one row as r, g, b: RGB32 (one QRgb a dot) or RGB888 (R, G, B bytes).
+struct Rgb32Row {
+  static void read(const uchar* row, int x, int& r, int& g, int& b) {
+    const QRgb c = reinterpret_cast<const QRgb*>(row)[x];
+    r = qRed(c);
+    g = qGreen(c);
+    b = qBlue(c);
+  }
+};
 
-ColourPlanes separatePlanes(const QImage& source, PlaneModel model) {
-  ColourPlanes planes;
-  if (source.isNull()) return planes;
-  const QImage in =
-      source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+struct Rgb888Row {
+  static void read(const uchar* row, int x, int& r, int& g, int& b) {
+    const uchar* p = row + 3 * x;
+    r = p[0];
+    g = p[1];
+    b = p[2];
+  }
+};
+
+template <typename Row>
+void separateRows(const QImage& in, PlaneModel model, ColourPlanes& planes) {
   const int w = in.width();
-  for (QImage& p : planes) p = QImage(w, in.height(), QImage::Format_Grayscale8);
   for (int y = 0; y < in.height(); ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    const uchar* src = in.constScanLine(y);
     uchar* p0 = planes[0].scanLine(y);
     uchar* p1 = planes[1].scanLine(y);
     uchar* p2 = planes[2].scanLine(y);
     for (int x = 0; x < w; ++x) {
-      const int r = qRed(src[x]), g = qGreen(src[x]), b = qBlue(src[x]);
+      int r = 0, g = 0, b = 0;
+      Row::read(src, x, r, g, b);
       if (model == PlaneModel::Rgb) {
         p0[x] = static_cast<uchar>(r);
         p1[x] = static_cast<uchar>(g);
@@ -102,6 +116,20 @@ ColourPlanes separatePlanes(const QImage& source, PlaneModel model) {
       }
     }
   }
+}
+
+}  // namespace
+
+ColourPlanes separatePlanes(const QImage& source, PlaneModel model) {
+  ColourPlanes planes;
+  if (source.isNull()) return planes;
+  const bool direct = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_RGB888;
+  const QImage in = direct ? source : source.convertToFormat(QImage::Format_RGB32);
+  for (QImage& p : planes) p = QImage(in.width(), in.height(), QImage::Format_Grayscale8);
+  if (in.format() == QImage::Format_RGB888)
+    separateRows<Rgb888Row>(in, model, planes);
+  else
+    separateRows<Rgb32Row>(in, model, planes);
   return planes;
 }
 

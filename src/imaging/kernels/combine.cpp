@@ -24,6 +24,29 @@ inline QRgb addSaturating(QRgb a, QRgb b) {
   return qRgb(r, g, bl);
 }
 
+// Combines the pixels of the RGB32 source from `at` on into `area` of the RGB32 target.
+void combineRows(QImage& target, const QRect& area, const QImage& source, QPoint at, int flags) {
+  const int w = area.width();
+  for (int y = 0; y < area.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(at.y() + y)) + at.x();
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(area.top() + y)) + area.left();
+    switch (flags) {
+      case 800:
+        for (int x = 0; x < w; ++x) out[x] = in[x] | 0xFF000000u;
+        break;
+      case 768:
+        for (int x = 0; x < w; ++x) out[x] = addSaturating(out[x], in[x]);
+        break;
+      case 0:
+        for (int x = 0; x < w; ++x) out[x] = (out[x] & in[x]) | 0xFF000000u;
+        break;
+      default:  // 256
+        for (int x = 0; x < w; ++x) out[x] = out[x] | in[x] | 0xFF000000u;
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 QRect roundedBounds(double left, double top, double width, double height) {
@@ -54,31 +77,22 @@ void combinePictures(QImage& target, double dl, double dt, double dw, double dh,
   const QRect area = inTarget.intersected(inSource);
   if (area.isEmpty()) return;
 
-  // Read RGB32 sources in place; convert only the needed part of any other format.
+  // RGB32 sources are read in place. Of any other format only the needed part is converted; an
+  // RGB888 part (a loaded picture) is converted straight from the source's rows, without a copy.
   const QRect from = area.translated(dx, dy);
-  const bool direct = source.format() == QImage::Format_RGB32;
-  const QImage part = direct ? source : source.copy(from).convertToFormat(QImage::Format_RGB32);
-  const int fromX = direct ? from.left() : 0;
-  const int fromY = direct ? from.top() : 0;
-  const int w = area.width();
-  for (int y = 0; y < area.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(part.constScanLine(fromY + y)) + fromX;
-    auto* out = reinterpret_cast<QRgb*>(target.scanLine(area.top() + y)) + area.left();
-    switch (flags) {
-      case 800:
-        for (int x = 0; x < w; ++x) out[x] = in[x] | 0xFF000000u;
-        break;
-      case 768:
-        for (int x = 0; x < w; ++x) out[x] = addSaturating(out[x], in[x]);
-        break;
-      case 0:
-        for (int x = 0; x < w; ++x) out[x] = (out[x] & in[x]) | 0xFF000000u;
-        break;
-      default:  // 256
-        for (int x = 0; x < w; ++x) out[x] = out[x] | in[x] | 0xFF000000u;
-        break;
-    }
+  QImage part;
+  QPoint at(0, 0);
+  if (source.format() == QImage::Format_RGB32) {
+    part = source;
+    at = from.topLeft();
+  } else if (source.format() == QImage::Format_RGB888) {
+    const QImage view(source.constScanLine(from.top()) + 3 * static_cast<qsizetype>(from.left()), from.width(),
+                      from.height(), source.bytesPerLine(), QImage::Format_RGB888);
+    part = view.convertToFormat(QImage::Format_RGB32);
+  } else {
+    part = source.copy(from).convertToFormat(QImage::Format_RGB32);
   }
+  combineRows(target, area, part, at, flags);
 }
 
 }  // namespace pv::kernels

@@ -126,9 +126,15 @@ class Chooser<3> {
     chosen[2] = qBlue(c);
     return index;
   }
+  // RGB32 or RGB888 rows.
   static void readRow(const QImage& source, int y, int* values) {
-    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     const int w = source.width();
+    if (source.format() == QImage::Format_RGB888) {
+      const uchar* in = source.constScanLine(y);
+      for (int i = 0; i < 3 * w; ++i) values[i] = in[i];
+      return;
+    }
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     for (int x = 0; x < w; ++x) {
       values[3 * x] = qRed(in[x]);
       values[3 * x + 1] = qGreen(in[x]);
@@ -273,7 +279,9 @@ QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int dit
   QList<QRgb> table;
   table.reserve(palette.size());
   for (QRgb c : palette) table.push_back(c | 0xFF000000u);
-  const QImage in = source.format() == QImage::Format_Grayscale8 || source.format() == QImage::Format_RGB32
+  const QImage::Format format = source.format();
+  const QImage in = format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 ||
+                            format == QImage::Format_RGB888
                         ? source
                         : source.convertToFormat(QImage::Format_RGB32);
   QImage target(in.width(), in.height(), QImage::Format_Indexed8);
@@ -283,7 +291,7 @@ QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int dit
   if (in.format() == QImage::Format_Grayscale8 && greyPalette)
     reduce<1>(in, table, ditherCode, target);
   else
-    reduce<3>(in.format() == QImage::Format_RGB32 ? in : in.convertToFormat(QImage::Format_RGB32), table,
+    reduce<3>(in.format() == QImage::Format_Grayscale8 ? in.convertToFormat(QImage::Format_RGB32) : in, table,
               ditherCode, target);
   return target;
 }

@@ -64,8 +64,9 @@ constexpr int kAlphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
 constexpr int kColourByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : 1;
 
 // Separable resampling of `Channels` colour bytes in pixels of `PixelBytes` bytes (1 for 8-bit
-// pictures; 4 for RGB32, whose alpha byte is set to 0xFF in the result). The vertical pass runs
-// first on whole rows, so its inner loop is a plain multiply-add over contiguous bytes.
+// pictures; 3 for RGB888; 4 for RGB32, whose alpha byte is set to 0xFF in the result). The
+// vertical pass runs first on whole rows, so its inner loop is a plain multiply-add over
+// contiguous bytes.
 template <int Channels, int PixelBytes>
 void resampleBytes(const QImage& source, QImage& target) {
   const int sw = source.width();
@@ -125,6 +126,12 @@ QImage resizePicture(const QImage& source, int width, int height) {
     return target;
   }
 
+  if (source.format() == QImage::Format_RGB888) {
+    // Read in place (3 bytes a dot); only the result is widened to RGB32.
+    QImage target(width, height, QImage::Format_RGB888);
+    resampleBytes<3, 3>(source, target);
+    return target.convertToFormat(QImage::Format_RGB32);
+  }
   const QImage rgb =
       source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
   QImage target(width, height, QImage::Format_RGB32);

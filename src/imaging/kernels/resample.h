@@ -5,8 +5,8 @@
 //   - an axis that grows repeats source pixels (nearest neighbour: crisp panel dots);
 //   - an axis that keeps its length is copied as it is.
 // Formats: Grayscale8 stays grey. Indexed8 that only grows (or keeps its size) stays Indexed8 with
-// its colour table; an Indexed8 that shrinks on any axis is averaged in RGB32. Every other format
-// is treated as RGB32, and the result is RGB32.
+// its colour table; an Indexed8 that shrinks on any axis is averaged in RGB32. RGB888 is read as it
+// is; every other format is treated as RGB32. The result of both is RGB32.
 #include <QImage>
 
 namespace pv::kernels {

@@ -1,0 +1,173 @@
+// The whole creation command's work on a movie: 90 frames by zoom-pan across a 300-frame 640 x 480
+// MJPEG movie (start cut on frame 1, end cut on frame 300), read through the input frame store and
+// the real loader, against the baseline of the same SelectFrame calls alone (the decoding).
+//
+// The movie is written into a temporary folder at start. Every timed iteration starts with the
+// store in the same state (a warm-up run comes first), so creation and baseline select the same
+// frames and load the same movie windows. BM_CreationWorkOnly runs the same creation on the same
+// pictures decoded beforehand: the work beyond decoding, measured directly rather than as the
+// difference of two noisy totals.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "cut/animation.h"
+#include "input/frame_store.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using pv::TLEAD;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kMovieFrames = 300;
+constexpr int kRunFrames = 90;
+constexpr int kIterations = 3;
+
+// Detail everywhere (gradients, moving rings, fine stripes), so that decoding costs what camera
+// footage costs rather than what flat colour does.
+QImage TexturedFrame(int index) {
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  const double cx = 320 + 200 * std::sin(index * 0.05);
+  const double cy = 240 + 150 * std::cos(index * 0.04);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const double d = std::hypot(x - cx, y - cy);
+      const int ring = static_cast<int>(127 + 127 * std::sin(d * 0.15));
+      const int stripe = ((x + index) / 3 + y / 5) % 2 ? 40 : 0;
+      line[x] =
+          qRgb((x * 255 / kWidth + stripe) & 0xFF, ring, (y * 255 / kHeight + index * 3 + stripe) & 0xFF);
+    }
+  }
+  return img;
+}
+
+struct Movie {
+  QTemporaryDir dir;
+  QString path;
+  Movie() {
+    path = dir.filePath(QStringLiteral("creation.avi"));
+    if (!pv::test::WriteEncodedAvi(path, "mjpeg", kMovieFrames, TexturedFrame, 25, 1)) path.clear();
+  }
+};
+
+const QString& MoviePath() {
+  static Movie movie;
+  return movie.path;
+}
+
+// The window's state for one creation: the store holding the movie, the cuts, the output lists.
+struct Setup {
+  pv::TFrameControl store;
+  TLEAD colour, mono, grWk, wk1, wk2, wkCom;
+  pv::OutputLists out{colour, mono, grWk};
+  pv::CreationWork work{wk1, wk2, wkCom};
+  pv::DissolveRandom random;
+  pv::FrameRect start;
+  pv::FrameRect end;
+  std::vector<int> selected;  // the frames one creation selects, in order
+
+  Setup() {
+    store.InsertAfter(MoviePath(), 100);
+    start = pv::InitialCut(pv::PanelGeometry{}, pv::kStartCut);  // 203 x 55 at the top left
+    start.FrameNo = 1;
+    start.SourceWidth = kWidth;
+    start.SourceHeight = kHeight;
+    end = start;
+    end.Kind = pv::kEndCut;
+    end.FrameNo = kMovieFrames;
+    end.Left = 300;
+    end.Top = 250;
+    end.Right = 300 + 320;
+    end.Bottom = 250 + 108;
+  }
+
+  int Create(int dither, bool record) {
+    colour.clearBitmapList();
+    mono.clearBitmapList();
+    const pv::FrameSelector select = [this, record](int n) -> TLEAD& {
+      if (record) selected.push_back(n);
+      return store.SelectFrame(n);
+    };
+    const pv::CreationRequest request{start, end, kRunFrames, 0, 0, dither, 160, 54};
+    return pv::CreateAnimation(request, select, work, out, random);
+  }
+
+  // The same creation with every selected frame decoded beforehand.
+  int CreateFromMemory(int dither) {
+    if (decoded.empty()) {
+      for (int n : selected) {
+        auto& held = decoded[n];
+        if (!held) {
+          held = std::make_unique<TLEAD>();
+          held->setBitmap(store.SelectFrame(n).bitmap());
+        }
+      }
+    }
+    colour.clearBitmapList();
+    mono.clearBitmapList();
+    const pv::FrameSelector select = [this](int n) -> TLEAD& { return *decoded.at(n); };
+    const pv::CreationRequest request{start, end, kRunFrames, 0, 0, dither, 160, 54};
+    return pv::CreateAnimation(request, select, work, out, random);
+  }
+  std::map<int, std::unique_ptr<TLEAD>> decoded;
+
+  // The same selections without cutting or storing.
+  void SelectOnly() {
+    for (int n : selected) benchmark::DoNotOptimize(store.SelectFrame(n).bitmapListIndex());
+  }
+};
+
+// Argument: the dithering choice, 0 Burkes (the start-up choice), 2 nearest grey.
+void BM_CreateZoomPan90(benchmark::State& state) {
+  if (MoviePath().isEmpty()) {
+    state.SkipWithError("movie not written");
+    return;
+  }
+  const int dither = static_cast<int>(state.range(0));
+  Setup s;
+  s.Create(dither, true);  // warm-up: leaves the store where every timed run leaves it
+  for (auto _ : state) benchmark::DoNotOptimize(s.Create(dither, false));
+  if (s.mono.bitmapListCount() != kRunFrames) state.SkipWithError("wrong number of frames");
+  state.counters["selects"] = static_cast<double>(s.selected.size());
+}
+
+void BM_DecodeBaseline(benchmark::State& state) {
+  if (MoviePath().isEmpty()) {
+    state.SkipWithError("movie not written");
+    return;
+  }
+  Setup s;
+  s.Create(0, true);  // records the selections and leaves the store as the creation runs do
+  for (auto _ : state) s.SelectOnly();
+  state.counters["selects"] = static_cast<double>(s.selected.size());
+}
+
+void BM_CreationWorkOnly(benchmark::State& state) {
+  if (MoviePath().isEmpty()) {
+    state.SkipWithError("movie not written");
+    return;
+  }
+  const int dither = static_cast<int>(state.range(0));
+  Setup s;
+  s.Create(dither, true);
+  s.CreateFromMemory(dither);
+  for (auto _ : state) benchmark::DoNotOptimize(s.CreateFromMemory(dither));
+  if (s.mono.bitmapListCount() != kRunFrames) state.SkipWithError("wrong number of frames");
+}
+
+BENCHMARK(BM_DecodeBaseline)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CreateZoomPan90)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CreationWorkOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+// Input playback on the main window: one playback tick of a 640 x 480 MJPEG movie that crosses a
+// 100-frame window boundary (the store reads the next window from the file), against a tick within
+// a window, in the same run.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/form1.h"
+#include "support/fixtures.h"
+#include "support/scripted_prompts.h"
+#include "widgets/track_bar.h"
+
+namespace {
+
+constexpr int kFrames = 300;
+constexpr int kFps = 30;
+
+// Detailed content, so that the decoder has real work: gradients, a grid and the frame's colour.
+QImage MovieFrame(int index) {
+  QImage p(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < p.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(p.scanLine(y));
+    for (int x = 0; x < p.width(); ++x)
+      row[x] = qRgb((x * 255 / 639 + index) & 0xFF, (y * 255 / 479) & 0xFF, ((x ^ y) * 3) & 0xFF);
+  }
+  QPainter painter(&p);
+  painter.fillRect(280, 200, 80, 80, QColor::fromRgb(pv::test::FrameColour(index)));
+  return p;
+}
+
+struct Window {
+  Window() {
+    movie = dir.filePath(QStringLiteral("movie.avi"));
+    if (!pv::test::WriteEncodedAvi(movie, "mjpeg", kFrames, MovieFrame, kFps, 1)) std::abort();
+    form = std::make_unique<pv::TForm1>(prompts, dir.filePath(QStringLiteral("picvane")));
+    prompts.queueOpenFiles({movie});
+    form->abbIPClick();
+    if (form->FrameControl->TotalFrames() != kFrames) std::abort();
+  }
+  QTemporaryDir dir;
+  QString movie;
+  pv::test::ScriptedPrompts prompts;
+  std::unique_ptr<pv::TForm1> form;
+};
+
+Window& TheWindow() {
+  static Window w;
+  return w;
+}
+
+// A playback tick from frame `from` to from + 1; the move to `from` is not timed.
+void Tick(benchmark::State& state, int from) {
+  pv::TForm1& f = *TheWindow().form;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.GoToInputFrame(from);
+    state.ResumeTiming();
+    f.timerInOnTimer();
+    benchmark::DoNotOptimize(f.LeadIn.bitmap().constBits());
+  }
+  if (f.tbInFrame->value() != from + 1) state.SkipWithError("the tick did not move on");
+  state.counters["frame_ms"] = 1000.0 / kFps;
+}
+
+void BM_TickWithinWindow(benchmark::State& state) { Tick(state, 150); }
+void BM_TickAcrossWindow(benchmark::State& state) { Tick(state, 100); }
+
+BENCHMARK(BM_TickWithinWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAcrossWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,175 @@
+// The command line of picvane-convert.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "convert_options.h"
+
+namespace pv::convert {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QStringList Args(const char* line) { return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts); }
+
+struct GoodCase {
+  const char* line;
+  std::function<void(const ConvertOptions&)> check;
+};
+
+TEST(ConvertOptions, Defaults) {
+  const ParseResult r = ParseConvertArguments(Args("in.png -o out.qla"));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  const ConvertOptions& o = r.options;
+  EXPECT_EQ(o.mode, ConvertOptions::Mode::kConvert);
+  EXPECT_EQ(o.inputs, QStringList{u"in.png"_s});
+  EXPECT_EQ(o.output, u"out.qla"_s);
+  EXPECT_EQ(o.frames, 30);
+  EXPECT_EQ(o.method(), 0);
+  EXPECT_EQ(o.ditherChoice, 0);
+  EXPECT_EQ(o.colourCode, 63);
+  EXPECT_FALSE(o.start.given);
+  EXPECT_FALSE(o.end.given);
+  EXPECT_EQ(o.effect, 0);
+  EXPECT_FALSE(o.hasText);
+  EXPECT_EQ(o.textGrey, 3);
+  EXPECT_EQ(o.decorationGrey, 0);
+  EXPECT_EQ(o.pointSize, 10);
+  EXPECT_FALSE(o.quiet);
+}
+
+TEST(ConvertOptions, GoodLines) {
+  const GoodCase cases[] = {
+      {"a.png b.avi c.jpg -o x.QLL",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.inputs, (QStringList{u"a.png"_s, u"b.avi"_s, u"c.jpg"_s}));
+         EXPECT_EQ(o.output, u"x.QLL"_s);
+       }},
+      {"--frames 90 --method wipe-right --there-and-back a.png -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.frames, 90);
+         EXPECT_EQ(o.method(), 7);
+       }},
+      {"--method=dissolve --frames=1 a.png -o x.qla", [](const ConvertOptions& o) {
+         EXPECT_EQ(o.method(), 2);
+         EXPECT_EQ(o.frames, 1);
+       }},
+      {"--method wipe-down --there-and-back a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.method(), 5); }},
+      {"--start 1,2,30,40 --end 5,6,70,80@12 a.avi -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_TRUE(o.start.given);
+         EXPECT_EQ(o.start.frame, 0);
+         EXPECT_EQ(QRect(QPoint(o.start.left, o.start.top), QPoint(o.start.right, o.start.bottom)),
+                   QRect(QPoint(1, 2), QPoint(30, 40)));
+         EXPECT_EQ(o.end.frame, 12);
+         EXPECT_EQ(o.end.right, 70);
+       }},
+      {"--dither ordered a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.ditherChoice, 3); }},
+      {"--dither NONE a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.ditherChoice, 2); }},
+      {"--colour 3,0,0 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.colourCode, 48); }},
+      {"--colour 1,2,3 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.colourCode, 27); }},
+      {"--effect contrast --strength -1000 a.png -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.effect, 2);
+         EXPECT_EQ(o.strength, -1000);
+       }},
+      {"--effect median-equalize a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.effect, 6); }},
+      {"--text A\\nB\\nC --font DejaVu --size 36 --bold --italic --underline --strike-out --angle 360 "
+       "--decoration sunken --text-grey 0 --decoration-grey 3 --at -4,7 --text-frames 2-5 a.png -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_TRUE(o.hasText);
+         EXPECT_EQ(o.textLines, (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+         EXPECT_EQ(o.font, u"DejaVu"_s);
+         EXPECT_EQ(o.pointSize, 36);
+         EXPECT_TRUE(o.bold && o.italic && o.underline && o.strikeOut);
+         EXPECT_EQ(o.angle, 360);
+         EXPECT_EQ(o.decoration, 4);
+         EXPECT_EQ(o.textGrey, 0);
+         EXPECT_EQ(o.decorationGrey, 3);
+         EXPECT_EQ(o.atX, -4);
+         EXPECT_EQ(o.atY, 7);
+         EXPECT_EQ(o.textFirst, 2);
+         EXPECT_EQ(o.textLast, 5);
+       }},
+      {"--export-png out --quiet --settings s.INI --threads 3 a.png -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.threads, 3);
+         EXPECT_EQ(o.exportPngDir, u"out"_s);
+         EXPECT_TRUE(o.quiet);
+         EXPECT_EQ(o.settingsFile, u"s.INI"_s);
+       }},
+      {"-o x.qla -- -odd-name.png", [](const ConvertOptions& o) { EXPECT_EQ(o.inputs, QStringList{u"-odd-name.png"_s}); }},
+      {"--info f.qla", [](const ConvertOptions& o) {
+         EXPECT_EQ(o.mode, ConvertOptions::Mode::kInfo);
+         EXPECT_EQ(o.infoFile, u"f.qla"_s);
+       }},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ParseResult r = ParseConvertArguments(Args(c.line));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    c.check(r.options);
+  }
+  EXPECT_EQ(ParseConvertArguments(Args("--help")).options.mode, ConvertOptions::Mode::kHelp);
+  EXPECT_EQ(ParseConvertArguments(Args("-h anything")).options.mode, ConvertOptions::Mode::kHelp);
+}
+
+TEST(ConvertOptions, BadLines) {
+  const char* cases[] = {
+      "",                                              // nothing
+      "a.png",                                         // no output
+      "-o x.qla",                                      // no input
+      "a.png -o x.png",                                // output neither .qla nor .qll
+      "a.png -o x",                                    //
+      "--bogus a.png -o x.qla",                        // unknown option
+      "a.png -o",                                      // missing value
+      "--frames 0 a.png -o x.qla",                     // frames 1..90
+      "--frames 91 a.png -o x.qla",                    //
+      "--frames ten a.png -o x.qla",                   //
+      "--method spin a.png -o x.qla",                  //
+      "--start 1,2,3 a.png -o x.qla",                  // four numbers
+      "--start 10,0,10,20 a.png -o x.qla",             // no width
+      "--start 0,20,10,10 a.png -o x.qla",             // negative height
+      "--start -1,0,10,10 a.png -o x.qla",             // off the picture
+      "--end 0,0,10,10@0 a.png -o x.qla",              // frames count from 1
+      "--end 0,0,10,10@x a.png -o x.qla",              //
+      "--dither floyd a.png -o x.qla",                 //
+      "--colour 4,0,0 a.png -o x.qla",                 // 0..3 each
+      "--colour 1,1 a.png -o x.qla",                   //
+      "--effect blur a.png -o x.qla",                  //
+      "--strength 1001 a.png -o x.qla",                //
+      "--text 1\\n2\\n3\\n4\\n5\\n6\\n7 a.png -o x.qla",  // at most six lines
+      "--text A --size 9 a.png -o x.qla",              // 10..36
+      "--text A --size 37 a.png -o x.qla",             //
+      "--text A --angle 361 a.png -o x.qla",           //
+      "--text A --decoration glow a.png -o x.qla",     //
+      "--text A --text-grey 4 a.png -o x.qla",         //
+      "--text A --at 1 a.png -o x.qla",                //
+      "--text A --text-frames 5-2 a.png -o x.qla",     // start above end
+      "--text A --text-frames 1-31 a.png -o x.qla",    // beyond the 30 frames made
+      "--text-frames 1-2 a.png -o x.qla",              // without text
+      "--info f.qla a.png",                            // info takes nothing else
+      "--threads 0 a.png -o x.qla",                    // 1..64
+  };
+  for (const char* line : cases) {
+    SCOPED_TRACE(line);
+    const ParseResult r = ParseConvertArguments(Args(line));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_FALSE(r.error.contains(u'\n'));
+  }
+}
+
+TEST(ConvertOptions, UsageNamesEveryOption) {
+  const QString usage = ConvertUsage();
+  for (const char* option :
+       {"--frames", "--method", "--there-and-back", "--start", "--end", "--dither", "--colour", "--settings",
+        "--effect", "--strength", "--text", "--font", "--size", "--bold", "--italic", "--underline",
+        "--strike-out", "--angle", "--decoration", "--text-grey", "--decoration-grey", "--at", "--text-frames",
+        "--export-png", "--info", "--quiet", "--help", "--threads"}) {
+    EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+  }
+}
+
+}  // namespace
+}  // namespace pv::convert

@@ -1,0 +1,44 @@
+#include "input/memory_tuning.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PV_HEAP_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PV_HEAP_REPLACED 1
+#endif
+#endif
+
+namespace {
+
+TEST(TuneAllocatorForFrameWindows, AReleasedWindowStaysInTheHeapForTheNext) {
+#if !defined(__GLIBC__) || defined(PV_HEAP_REPLACED)
+  GTEST_SKIP() << "tunes the GNU C library's own heap only";
+#else
+  pv::TuneAllocatorForFrameWindows();
+  constexpr std::size_t kFrameBytes = 640 * 480 * 3;
+  const struct mallinfo2 start = mallinfo2();
+  std::vector<QImage> window;
+  for (int i = 0; i < 100; ++i) {
+    window.emplace_back(640, 480, QImage::Format_RGB888);
+    window.back().fill(Qt::gray);
+  }
+  const struct mallinfo2 held = mallinfo2();
+  EXPECT_EQ(held.hblkhd, start.hblkhd) << "frames come from the heap, not from mappings of their own";
+  window.clear();
+  const struct mallinfo2 released = mallinfo2();
+  EXPECT_EQ(released.arena, held.arena) << "the heap is not trimmed";
+  EXPECT_GE(released.fordblks, 100 * kFrameBytes) << "the window's memory is kept for the next one";
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,504 @@
+// Import, input navigation and playback, and the input view's zoom and placement, on a real window.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <stdexcept>
+#include <vector>
+
+#include "input/loader.h"
+#include "input/picture_dialog.h"
+#include "support/fixtures.h"
+#include "support/image_compare.h"
+#include "widgets/abitbtn.h"
+#include "widgets/lead_view.h"
+#include "widgets/panel.h"
+#include "widgets/track_bar.h"
+#include "window_fixture.h"
+
+namespace pv::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr QRgb kRed = qRgb(200, 30, 30);
+constexpr QRgb kGreen = qRgb(30, 200, 30);
+constexpr QRgb kBlue = qRgb(30, 30, 200);
+
+AviStreamSpec VideoStream(int frames, int offset, std::uint16_t priority = 0, int w = 16, int h = 12) {
+  AviStreamSpec s;
+  s.priority = priority;
+  s.rate = 15;
+  for (int i = 0; i < frames; ++i) s.frames.push_back(NumberedFrame(offset + i, w, h));
+  return s;
+}
+
+class InputWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    UseShippedCatalogue();
+    Open();
+  }
+
+  QString Still(const QString& name, QRgb colour, int w = 20, int h = 10) const {
+    const QString path = Path(name);
+    const QImage picture = SolidImage(w, h, colour);
+    const QString ext = name.section(u'.', -1).toLower();
+    bool ok = false;
+    if (ext == u"png"_s) ok = WritePng(path, picture, false);
+    if (ext == u"jpg"_s) ok = WriteJpeg(path, picture, 95);
+    if (ext == u"bmp"_s) ok = WriteBmp(path, picture);
+    EXPECT_TRUE(ok) << name.toStdString();
+    return path;
+  }
+
+  QString Movie(const QString& name, std::vector<AviStreamSpec> streams) const {
+    AviSpec spec;
+    spec.streams = std::move(streams);
+    const QString path = Path(name);
+    EXPECT_TRUE(WriteAvi(path, spec));
+    return path;
+  }
+
+  void Import(const QStringList& files) {
+    prompts.queueOpenFiles(files);
+    form->abbIPClick();
+  }
+
+  std::vector<QString> ChainNames() const {
+    std::vector<QString> names;
+    for (const TFrameData* f = form->FrameControl->Head(); f != nullptr; f = f->Next)
+      names.push_back(QFileInfo(f->FileName).fileName());
+    return names;
+  }
+
+  // The colour in the middle of the input view's picture.
+  QRgb ShownColour() const {
+    const QImage p = form->LeadIn.bitmap();
+    return p.isNull() ? 0 : p.pixel(p.width() / 2, p.height() / 2) & 0xFFFFFFu;
+  }
+
+  void Type(QLineEdit* box, const QString& keys) {
+    for (QChar c : keys) {
+      const int key = c == QChar(8) ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &release);
+    }
+  }
+};
+
+bool Near(QRgb a, QRgb b, int tol = 12) {
+  return std::abs(qRed(a) - qRed(b)) <= tol && std::abs(qGreen(a) - qGreen(b)) <= tol &&
+         std::abs(qBlue(a) - qBlue(b)) <= tol;
+}
+
+// ---- Import ------------------------------------------------------------------------------------------
+
+TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
+  TForm1& f = *form;
+  // PNG with and without alpha, an upper-case JPEG, a 1 x 1 BMP, an AVI whose audio stream comes
+  // first, an AVI with two video streams of priorities 2 and 1.
+  QImage alpha = SolidImage(8, 8, kGreen).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_TRUE(WritePng(Path(u"c_alpha.png"_s), alpha, true));
+  const QStringList files = {Movie(u"e_two_video.avi"_s, {VideoStream(4, 100, 2), VideoStream(4, 200, 1)}),
+                             Still(u"B.JPG"_s, kBlue),
+                             Path(u"c_alpha.png"_s),
+                             Still(u"a_one.bmp"_s, kRed, 1, 1),
+                             Still(u"C_plain.png"_s, kRed),
+                             [&] {
+                               AviStreamSpec audio;
+                               audio.kind = AviStreamSpec::Kind::kAudio;
+                               audio.rate = 8000;
+                               audio.audioChunks = 3;
+                               return Movie(u"d_audio.avi"_s, {audio, VideoStream(3, 10)});
+                             }()};
+  Import(files);
+
+  EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+  const auto dialog = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup;
+  EXPECT_EQ(dialog.filter,
+            u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi)|*.jpg;*.png;*.bmp;*.avi|静止画(*.jpg,*.png,*.bmp)|"
+            u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi"_s);
+  EXPECT_TRUE(dialog.multiSelect);
+  EXPECT_EQ(dialog.title, u"画像ファイルを開く"_s);
+  EXPECT_EQ(dialog.previewCaption, u"プレビュー(&V)"_s);
+
+  EXPECT_EQ(ChainNames(), (std::vector<QString>{u"a_one.bmp"_s, u"B.JPG"_s, u"c_alpha.png"_s,
+                                                u"C_plain.png"_s, u"d_audio.avi"_s, u"e_two_video.avi"_s}));
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 1 + 1 + 1 + 1 + 3 + 4);
+  EXPECT_EQ(f.tbInFrame->maximum(), 11);
+  // The last file imported is current, its first frame shown: the stream of priority 1.
+  EXPECT_EQ(f.FrmNo->text(), u"8"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 200);
+  EXPECT_EQ(QDir::fromNativeSeparators(f.DirPicIn), QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(f.abbDelPic->isEnabled());
+  EXPECT_TRUE(f.abbInFramePlay->isEnabled());
+
+  const std::pair<int, QRgb> frames[] = {{1, kRed}, {2, kBlue}, {3, kGreen}, {4, kRed}};
+  for (const auto& [number, colour] : frames) {
+    f.GoToInputFrame(number);
+    EXPECT_TRUE(Near(ShownColour(), colour)) << number;
+  }
+  f.GoToInputFrame(6);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 11) << "the video stream after the audio stream";
+}
+
+TEST_F(InputWindow, TheInsertPositionDialogPlacesTheFilesBeforeOrAfterTheCurrentFile) {
+  const QString c = Still(u"C.png"_s, kRed);
+  const QString a = Still(u"a.jpg"_s, kGreen);
+  const QString b = Still(u"b.jpg"_s, kBlue);
+  struct Case {
+    int answer;
+    std::vector<QString> chain;
+  };
+  const Case cases[] = {{1, {u"a.jpg"_s, u"b.jpg"_s, u"C.png"_s}},
+                        {2, {u"C.png"_s, u"a.jpg"_s, u"b.jpg"_s}},
+                        {0, {u"C.png"_s}},
+                        {3, {u"C.png"_s}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    form->abbInClrClick();
+    Import({c});
+    prompts.clearCalls();
+    prompts.queueInsertPosition(k.answer);
+    Import({b, a});
+    const auto asked = prompts.callsOf(PromptCall::kInsertPosition);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].frameCount, 2);
+    EXPECT_EQ(asked[0].insertTexts, form->InsertPosText);
+    EXPECT_EQ(ChainNames(), k.chain);
+  }
+}
+
+TEST_F(InputWindow, AFailingFileGetsItsOwnErrorBoxAndTheOthersAreImported) {
+  TForm1& f = *form;
+  Import({Still(u"first.png"_s, kRed)});
+  const QString broken = Path(u"b_broken.png"_s);
+  WriteFile(u"b_broken.png"_s, "not a picture at all");
+  prompts.clearCalls();
+  Import({Still(u"c.png"_s, kBlue), broken, Still(u"a.png"_s, kGreen)});
+  EXPECT_EQ(prompts.callsOf(PromptCall::kInsertPosition).at(0).frameCount, 3) << "failing files count too";
+  ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
+  EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].caption, u"Error"_s);
+  EXPECT_EQ(ChainNames(), (std::vector<QString>{u"first.png"_s, u"a.png"_s, u"c.png"_s}));
+  EXPECT_EQ(f.tbInFrame->maximum(), 3);
+}
+
+TEST_F(InputWindow, AMovieSetsThePlaybackIntervalAndALaterStillKeepsIt) {
+  TForm1& f = *form;
+  EXPECT_EQ(f.TimerIn->interval(), 100);
+  Import({Movie(u"m.avi"_s, {VideoStream(30, 0)})});
+  EXPECT_EQ(f.TimerIn->interval(), 66);
+  Import({Still(u"s.png"_s, kRed)});
+  EXPECT_EQ(f.TimerIn->interval(), 66);
+}
+
+TEST_F(InputWindow, DeletingAndClearingFixTheRangeTheCutsAndTheView) {
+  TForm1& f = *form;
+  Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen), Still(u"c.png"_s, kBlue)});
+  ASSERT_EQ(f.FrmNo->text(), u"3"_s);
+  f.StartCut.FrameNo = 3;
+  f.EndCut.FrameNo = 2;
+
+  f.abbDelPicClick();  // c.png
+  EXPECT_EQ(f.tbInFrame->maximum(), 2);
+  EXPECT_EQ(f.FrmNo->text(), u"2"_s);
+  EXPECT_EQ(f.StartCut.FrameNo, 2);
+  EXPECT_EQ(f.EndCut.FrameNo, 2);
+  EXPECT_TRUE(Near(ShownColour(), kGreen));
+  EXPECT_EQ(f.abbDelPic->toolTip(), u"入力画像の現在のファイルを削除 ("_s + Path(u"b.png"_s) + u")"_s);
+
+  f.abbDelPicClick();
+  f.abbDelPicClick();
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 0);
+  EXPECT_FALSE(f.LeadIn.hasBitmap());
+  EXPECT_EQ(f.tbInFrame->maximum(), 1);
+  EXPECT_EQ(f.StartCut.FrameNo, 1);
+  EXPECT_FALSE(f.abbDelPic->isEnabled());
+
+  Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen)});
+  f.StartCutNotPlaced = f.EndCutNotPlaced = false;
+  f.EndCut.FrameNo = 2;
+  f.abbInClrClick();
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 0);
+  EXPECT_FALSE(f.LeadIn.hasBitmap());
+  EXPECT_EQ(f.EndCut.FrameNo, 1);
+  EXPECT_TRUE(f.StartCutNotPlaced);
+  EXPECT_TRUE(f.EndCutNotPlaced);
+  EXPECT_FALSE(f.abbInClr->isEnabled());
+}
+
+// ---- Navigation --------------------------------------------------------------------------------------
+
+TEST_F(InputWindow, FrameRangeTicks) {
+  TForm1& f = *form;
+  struct Case {
+    int n;
+    std::vector<int> ticks;
+  };
+  std::vector<int> every3;
+  for (int v = 1; v <= 34; v += 3) every3.push_back(v);
+  const Case cases[] = {{1, {}}, {35, every3}, {5, {1, 2, 3, 4}}, {250, {}}};
+  for (const Case& c : cases) {
+    f.SetInputFrameRange(c.n);
+    EXPECT_EQ(f.tbInFrame->maximum(), c.n);
+    if (c.n == 250) {
+      EXPECT_EQ(f.tbInFrame->Ticks().size(), 11u);
+      EXPECT_EQ(f.tbInFrame->Ticks().back(), 1 + 10 * 24);
+    } else {
+      EXPECT_EQ(f.tbInFrame->Ticks(), c.ticks) << c.n;
+    }
+  }
+  f.FrmNo->setText(u"50"_s);
+  f.SetInputFrameRange(35);
+  EXPECT_EQ(f.FrmNo->text(), u"35"_s);
+}
+
+TEST_F(InputWindow, StepButtonsMoveAcrossMovieWindowsAndStopAtTheEnds) {
+  TForm1& f = *form;
+  Import({Movie(u"long.avi"_s, {VideoStream(250, 0, 0, 8, 8)})});
+  ASSERT_EQ(f.tbInFrame->maximum(), 250);
+  ASSERT_EQ(f.FrmNo->text(), u"1"_s);
+  f.abbInFrameBackClick();
+  EXPECT_EQ(f.tbInFrame->value(), 1);
+  f.GoToInputFrame(100);
+  f.abbInFrameNextClick();  // into the second window
+  EXPECT_EQ(f.FrmNo->text(), u"101"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 100);
+  f.abbInFrameBackClick();
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 99);
+  f.abbInFrameEndClick();
+  EXPECT_EQ(f.FrmNo->text(), u"250"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 249);
+  f.abbInFrameNextClick();
+  EXPECT_EQ(f.tbInFrame->value(), 250);
+  f.abbInFrameTopClick();
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 0);
+}
+
+TEST_F(InputWindow, TypingFrameNumbers) {
+  TForm1& f = *form;
+  Import({Movie(u"hundred.avi"_s, {VideoStream(100, 0, 0, 8, 8)})});
+  f.FrmNo->clear();
+  Type(f.FrmNo, u"250"_s);
+  EXPECT_EQ(f.FrmNo->text(), u"100"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 99);
+
+  f.FrmNo->clear();
+  Type(f.FrmNo, u"0"_s);
+  EXPECT_EQ(f.FrmNo->text(), u"1"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 0);
+
+  Type(f.FrmNo, u"a"_s);
+  EXPECT_EQ(f.FrmNo->text(), u"1"_s);
+  Type(f.FrmNo, QString(QChar(8)) + u"42"_s);
+  EXPECT_EQ(f.FrmNo->text(), u"42"_s);
+  EXPECT_EQ(f.tbInFrame->value(), 42);
+
+  // Text that is no frame number leaves the view; leaving the box restores the slider's number.
+  f.FrmNo->setText(u"4x"_s);
+  EXPECT_EQ(f.tbInFrame->value(), 42);
+  f.frmNoExit();
+  EXPECT_EQ(f.FrmNo->text(), u"42"_s);
+
+  // The other number boxes take digits only as well.
+  f.MkFrm->setText(u"3"_s);
+  Type(f.MkFrm, u"q"_s);
+  EXPECT_EQ(f.MkFrm->text(), u"3"_s);
+}
+
+TEST_F(InputWindow, PlaybackRunsToTheLastFrameAndStops) {
+  TForm1& f = *form;
+  Import({Movie(u"m.avi"_s, {VideoStream(5, 0)})});
+  f.abbInFrameEndClick();
+
+  f.abbInFramePause->click();  // pausing while stopped does nothing
+  EXPECT_FALSE(f.abbInFramePause->Down());
+
+  f.abbInFramePlay->click();
+  EXPECT_TRUE(f.abbInFramePlay->Down());
+  EXPECT_TRUE(f.TimerIn->isActive());
+  EXPECT_EQ(f.tbInFrame->value(), 1) << "playing from the last frame starts at the first";
+  EXPECT_FALSE(f.abbInPic->isEnabled());
+  EXPECT_FALSE(f.abbCutS->isEnabled());
+
+  f.abbInFramePause->click();
+  EXPECT_TRUE(f.abbInFramePause->Down());
+  EXPECT_FALSE(f.TimerIn->isActive());
+  f.abbInFramePause->click();
+  EXPECT_TRUE(f.TimerIn->isActive());
+
+  for (int i = 0; i < 10 && f.TimerIn->isActive(); ++i) f.timerInOnTimer();
+  EXPECT_EQ(f.tbInFrame->value(), 5);
+  EXPECT_FALSE(f.TimerIn->isActive());
+  EXPECT_FALSE(f.abbInFramePlay->Down());
+  EXPECT_TRUE(f.abbInPic->isEnabled());
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 4);
+
+  f.abbInFramePlay->click();
+  f.abbInFrameStop->click();
+  EXPECT_FALSE(f.TimerIn->isActive());
+  EXPECT_FALSE(f.abbInFramePlay->Down());
+  EXPECT_FALSE(f.abbInFramePause->Down());
+  EXPECT_TRUE(f.abbInPic->isEnabled());
+}
+
+TEST_F(InputWindow, AnExceptionWhileStartingPlaybackEndsTheProgram) {
+  TForm1& f = *form;
+  Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen)});
+  f.abbCutS->click();
+  // Recording the cut when playback starts reads the scale box, whose item is no number now.
+  f.cbScale->setItemText(f.cbScale->currentIndex(), u"big"_s);
+  bool ended = false;
+  f.terminateApplication = [&] { ended = true; };
+  prompts.clearCalls();
+  f.abbInFramePlayClick();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(f.Terminated());
+  ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
+  EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].style & kBoxIconError, kBoxIconError);
+  EXPECT_FALSE(f.TimerIn->isActive());
+}
+
+// ---- Input view ----------------------------------------------------------------------------------------
+
+TEST_F(InputWindow, TheViewIsSizedAndPlacedInItsPane) {
+  TForm1& f = *form;
+  struct Case {
+    int w, h;
+    QRect view;  // Panel10's geometry; LeadInView has its size at (0, 0)
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {300, 200, QRect(57, 46, 300, 200), false}, {800, 600, QRect(1, 1, 414, 292), true},
+      {400, 100, QRect(7, 96, 400, 100), false},  {411, 100, QRect(1, 96, 414, 100), false},
+      {420, 100, QRect(1, 87, 414, 117), true},  // 17 pixels for the horizontal bar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    f.abbInClrClick();
+    Import({Still(QStringLiteral("p%1x%2.png").arg(c.w).arg(c.h), kRed, c.w, c.h)});
+    EXPECT_EQ(f.Panel10->geometry(), c.view);
+    EXPECT_EQ(f.LeadInView->geometry(), QRect(QPoint(0, 0), c.view.size()));
+    EXPECT_EQ(f.LeadInView->horizontalScrollBar()->isVisibleTo(f.LeadInView), c.scrolls);
+  }
+}
+
+TEST_F(InputWindow, NearestScaleInAscendingAndDescendingLists) {
+  TForm1& f = *form;
+  Import({Still(u"a.png"_s, kRed, 40, 20)});
+  struct Case {
+    QStringList items;
+    int zoom;
+    QString chosen;
+  };
+  const QStringList up = {u"25"_s, u"50"_s, u"100"_s, u"200"_s};
+  const QStringList down = {u"200"_s, u"100"_s, u"50"_s, u"25"_s};
+  const Case cases[] = {{up, 75, u"100"_s},  {up, 300, u"200"_s}, {up, 10, u"25"_s},
+                        {down, 75, u"50"_s}, {down, 10, u"25"_s}, {{u"x"_s, u"50"_s}, 60, u"50"_s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    f.cbScale->clear();
+    f.cbScale->addItems(c.items);
+    f.cbScale->setCurrentIndex(0);
+    f.SelectNearestScale(c.zoom);
+    EXPECT_EQ(f.cbScale->currentText(), c.chosen);
+    // Run without a sender: the file and the view take the zoom.
+    EXPECT_EQ(f.LeadIn.paintZoomFactor(), c.chosen.toInt());
+    EXPECT_EQ(f.FrameControl->Current()->Scale, c.chosen.toInt());
+  }
+  f.cbScale->clear();
+  f.cbScale->addItems({u"abc"_s});
+  f.cbScale->setCurrentIndex(0);
+  EXPECT_THROW(f.ScaleBoxValue(), std::runtime_error);
+}
+
+TEST_F(InputWindow, EachFileKeepsItsOwnZoom) {
+  TForm1& f = *form;
+  Import({Still(u"a.png"_s, kRed, 40, 20), Still(u"b.png"_s, kGreen, 40, 20)});
+  ASSERT_EQ(f.cbScale->currentText(), u"100"_s);
+  f.cbScale->setCurrentIndex(f.cbScale->findText(u"200"_s));
+  f.cbScaleOnChange(f.cbScale);  // on b.png
+  EXPECT_EQ(f.LeadIn.dstWidth(), 80);
+  f.GoToInputFrame(1);
+  EXPECT_EQ(f.cbScale->currentText(), u"100"_s);
+  EXPECT_EQ(f.LeadIn.paintZoomFactor(), 100);
+  EXPECT_EQ(f.Panel10->geometry(), QRect(187, 136, 40, 20));
+  f.GoToInputFrame(2);
+  EXPECT_EQ(f.cbScale->currentText(), u"200"_s);
+  EXPECT_EQ(f.Panel10->geometry(), QRect(167, 126, 80, 40));
+}
+
+// ---- Picture open dialog -------------------------------------------------------------------------------
+
+TEST_F(InputWindow, ThePictureDialogPreviewsTheFirstFrameOfTheSelectedFile) {
+  SPictureDialog dialog;
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+  EXPECT_TRUE(dialog.IsShowChk->isChecked());
+  EXPECT_EQ(dialog.IsShowChk->text(), u"Preview(&V)"_s);
+  EXPECT_EQ(dialog.PicturePanel->size(), QSize(140, 184));
+
+  const auto painted = [&] {
+    return dialog.PaintBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // No picture: the grey square with its frame and a cross.
+  QImage box = painted();
+  EXPECT_EQ(box.pixel(0, 64) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(box.pixel(10, 60) & 0xFFFFFFu, 0x808080u);
+  EXPECT_EQ(box.pixel(64, 64) & 0xFFFFFFu, 0u) << "the cross";
+
+  dialog.DoSelectionChange(Still(u"wide.png"_s, kRed, 240, 60));
+  EXPECT_EQ(dialog.PreviewPicture().size(), QSize(240, 60));
+  box = painted();
+  EXPECT_TRUE(Near(box.pixel(64, 10), kRed)) << "scaled to 120 x 30 at (4, 4)";
+  EXPECT_EQ(box.pixel(64, 40) & 0xFFFFFFu, 0x808080u);
+
+  dialog.DoSelectionChange(Movie(u"m.avi"_s, {VideoStream(3, 40, 0, 20, 10)}));
+  EXPECT_EQ(FrameIndexOfColour(dialog.PreviewPicture().pixel(10, 5)), 40);
+  EXPECT_EQ(FrameIndexOfColour(painted().pixel(64, 64)), 40) << "unscaled and centred";
+
+  dialog.DoSelectionChange(Path(u"missing.png"_s));
+  EXPECT_TRUE(dialog.PreviewPicture().isNull());
+
+  // Preview off: the library's own reader still takes what it knows; a movie it does not.
+  dialog.IsShowChk->click();
+  dialog.DoSelectionChange(Still(u"s.bmp"_s, kBlue, 8, 8));
+  EXPECT_EQ(dialog.PreviewPicture().size(), QSize(8, 8));
+  EXPECT_EQ(painted().pixel(64, 64) & 0xFFFFFFu, 0u) << "the cross while the preview is off";
+  dialog.DoSelectionChange(Path(u"m.avi"_s));
+  EXPECT_TRUE(dialog.PreviewPicture().isNull());
+}
+
+TEST_F(InputWindow, ThePictureDialogsPreviewAreaLiesBesideItsControls) {
+  SPictureDialog dialog;
+  dialog.setDirectory(dir.path());
+  dialog.IsShowChk->setChecked(true);
+  dialog.DoSelectionChange(Still(u"wide.png"_s, kRed, 240, 60));
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "not resizable";
+  const QRect panel = dialog.PicturePanel->geometry();
+  EXPECT_EQ(panel.top(), 6);
+  EXPECT_EQ(panel.size(), QSize(140, 184));
+  EXPECT_LE(panel.right(), dialog.width() - 1);
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child == dialog.PicturePanel || !child->isVisible()) continue;
+    EXPECT_LE(child->geometry().right() + 2, panel.left() - 1) << child->objectName().toStdString();
+  }
+  if (const QByteArray path = qgetenv("PV_SCREENSHOT_DIALOG"); !path.isEmpty())
+    dialog.grab().save(QString::fromLocal8Bit(path));
+}
+
+}  // namespace
+}  // namespace pv::test

@@ -1,0 +1,107 @@
+// The UNDO command on a real window, after effects and text stamps.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include <vector>
+
+#include "support/image_compare.h"
+#include "widgets/abitbtn.h"
+#include "widgets/track_bar.h"
+#include "window_fixture.h"
+
+namespace pv::test {
+
+// From effects_test.cpp.
+void MakeOutputFrames(TForm1& f, int n);
+std::vector<QImage> Frames(const TLEAD& list);
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class UndoCommand : public WindowTest {
+ protected:
+  TForm1& OpenWithFrames(int n) {
+    UseShippedCatalogue();
+    TForm1& f = Open();
+    MakeOutputFrames(f, n);
+    return f;
+  }
+  static void ExpectFrames(const TLEAD& list, const std::vector<QImage>& frames) {
+    ASSERT_EQ(list.bitmapListCount(), static_cast<int>(frames.size()));
+    for (size_t i = 0; i < frames.size(); ++i)
+      EXPECT_IMAGES_EQ(list.bitmapListItem(static_cast<int>(i)), frames[i]) << i;
+  }
+};
+
+TEST_F(UndoCommand, WithAnEmptyHistoryTheButtonsAreDisabledAndUndoChangesNothing) {
+  TForm1& f = OpenWithFrames(3);
+  EXPECT_FALSE(f.abbUndo->isEnabled());
+  EXPECT_FALSE(f.abbUndo2->isEnabled());
+  const std::vector<QImage> colours = Frames(f.LeadCLF);
+  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  f.ExeUndo();
+  ExpectFrames(f.LeadCLF, colours);
+  ExpectFrames(f.LeadMNF, monos);
+  EXPECT_FALSE(f.abbUndo->isEnabled());
+}
+
+TEST_F(UndoCommand, CommandsRunWithoutFramesRecordNothing) {
+  TForm1& f = OpenWithFrames(0);
+  f.abbDesideEfAClick();
+  f.abbInsFClick();
+  f.InsertTextRange(1, 1);
+  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_FALSE(f.abbUndo->isEnabled());
+  EXPECT_FALSE(f.LeadCLF.hasBitmapList());
+  EXPECT_FALSE(f.LeadMNF.hasBitmapList());
+}
+
+TEST_F(UndoCommand, OneUndoAfterAnEffectRestoresColourAndMonoFrames) {
+  TForm1& f = OpenWithFrames(4);
+  f.PageControl1->setCurrentWidget(f.TabSheet2);
+  f.tbOutPre->setValue(2);
+  const std::vector<QImage> colours = Frames(f.LeadCLF);
+  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  f.cbEffect->setCurrentIndex(4);
+  emit f.cbEffect->activated(4);
+  f.abbDesideEfA->click();
+  ASSERT_FALSE(ImagesMatch(f.LeadCLF.bitmapListItem(0), colours[0]));
+  ASSERT_TRUE(f.abbUndo->isEnabled());
+
+  f.abbUndo->click();
+  ExpectFrames(f.LeadCLF, colours);
+  ExpectFrames(f.LeadMNF, monos);
+  EXPECT_FALSE(f.abbUndo->isEnabled());
+  EXPECT_FALSE(f.abbUndo2->isEnabled());
+  // The current frame is selected and shown again.
+  EXPECT_EQ(f.LeadCLF.bitmapListIndex(), 1);
+  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
+}
+
+TEST_F(UndoCommand, ElevenEditsLeaveTenToUndo) {
+  TForm1& f = OpenWithFrames(2);
+  f.PageControl1->setCurrentWidget(f.TabSheet3);
+  f.cbFColor->setCurrentIndex(3);
+  f.Memo1->setPlainText(u"I"_s);
+  std::vector<std::vector<QImage>> states{Frames(f.LeadMNF)};
+  for (int edit = 0; edit < 11; ++edit) {
+    f.TextFrame.Left = 10 + 30 * edit;  // every stamp somewhere else
+    f.abbInsFont->click();
+    states.push_back(Frames(f.LeadMNF));
+  }
+  EXPECT_EQ(f.UndoControl->SnapshotCount(), 10);
+  for (int undo = 1; undo <= 10; ++undo) {
+    f.abbUndo2->click();
+    ExpectFrames(f.LeadMNF, states[static_cast<size_t>(11 - undo)]);
+  }
+  // The first stamp stays.
+  EXPECT_FALSE(f.abbUndo2->isEnabled());
+  f.ExeUndo();
+  ExpectFrames(f.LeadMNF, states[1]);
+  EXPECT_FALSE(ImagesMatch(states[1][0], states[0][0]));
+}
+
+}  // namespace
+}  // namespace pv::test

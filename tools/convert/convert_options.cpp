@@ -1,0 +1,301 @@
+#include "convert_options.h"
+
+#include <optional>
+
+namespace pv::convert {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+std::optional<int> IntIn(const QString& text, int low, int high) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok || v < low || v > high) return std::nullopt;
+  return v;
+}
+
+// "a,b,c,..." of exactly `count` integers.
+std::optional<QList<int>> IntList(const QString& text, int count) {
+  const QStringList parts = text.split(u',');
+  if (parts.size() != count) return std::nullopt;
+  QList<int> values;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const int v = part.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    values.append(v);
+  }
+  return values;
+}
+
+int IndexOf(const QStringList& names, const QString& value) {
+  return static_cast<int>(names.indexOf(value.trimmed().toLower()));
+}
+
+// "L,T,R,B" or "L,T,R,B@FRAME".
+std::optional<CutOption> ParseCut(const QString& text) {
+  CutOption cut;
+  QString rect = text;
+  const qsizetype at = text.indexOf(u'@');
+  if (at >= 0) {
+    const auto frame = IntIn(text.mid(at + 1), 1, 1 << 30);
+    if (!frame) return std::nullopt;
+    cut.frame = *frame;
+    rect = text.left(at);
+  }
+  const auto v = IntList(rect, 4);
+  if (!v) return std::nullopt;
+  cut.left = (*v)[0];
+  cut.top = (*v)[1];
+  cut.right = (*v)[2];
+  cut.bottom = (*v)[3];
+  if (cut.left < 0 || cut.top < 0 || cut.right <= cut.left || cut.bottom <= cut.top) return std::nullopt;
+  cut.given = true;
+  return cut;
+}
+
+}  // namespace
+
+ParseResult ParseConvertArguments(const QStringList& arguments) {
+  ParseResult r;
+  ConvertOptions& o = r.options;
+  const auto fail = [&r](const QString& message) {
+    r.ok = false;
+    r.error = message;
+    return r;
+  };
+
+  const QStringList methods{u"zoom-pan"_s, u"dissolve"_s, u"wipe-down"_s, u"wipe-right"_s};
+  const QStringList dithers{u"burkes"_s, u"jarvis"_s, u"none"_s, u"ordered"_s};
+  const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,        u"sharpen"_s,
+                            u"invert"_s, u"median"_s,    u"median-equalize"_s};
+  const QStringList decorations{u"plain"_s, u"outline"_s, u"shadow"_s, u"raised"_s, u"sunken"_s};
+  bool textRangeGiven = false;
+  bool optionsEnded = false;
+
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (optionsEnded || !arg.startsWith(u'-') || arg == u"-"_s) {
+      o.inputs.append(arg);
+      continue;
+    }
+    if (arg == u"--"_s) {
+      optionsEnded = true;
+      continue;
+    }
+
+    // Options without a value.
+    if (arg == u"-h"_s || arg == u"--help"_s) {
+      o.mode = ConvertOptions::Mode::kHelp;
+      r.ok = true;
+      return r;
+    }
+    if (arg == u"--there-and-back"_s) {
+      o.thereAndBack = true;
+      continue;
+    }
+    if (arg == u"--bold"_s) {
+      o.bold = true;
+      continue;
+    }
+    if (arg == u"--italic"_s) {
+      o.italic = true;
+      continue;
+    }
+    if (arg == u"--underline"_s) {
+      o.underline = true;
+      continue;
+    }
+    if (arg == u"--strike-out"_s) {
+      o.strikeOut = true;
+      continue;
+    }
+    if (arg == u"--quiet"_s || arg == u"-q"_s) {
+      o.quiet = true;
+      continue;
+    }
+
+    // Options with a value: "--name VALUE" or "--name=VALUE".
+    QString name = arg;
+    QString value;
+    bool hasValue = false;
+    if (const qsizetype eq = arg.indexOf(u'='); eq > 0 && arg.startsWith(u"--"_s)) {
+      name = arg.left(eq);
+      value = arg.mid(eq + 1);
+      hasValue = true;
+    }
+    static const QStringList kValued{
+        u"-o"_s,         u"--output"_s,     u"--info"_s,       u"--frames"_s,     u"--method"_s,
+        u"--start"_s,    u"--end"_s,        u"--dither"_s,     u"--colour"_s,     u"--color"_s,
+        u"--settings"_s, u"--effect"_s,     u"--strength"_s,   u"--text"_s,       u"--font"_s,
+        u"--size"_s,     u"--angle"_s,      u"--decoration"_s, u"--text-grey"_s,  u"--decoration-grey"_s,
+        u"--at"_s,       u"--text-frames"_s, u"--export-png"_s, u"--threads"_s};
+    if (!kValued.contains(name)) return fail(u"unknown option %1"_s.arg(arg));
+    if (!hasValue) {
+      if (i + 1 >= arguments.size()) return fail(u"option %1 needs a value"_s.arg(name));
+      value = arguments[++i];
+    }
+    const auto bad = [&]() { return fail(u"bad value for %1: \"%2\""_s.arg(name, value)); };
+
+    if (name == u"-o"_s || name == u"--output"_s) {
+      if (value.isEmpty()) return bad();
+      o.output = value;
+    } else if (name == u"--info"_s) {
+      if (value.isEmpty()) return bad();
+      o.mode = ConvertOptions::Mode::kInfo;
+      o.infoFile = value;
+    } else if (name == u"--frames"_s) {
+      const auto v = IntIn(value, 1, 90);
+      if (!v) return bad();
+      o.frames = *v;
+    } else if (name == u"--method"_s) {
+      const int k = IndexOf(methods, value);
+      if (k < 0) return bad();
+      o.family = k;
+    } else if (name == u"--start"_s || name == u"--end"_s) {
+      const auto cut = ParseCut(value);
+      if (!cut) return bad();
+      (name == u"--start"_s ? o.start : o.end) = *cut;
+    } else if (name == u"--dither"_s) {
+      const int k = IndexOf(dithers, value);
+      if (k < 0) return bad();
+      o.ditherChoice = k;
+    } else if (name == u"--colour"_s || name == u"--color"_s) {
+      const auto v = IntList(value, 3);
+      if (!v) return bad();
+      for (int c : *v)
+        if (c < 0 || c > 3) return bad();
+      o.colourCode = (*v)[0] * 16 + (*v)[1] * 4 + (*v)[2];
+    } else if (name == u"--settings"_s) {
+      if (value.isEmpty()) return bad();
+      o.settingsFile = value;
+    } else if (name == u"--effect"_s) {
+      const int k = IndexOf(effects, value);
+      if (k < 0) return bad();
+      o.effect = k;
+    } else if (name == u"--strength"_s) {
+      const auto v = IntIn(value, -1000, 1000);
+      if (!v) return bad();
+      o.strength = *v;
+    } else if (name == u"--text"_s) {
+      const QStringList lines = value.split(u"\\n"_s);
+      if (value.isEmpty() || lines.size() > 6) return bad();
+      o.hasText = true;
+      o.textLines = lines;
+    } else if (name == u"--font"_s) {
+      if (value.trimmed().isEmpty()) return bad();
+      o.font = value;
+    } else if (name == u"--size"_s) {
+      const auto v = IntIn(value, 10, 36);
+      if (!v) return bad();
+      o.pointSize = *v;
+    } else if (name == u"--angle"_s) {
+      const auto v = IntIn(value, 0, 360);
+      if (!v) return bad();
+      o.angle = *v;
+    } else if (name == u"--decoration"_s) {
+      const int k = IndexOf(decorations, value);
+      if (k < 0) return bad();
+      o.decoration = k;
+    } else if (name == u"--text-grey"_s || name == u"--decoration-grey"_s) {
+      const auto v = IntIn(value, 0, 3);
+      if (!v) return bad();
+      (name == u"--text-grey"_s ? o.textGrey : o.decorationGrey) = *v;
+    } else if (name == u"--at"_s) {
+      const auto v = IntList(value, 2);
+      if (!v || (*v)[0] < -10000 || (*v)[0] > 10000 || (*v)[1] < -10000 || (*v)[1] > 10000) return bad();
+      o.atX = (*v)[0];
+      o.atY = (*v)[1];
+    } else if (name == u"--text-frames"_s) {
+      const QStringList parts = value.split(u'-');
+      if (parts.size() != 2) return bad();
+      const auto a = IntIn(parts[0], 1, 90);
+      const auto b = IntIn(parts[1], 1, 90);
+      if (!a || !b || *a > *b) return bad();
+      o.textFirst = *a;
+      o.textLast = *b;
+      textRangeGiven = true;
+    } else if (name == u"--threads"_s) {
+      const auto v = IntIn(value, 1, 64);
+      if (!v) return bad();
+      o.threads = *v;
+    } else if (name == u"--export-png"_s) {
+      if (value.isEmpty()) return bad();
+      o.exportPngDir = value;
+    }
+  }
+
+  if (o.mode == ConvertOptions::Mode::kInfo) {
+    if (!o.inputs.isEmpty() || !o.output.isEmpty())
+      return fail(u"--info takes one panel file and no other input or output"_s);
+    r.ok = true;
+    return r;
+  }
+  if (o.inputs.isEmpty()) return fail(u"no input file given"_s);
+  if (o.output.isEmpty()) return fail(u"no output file given (-o OUTPUT.qla or OUTPUT.qll)"_s);
+  if (!o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) && !o.output.endsWith(u".qll"_s, Qt::CaseInsensitive))
+    return fail(u"the output file %1 must end in .qla or .qll"_s.arg(o.output));
+  if (textRangeGiven && !o.hasText) return fail(u"--text-frames needs --text"_s);
+  if (textRangeGiven && o.textLast > o.frames)
+    return fail(u"--text-frames %1-%2 lies beyond the %3 frames made"_s.arg(o.textFirst).arg(o.textLast).arg(o.frames));
+  r.ok = true;
+  return r;
+}
+
+QString ConvertUsage() {
+  return uR"(Usage:
+  picvane-convert [options] INPUT... -o OUTPUT.qla|OUTPUT.qll
+  picvane-convert --info FILE.qla|FILE.qll
+
+Turns pictures (.bmp, .jpg, .png) and AVI movies into a panel animation (.qla) or still (.qll)
+file, with the same frame creation, dithering, effects and text stamping as Picvane.
+
+Inputs are joined in the order given into one sequence of input frames numbered from 1.
+
+Creation:
+  -o, --output FILE        the panel file to write (.qla animation, .qll still: first frame only)
+  --frames N               frames to make, 1 to 90 (default 30)
+  --method M               zoom-pan | dissolve | wipe-down | wipe-right (default zoom-pan)
+  --there-and-back         go to the end picture and back again
+  --start L,T,R,B[@FRAME]  start cut in pixels of input frame FRAME (default 1) at 100 percent
+  --end L,T,R,B[@FRAME]    end cut on input frame FRAME (default the last input frame)
+                           Without a cut: the largest rectangle of the view shape, centred.
+  --dither D               burkes | jarvis | none | ordered (default burkes)
+  --colour R,G,B           device colour, each 0 to 3 (default 3,3,3)
+  --settings FILE          panel geometry and levels from this settings file (default: picvane.INI
+                           beside the program, when it exists)
+
+Effect (applied to all frames, the mono frames made again with the dithering):
+  --effect E               none | intensity | contrast | sharpen | invert | median |
+                           median-equalize (default none)
+  --strength N             -1000 to 1000 for intensity, contrast and sharpen (default 0)
+
+Text (stamped into the mono frames):
+  --text "LINE\nLINE"      up to six lines, separated by a literal \n
+  --font NAME              font family (default: the catalogue's default font, else IPAGothic)
+  --size PT                10 to 36 (default 10)
+  --bold --italic --underline --strike-out
+  --angle DEG              0 to 360 (default 0)
+  --decoration D           plain | outline | shadow | raised | sunken (default plain)
+  --text-grey G            text grey 0 to 3 (default 3)
+  --decoration-grey G      outline and shadow grey 0 to 3 (default 0)
+  --at X,Y                 position in panel dots (default 0,0)
+  --text-frames A-B        1-based frame range (default all frames)
+
+Other:
+  --export-png DIR         also write DIR/frame-001.png ... at one pixel per dot, in the colour
+  --info FILE              print kind, frames, width, height, bits and colour of a panel file
+  --threads N              decode movie frames on N threads, 1 to 64 (default: one per core, at
+                           most 8); the frames are the same whatever N is
+  -q, --quiet              no progress line
+  -h, --help               this text
+
+Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
+3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write; 6 unsupported depth;
+7 an input (or settings file) not found or not loadable, or a panel file without frames;
+64 usage error.
+)"_s;
+}
+
+}  // namespace pv::convert

@@ -1,0 +1,407 @@
+#include "convert_run.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/companion.h"
+#include "app/settings.h"
+#include "catalogue/message_catalogue.h"
+#include "colour/colour_conversion.h"
+#include "cut/animation.h"
+#include "effects/effects.h"
+#include "files/custum_file_control.h"
+#include "input/loader.h"
+#include "output/output_store.h"
+#include "text/text_render.h"
+
+namespace pv::convert {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kErrorOpen = 1;
+constexpr int kErrorNotLoaded = 7;
+constexpr int kErrorTooManyFrames = 9;
+constexpr int kWhiteCode = 63;
+constexpr int kMinChunkFrames = 8;
+
+QString CodecErrorText(int code) {
+  switch (code) {
+    case 1:
+      return u"cannot be opened or created"_s;
+    case 2:
+      return u"its size cannot be determined"_s;
+    case 3:
+      return u"is damaged (check byte mismatch)"_s;
+    case 4:
+      return u"is malformed or too short"_s;
+    case 5:
+      return u"could not be written completely"_s;
+    case 6:
+      return u"has an unsupported number of bits per dot"_s;
+    case 7:
+      return u"holds no frames"_s;
+    default:
+      return u"failed"_s;
+  }
+}
+
+class Reporter {
+ public:
+  explicit Reporter(const ConvertContext& context) : context_(context) {}
+
+  void line(const QString& text) {
+    endProgress();
+    if (context_.err) *context_.err << "picvane-convert: " << text << '\n' << Qt::flush;
+  }
+  int error(int code, const QString& text) {
+    line(u"%1 (error %2)"_s.arg(text).arg(code));
+    return code;
+  }
+  void progress(const QString& what, int done, int total) {
+    if (!context_.showProgress || !context_.err) return;
+    *context_.err << "\r" << what << ' ' << done << '/' << total << Qt::flush;
+    progressShown_ = true;
+  }
+  void endProgress() {
+    if (progressShown_ && context_.err) *context_.err << '\n' << Qt::flush;
+    progressShown_ = false;
+  }
+
+ private:
+  const ConvertContext& context_;
+  bool progressShown_ = false;
+};
+
+// The test load of the import command: 0 when the file gives a picture, else the error number.
+int TestLoad(TLEAD& probe, const QString& name) {
+  if (!QFileInfo(name).isFile()) return kErrorNotLoaded;
+  if (LoadPicture(probe, name, 0, 1) > 0 && probe.hasBitmapList()) return 0;
+  int rc = 0;
+  try {
+    rc = probe.load(name, 24, 0, 1);
+  } catch (...) {
+    return kErrorOpen;
+  }
+  // The imaging layer's own load codes have no error number of their own: the picture did not load.
+  if (rc != 0 || !probe.hasBitmapList()) return kErrorNotLoaded;
+  return 0;
+}
+
+// Writes the frames as the device shows them: each mono frame in the ramp of the colour code.
+bool ExportPng(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const QString& dirName,
+               Reporter& report) {
+  const QDir dir(dirName);
+  if (!dir.exists() && !QDir().mkpath(dirName)) {
+    report.line(u"%1: the folder cannot be created"_s.arg(dirName));
+    return false;
+  }
+  TLEAD shown;
+  for (int i = 0; i < count; ++i) {
+    shown.setBitmap(mono.bitmapListItem(i));
+    ApplyColourRamp(shown, code, panel);
+    const QImage picture = shown.bitmap().convertToFormat(QImage::Format_RGB32);
+    const QString path = dir.filePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+      QImageWriter writer(&file, "png");
+      ok = writer.write(picture) && file.commit();
+    }
+    if (!ok) {
+      report.line(u"%1: cannot be written"_s.arg(path));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CentredCut LargestCentredCut(int W, int H, int viewW, int viewH) {
+  if (W <= 0 || H <= 0 || viewW <= 0 || viewH <= 0) return {0, 0, std::max(W, 0), std::max(H, 0)};
+  // The width that a full-height cut of the view's shape takes; too wide means full width instead.
+  int w = static_cast<int>(static_cast<qint64>(H) * viewW / viewH);
+  int h = H;
+  if (w > W) {
+    w = W;
+    h = static_cast<int>(static_cast<qint64>(W) * viewH / viewW);
+  }
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  const int left = (W - w) / 2;
+  const int top = (H - h) / 2;
+  return {left, top, left + w, top + h};
+}
+
+ParallelPictureSource::ParallelPictureSource(int threads, qint64 cacheBytes)
+    : threads_(std::max(threads, 1)), cacheBytes_(std::max<qint64>(cacheBytes, 0)) {}
+
+int ParallelPictureSource::FrameCountOf(const QString& fileName) { return serial_.FrameCountOf(fileName); }
+
+int ParallelPictureSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame,
+                                       int frameCount) {
+  const bool movie = QFileInfo(fileName).suffix().toLower() == u"avi"_s;
+  if (!movie || !QFileInfo(fileName).isFile()) return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
+
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (it->fileName == fileName && it->firstFrame == firstFrame && it->frameCount == frameCount) {
+      std::rotate(cache_.begin(), it, it + 1);
+      const Window& w = cache_.front();
+      control.setBitmapList(w.frames);
+      control.setBitmapDelay(w.delay);
+      return static_cast<int>(w.frames.size());
+    }
+  }
+  const int n = Decode(control, fileName, firstFrame, frameCount);
+  ++decodedWindows_;
+  if (n > 0) Keep(fileName, firstFrame, frameCount, control);
+  return n;
+}
+
+void ParallelPictureSource::Keep(const QString& fileName, int firstFrame, int frameCount, const TLEAD& control) {
+  Window w{fileName, firstFrame, frameCount, control.bitmapDelay(), {}, 0};
+  for (int i = 0; i < control.bitmapListCount(); ++i) {
+    w.frames.push_back(control.bitmapListItem(i));
+    w.bytes += w.frames.back().sizeInBytes();
+  }
+  if (w.bytes > cacheBytes_) return;
+  cache_.insert(cache_.begin(), std::move(w));
+  qint64 total = 0;
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    total += it->bytes;
+    if (total > cacheBytes_) {
+      cache_.erase(it, cache_.end());
+      break;
+    }
+  }
+}
+
+int ParallelPictureSource::Decode(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
+  if (threads_ <= 1) return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
+
+  const int first = std::max(firstFrame, 1);
+  const int length = pv::CountMovieFrames(fileName);
+  const int wanted = std::min(frameCount, length - first + 1);
+  const int chunks = std::min(threads_, wanted / kMinChunkFrames);
+  if (chunks <= 1) return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
+
+  // As the loader does: the holder's frames go first, so that two windows are never held at once.
+  control.clearBitmapList();
+  const int size = (wanted + chunks - 1) / chunks;
+  std::vector<std::unique_ptr<TLEAD>> parts;
+  std::vector<int> counts(static_cast<size_t>(chunks), 0);
+  std::vector<int> got(static_cast<size_t>(chunks), 0);
+  for (int j = 0; j < chunks; ++j) {
+    parts.push_back(std::make_unique<TLEAD>());
+    counts[static_cast<size_t>(j)] = std::max(0, std::min(size, wanted - j * size));
+  }
+  {
+    std::vector<std::jthread> workers;
+    for (int j = 0; j < chunks; ++j) {
+      const auto k = static_cast<size_t>(j);
+      if (counts[k] == 0) continue;
+      workers.emplace_back([&, j, k] {
+        got[k] = pv::LoadMovieFrames(*parts[k], fileName, first + j * size, counts[k]);
+      });
+    }
+  }
+
+  // One list in frame order; a chunk that came up short ends the run, keeping the frames before.
+  std::vector<QImage> frames;
+  frames.reserve(static_cast<size_t>(wanted));
+  bool complete = true;
+  for (int j = 0; j < chunks && complete; ++j) {
+    const auto k = static_cast<size_t>(j);
+    const TLEAD& part = *parts[k];
+    for (int i = 0; i < part.bitmapListCount(); ++i) frames.push_back(part.bitmapListItem(i));
+    complete = got[k] == counts[k];
+  }
+  const int delay = parts.front()->bitmapDelay();
+  const int n = static_cast<int>(frames.size());
+  control.setBitmapList(std::move(frames));
+  if (!complete) return 0;
+  if (got.front() > 0) control.setBitmapDelay(delay);
+  return n;
+}
+
+int RunInfo(const QString& file, const ConvertContext& context) {
+  Reporter report(context);
+  CustumFileControl codec;
+  const int kind = codec.SetFileName(file);
+  TLEAD frames, scratch;
+  const int rc = codec.ReadFrames(frames, scratch);
+  if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(file, CodecErrorText(rc)));
+
+  const int count = frames.bitmapListCount();
+  int width = 0, height = 0, bits = 0;
+  if (count > 0) {
+    frames.setBitmapListIndex(0);
+    width = static_cast<int>(frames.srcWidth());
+    height = static_cast<int>(frames.srcHeight());
+    bits = frames.bitmapBits();
+  }
+  if (context.out) {
+    QTextStream& out = *context.out;
+    out << "kind: " << (kind == CustumFileControl::kStillFile ? "still" : "animation") << '\n';
+    out << "frames: " << count << '\n';
+    out << "width: " << width << '\n';
+    out << "height: " << height << '\n';
+    out << "bits: " << bits << '\n';
+    out << "colour: " << (count > 0 ? codec.MonoColor : 0) << '\n';
+    out.flush();
+  }
+  return 0;
+}
+
+int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
+  Reporter report(context);
+  const QString companionExecutable =
+      QDir(QFileInfo(context.executablePath).absolutePath()).filePath(u"picvane"_s);
+
+  // Panel geometry and levels.
+  PanelGeometry panel;
+  if (!o.settingsFile.isEmpty()) {
+    if (!QFileInfo(o.settingsFile).isFile())
+      return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
+    panel = ReadSettings(o.settingsFile).panel;
+  } else if (const QString ini = CompanionFilePath(u".INI"_s, companionExecutable); QFileInfo(ini).isFile()) {
+    panel = ReadSettings(ini).panel;
+  }
+  if (panel.width < 1 || panel.height < 1 || panel.width > CustumFileControl::kMaxFrameSide ||
+      panel.height > CustumFileControl::kMaxFrameSide || panel.viewWidth() < 1 || panel.viewHeight() < 1) {
+    report.line(u"the panel of %1 x %2 dots (view %3 x %4) is not supported"_s.arg(panel.width)
+                    .arg(panel.height)
+                    .arg(panel.viewWidth())
+                    .arg(panel.viewHeight()));
+    return kExitUsage;
+  }
+
+  // Inputs, one sequence of frames.
+  const int threads = context.decoderThreads > 0 ? context.decoderThreads
+                                                 : std::clamp(QThread::idealThreadCount(), 1, 8);
+  ParallelPictureSource source(threads);
+  TFrameControl store(source);
+  {
+    TLEAD probe;
+    for (const QString& name : o.inputs) {
+      const int rc = TestLoad(probe, name);
+      if (rc != 0) return report.error(rc, u"%1: the picture or movie did not load"_s.arg(name));
+      store.InsertAfter(name, 100);
+      if (!store.Current() || !store.Current()->Lead->hasBitmap())
+        return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
+    }
+  }
+  const int total = store.TotalFrames();
+  if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
+
+  // The cuts.
+  const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
+                           FrameRect& cut) -> bool {
+    cut = FrameRect{};
+    cut.Kind = kind;
+    cut.Zoom = 100;
+    cut.FrameNo = given.frame > 0 ? given.frame : defaultFrame;
+    if (cut.FrameNo > total) {
+      report.line(u"%1: input frame %2 does not exist (the inputs have %3 frames)"_s.arg(QLatin1String(option))
+                      .arg(cut.FrameNo)
+                      .arg(total));
+      return false;
+    }
+    const TLEAD& picture = store.SelectFrame(cut.FrameNo - 1);
+    cut.SourceWidth = static_cast<int>(picture.srcWidth());
+    cut.SourceHeight = static_cast<int>(picture.srcHeight());
+    if (given.given) {
+      cut.Left = given.left;
+      cut.Top = given.top;
+      cut.Right = given.right;
+      cut.Bottom = given.bottom;
+    } else {
+      const CentredCut c =
+          LargestCentredCut(cut.SourceWidth, cut.SourceHeight, panel.viewWidth(), panel.viewHeight());
+      cut.Left = c.left;
+      cut.Top = c.top;
+      cut.Right = c.right;
+      cut.Bottom = c.bottom;
+    }
+    return true;
+  };
+  FrameRect start, end;
+  if (!makeCut(o.start, 1, kStartCut, "--start", start) || !makeCut(o.end, total, kEndCut, "--end", end))
+    return kExitUsage;
+
+  // Creation.
+  if (TooManyFrames(0, o.frames))
+    return report.error(kErrorTooManyFrames, u"%1 frames are more than the output holds"_s.arg(o.frames));
+  TLEAD colour, mono, grWk, wk1, wk2, wkCom;
+  OutputLists out{colour, mono, grWk};
+  CreationWork work{wk1, wk2, wkCom};
+  DissolveRandom random;
+  CreationRequest request{start, end, o.frames, o.method(), 0, o.ditherChoice, panel.width, panel.height};
+  const FrameSelector select = [&store](int n) -> TLEAD& { return store.SelectFrame(n); };
+  CreateAnimation(request, select, work, out, random,
+                  [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
+  report.endProgress();
+  const int count = mono.bitmapListCount();
+
+  if (o.effect != kEffectNone) {
+    ApplyEffectToAllFrames(out, wk1, o.effect, o.strength, o.ditherChoice,
+                           [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); });
+    report.endProgress();
+  }
+
+  if (o.hasText) {
+    TextStyle style;
+    style.family = o.font;
+    if (style.family.isEmpty()) {
+      const MessageCatalogue catalogue(CompanionFilePath(u".MSG"_s, companionExecutable));
+      style.family = catalogue.text(u"Application"_s, u"DefaultFont"_s, u"IPAGothic"_s);
+      if (style.family.isEmpty()) style.family = u"IPAGothic"_s;
+    }
+    style.pointSize = o.pointSize;
+    style.bold = o.bold;
+    style.italic = o.italic;
+    style.underline = o.underline;
+    style.strikeOut = o.strikeOut;
+    style.textGrey = o.textGrey;
+    style.decorationGrey = o.decorationGrey;
+    style.decoration = o.decoration;
+    MakeTextPictures(o.textLines, style, o.angle, wk1, wk2);
+    StampTextIntoFrames(mono, grWk, wk1, wk2, o.atX, o.atY, o.textFirst, o.textLast > 0 ? o.textLast : count);
+  }
+
+  // The panel file: the mono frames in white, the colour code in every record.
+  CustumFileControl codec;
+  const int kind = codec.SetFileName(o.output);
+  const int written = kind == CustumFileControl::kStillFile ? std::min(count, 1) : count;
+  if (kind == CustumFileControl::kStillFile && count > 1)
+    report.line(u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
+  if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
+    report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
+  grWk.clearBitmapList();
+  for (int i = 0; i < count; ++i) {
+    grWk.insertBitmapListItem(i, mono.bitmapListItem(i));
+    grWk.setBitmapListIndex(i);
+    ApplyColourRamp(grWk, kWhiteCode, panel);
+  }
+  codec.MonoColor = o.colourCode;
+  const int rc = codec.WriteFrames(grWk);
+  grWk.clearBitmapList();
+  if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(rc)));
+
+  if (!o.exportPngDir.isEmpty() && !ExportPng(mono, written, o.colourCode, panel, o.exportPngDir, report))
+    return kErrorOpen;
+  return 0;
+}
+
+}  // namespace pv::convert
