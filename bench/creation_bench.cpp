@@ -36,7 +36,8 @@ struct Setup {
   Setup() {
     for (int i = 0; i < 2; ++i) {
       inputs.push_back(std::make_unique<TLEAD>());
-      inputs.back()->setBitmap(Gradient(203, 55, i * 90));
+      // Input frames as the loader stores them: 3 bytes a dot.
+      inputs.back()->setBitmap(Gradient(203, 55, i * 90).convertToFormat(QImage::Format_RGB888));
     }
     end.FrameNo = 2;
   }

@@ -380,6 +380,9 @@ class TForm1 : public QWidget {
   void ShowCutStatus(const FrameRect& rect);  // the status bar panel of the record's kind
   void abbCutSClick();
   void abbCutEClick();
+  // Releases a pressed cut button and runs its click handler, which records the cut and shows the
+  // output frame. False when neither cut was being edited.
+  bool EndCutEditing();
   void ckFixClick();
   void ckLinkClick();
   void abbAreaResizeClick();

@@ -14,6 +14,7 @@
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
+#include "widgets/number_box.h"
 
 namespace pv {
 
@@ -105,14 +106,7 @@ void TForm1::abbExecuteClick() {
     return;
   }
 
-  // End a cut editing; this records the cut.
-  if (abbCutS->Down()) {
-    abbCutS->SetDown(false);
-    abbCutSClick();
-  } else if (abbCutE->Down()) {
-    abbCutE->SetDown(false);
-    abbCutEClick();
-  }
+  EndCutEditing();  // records the cut
 
   // Insert position relative to the current output frame. Any answer but "after" inserts before.
   int insertAt = 0;
@@ -167,12 +161,7 @@ void TForm1::MkFrmExit() {
 
 void TForm1::MkFrmKeyUp() {
   const QString text = MkFrm->text();
-  if (text.isEmpty()) return;
-  bool ok = false;
-  int v = text.toInt(&ok);
-  if (!ok) v = 1;
-  if (v >= udGetFrm->Max()) v = udGetFrm->Max();
-  const QString capped = v == 0 ? QStringLiteral("1") : QString::number(v);
+  const QString capped = CappedNumberText(text, udGetFrm->Max());
   if (capped != text) MkFrm->setText(capped);
 }
 

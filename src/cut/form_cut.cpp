@@ -115,15 +115,13 @@ void TForm1::RefreshCutPreview(FrameRect& cut) {
   CutToPanelBitmap(cut, LeadIn, ScaleBoxValue(), LeadWk1, Panel.width, Panel.height);
   const QImage panelPicture = LeadWk1.bitmap();
 
-  LeadColor.setBitmap(panelPicture);
-  LeadColor.size(LeadColorView->width(), LeadColorView->height(), 0);
+  ShowInView(LeadColor, panelPicture, *LeadColorView);
 
   LeadGrWk.clearBitmapList();
   LeadGrWk.setBitmap(panelPicture);
   ToMonochrome(LeadGrWk, CurrentDitherIndex());
   ApplyColourRamp(LeadGrWk, MonoColorCode, Panel);
-  LeadMono.setBitmap(LeadGrWk.bitmap());
-  LeadMono.size(LeadMonoView->width(), LeadMonoView->height(), 0);
+  ShowInView(LeadMono, LeadGrWk.bitmap(), *LeadMonoView);
 
   LeadWk1.clearBitmap();
 }
@@ -192,6 +190,20 @@ void TForm1::abbCutSClick() {
 
 void TForm1::abbCutEClick() {
   CutButtonClick(*this, {EndCut, abbCutE, abbCutS, &TForm1::abbCutSClick, EndCutNotPlaced, EndPosText});
+}
+
+bool TForm1::EndCutEditing() {
+  if (abbCutS->Down()) {
+    abbCutS->SetDown(false);
+    abbCutSClick();
+    return true;
+  }
+  if (abbCutE->Down()) {
+    abbCutE->SetDown(false);
+    abbCutEClick();
+    return true;
+  }
+  return false;
 }
 
 void TForm1::ckFixClick() {

@@ -23,13 +23,6 @@ constexpr int kStrengthMin = -1000;
 constexpr int kStrengthMax = 1000;
 constexpr int kStrengthTickStep = 200;
 
-// Shows a copy of `picture` in `holder`, resized to the view that paints it.
-void ShowScaled(TLEAD& holder, const QImage& picture, const LeadView* view) {
-  holder.clearBitmapList();
-  holder.setBitmap(picture);
-  holder.size(view->width(), view->height(), 0);
-}
-
 // While a long command runs: the wait cursor, and the status bar shows "done / total".
 class ProgressShown {
  public:
@@ -75,10 +68,10 @@ void TForm1::EffectChange() {
     LeadGrWk.clearBitmapList();
     LeadGrWk.setBitmap(LeadCLF.bitmap());
     ApplyEffect(LeadGrWk, cbEffect->currentIndex(), tbEffect->value(), LeadWk1);
-    ShowScaled(LeadEfColor, LeadGrWk.bitmap(), LeadEfColorView);
+    ShowInView(LeadEfColor, LeadGrWk.bitmap(), *LeadEfColorView);
     ToMonochrome(LeadGrWk, CurrentDitherIndex());
     ApplyColourRamp(LeadGrWk, ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value()), Panel);
-    ShowScaled(LeadEfMono, LeadGrWk.bitmap(), LeadEfMonoView);
+    ShowInView(LeadEfMono, LeadGrWk.bitmap(), *LeadEfMonoView);
   } else if (LeadEfColor.hasBitmap()) {
     LeadEfColor.clearBitmapList();
     LeadEfMono.clearBitmapList();

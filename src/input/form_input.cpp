@@ -16,6 +16,7 @@
 #include "input/loader.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
+#include "widgets/number_box.h"
 
 namespace pv {
 
@@ -39,23 +40,6 @@ class DigitFilter final : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
-};
-
-// Runs handlers at the key releases and at the focus loss of a number box.
-class NumberBoxWatcher final : public QObject {
- public:
-  NumberBoxWatcher(QObject* parent, std::function<void()> keyUp, std::function<void()> exit)
-      : QObject(parent), keyUp_(std::move(keyUp)), exit_(std::move(exit)) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease && keyUp_) keyUp_();
-    if (event->type() == QEvent::FocusOut && exit_) exit_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> keyUp_;
-  std::function<void()> exit_;
 };
 
 // Leading and trailing spaces and control characters removed.
@@ -261,10 +245,7 @@ void TForm1::frmNoExit() {
 
 void TForm1::FrmNoKeyUp() {
   const QString text = FrmNo->text();
-  if (text.isEmpty()) return;
-  const int v = NumberOf(text, 1);
-  const int r = v < tbInFrame->maximum() ? v : tbInFrame->maximum();
-  const QString capped = r == 0 ? u"1"_s : QString::number(r);
+  const QString capped = CappedNumberText(text, tbInFrame->maximum());
   if (capped != text) FrmNo->setText(capped);
 }
 
@@ -300,14 +281,7 @@ void TForm1::abbInFrameNextClick() {
 
 void TForm1::abbInFramePlayClick() {
   FatalOnException(*this, [this] {
-    if (abbCutS->Down()) {
-      abbCutS->SetDown(false);
-      abbCutSClick();
-    }
-    if (abbCutE->Down()) {
-      abbCutE->SetDown(false);
-      abbCutEClick();
-    }
+    EndCutEditing();
     abbInFramePlay->SetDown(true);
     if (abbInFramePause->Down()) abbInFramePause->SetDown(false);
     if (NumberOf(FrmNo->text(), 0) == tbInFrame->maximum()) GoToInputFrame(tbInFrame->minimum());
@@ -357,8 +331,8 @@ void TForm1::ConnectInputHandlers() {
   connect(tbInFrame, &QSlider::valueChanged, this, &TForm1::tbInFrameOnChange);
   connect(FrmNo, &QLineEdit::textChanged, this, &TForm1::frmNoOnChange);
   for (QLineEdit* box : {FrmNo, MkFrm, OutPreFrm}) InstallDigitFilter(box);
-  FrmNo->installEventFilter(new NumberBoxWatcher(
-      FrmNo, [this] { FrmNoKeyUp(); }, [this] { frmNoExit(); }));
+  WatchNumberBox(
+      FrmNo, [this] { FrmNoKeyUp(); }, [this] { frmNoExit(); });
 
   connect(abbInFrameTop, &TABitBtn::clicked, this, &TForm1::abbInFrameTopClick);
   connect(abbInFrameBack, &TABitBtn::clicked, this, &TForm1::abbInFrameBackClick);

@@ -16,6 +16,7 @@
 #include "output/output_store.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
+#include "widgets/number_box.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
@@ -23,44 +24,8 @@ namespace pv {
 
 namespace {
 
-// Runs a number box's key-release and focus-loss handlers. Owned by the box.
-class NumberBoxEvents final : public QObject {
- public:
-  NumberBoxEvents(QLineEdit* box, std::function<void()> keyUp, std::function<void()> exit)
-      : QObject(box), keyUp_(std::move(keyUp)), exit_(std::move(exit)) {
-    box->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease && keyUp_) keyUp_();
-    if (event->type() == QEvent::FocusOut && exit_) exit_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> keyUp_;
-  std::function<void()> exit_;
-};
-
-// The value of a number box's text after a key release: 1 when it cannot be read, capped at `max`,
-// and 1 instead of 0.
-QString CappedNumberText(const QString& text, int max) {
-  bool ok = false;
-  int v = text.toInt(&ok);
-  if (!ok) v = 1;
-  if (v >= max) v = max;
-  return v == 0 ? QStringLiteral("1") : QString::number(v);
-}
-
 void SetTextIfChanged(QLineEdit* box, const QString& text) {
   if (box->text() != text) box->setText(text);
-}
-
-// Shows a copy of `picture` in `view`, resized to the view widget's size.
-void ShowResized(TLEAD& view, const QImage& picture, const LeadView* widget) {
-  view.setBitmap(picture);
-  view.size(widget->width(), widget->height(), 0);
 }
 
 }  // namespace
@@ -68,7 +33,7 @@ void ShowResized(TLEAD& view, const QImage& picture, const LeadView* widget) {
 void TForm1::ConnectOutputHandlers() {
   connect(tbOutPre, &QSlider::valueChanged, this, &TForm1::tbOutPreOnChange);
   connect(OutPreFrm, &QLineEdit::textChanged, this, &TForm1::OutPreFrmOnChange);
-  new NumberBoxEvents(
+  WatchNumberBox(
       OutPreFrm, [this] { OutPreFrmKeyUp(); }, [this] { OutPreFrmExit(); });
   connect(abbOutPreDel, &TABitBtn::clicked, this, &TForm1::abbOutPreDelClick);
   connect(abbOutPreClr, &TABitBtn::clicked, this, &TForm1::abbOutPreClrClick);
@@ -83,7 +48,7 @@ void TForm1::ConnectOutputHandlers() {
   // Animation creation (src/cut/form_create.cpp).
   connect(abbExecute, &TABitBtn::clicked, this, &TForm1::abbExecuteClick);
   connect(MkFrm, &QLineEdit::textChanged, this, &TForm1::MkFrmChange);
-  new NumberBoxEvents(
+  WatchNumberBox(
       MkFrm, [this] { MkFrmKeyUp(); }, [this] { MkFrmExit(); });
 }
 
@@ -120,7 +85,7 @@ void TForm1::ShowOutputFrame() {
                        index < LeadCLF.bitmapListCount() && index < LeadMNF.bitmapListCount();
   if (present) {
     LeadCLF.setBitmapListIndex(index);
-    ShowResized(LeadColor, LeadCLF.bitmap(), LeadColorView);
+    ShowInView(LeadColor, LeadCLF.bitmap(), *LeadColorView);
     LeadMNF.setBitmapListIndex(index);
     LeadGrWk.clearBitmapList();
     LeadGrWk.setBitmap(LeadMNF.bitmap());
@@ -131,7 +96,7 @@ void TForm1::ShowOutputFrame() {
   ShowColourCode(MonoColorCode);
   ApplyColourRamp(LeadGrWk, MonoColorCode, Panel);
   if (present)
-    ShowResized(LeadMono, LeadGrWk.bitmap(), LeadMonoView);
+    ShowInView(LeadMono, LeadGrWk.bitmap(), *LeadMonoView);
   else
     LeadMono.clearBitmapList();
 
@@ -140,15 +105,8 @@ void TForm1::ShowOutputFrame() {
 }
 
 void TForm1::tbOutPreOnChange() {
-  if (abbCutS->Down()) {
-    abbCutS->SetDown(false);
-    abbCutSClick();
-  } else if (abbCutE->Down()) {
-    abbCutE->SetDown(false);
-    abbCutEClick();
-  } else {
-    ShowOutputFrame();
-  }
+  // Ending a cut editing shows the output frame too.
+  if (!EndCutEditing()) ShowOutputFrame();
 }
 
 void TForm1::OutPreFrmOnChange() {

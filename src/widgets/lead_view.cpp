@@ -128,4 +128,10 @@ void LeadView::mouseMoveEvent(QMouseEvent* event) { emit mouseMove(event->positi
 
 void LeadView::mouseReleaseEvent(QMouseEvent* event) { emit mouseUp(event->position().toPoint()); }
 
+void ShowInView(TLEAD& holder, const QImage& picture, const LeadView& view) {
+  holder.clearBitmapList();
+  holder.setBitmap(picture);
+  holder.size(view.width(), view.height(), 0);
+}
+
 }  // namespace pv

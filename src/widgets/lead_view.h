@@ -67,4 +67,7 @@ class LeadView : public QWidget {
   QScrollBar* vbar_ = nullptr;
 };
 
+// Shows a copy of `picture` in `holder`, resized to the size of `view`, the widget that paints it.
+void ShowInView(TLEAD& holder, const QImage& picture, const LeadView& view);
+
 }  // namespace pv

@@ -225,8 +225,9 @@ TEST_F(ConvertRun, MovieWindowsReadAgainComeFromTheCache) {
       ASSERT_EQ(lead.bitmapListCount(), n);
       EXPECT_EQ(test::FrameIndexOfColour(lead.bitmapListItem(n - 1).pixel(5, 5)), first + n - 2);
     }
-    // Two windows fit in 2 x 100 frames' bytes; one window alone alternates out of the cache.
-    EXPECT_EQ(source.DecodedWindows(), budget == 0 ? 4 : budget == window ? 3 : 2);
+    // Both windows (150 frames) fit in the budget of 200 frames' bytes; with room for 100 frames
+    // each window pushes the other out.
+    EXPECT_EQ(source.DecodedWindows(), budget == 2 * window ? 2 : 4);
   }
 }
 

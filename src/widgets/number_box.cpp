@@ -1,0 +1,44 @@
+#include "widgets/number_box.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+namespace pv {
+
+namespace {
+
+class NumberBoxWatcher final : public QObject {
+ public:
+  NumberBoxWatcher(QLineEdit* box, std::function<void()> keyUp, std::function<void()> exit)
+      : QObject(box), keyUp_(std::move(keyUp)), exit_(std::move(exit)) {
+    box->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && keyUp_) keyUp_();
+    if (event->type() == QEvent::FocusOut && exit_) exit_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> keyUp_;
+  std::function<void()> exit_;
+};
+
+}  // namespace
+
+void WatchNumberBox(QLineEdit* box, std::function<void()> keyUp, std::function<void()> exit) {
+  new NumberBoxWatcher(box, std::move(keyUp), std::move(exit));
+}
+
+QString CappedNumberText(const QString& text, int max) {
+  if (text.isEmpty()) return text;
+  bool ok = false;
+  int v = text.toInt(&ok);
+  if (!ok) v = 1;
+  if (v >= max) v = max;
+  return v == 0 ? QStringLiteral("1") : QString::number(v);
+}
+
+}  // namespace pv

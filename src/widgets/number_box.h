@@ -1,0 +1,19 @@
+#pragma once
+// Helpers shared by the window's number boxes (FrmNo, MkFrm, OutPreFrm).
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+
+namespace pv {
+
+// Runs `keyUp` after every key release in the box and `exit` when it loses the focus. The watcher
+// is owned by the box.
+void WatchNumberBox(QLineEdit* box, std::function<void()> keyUp, std::function<void()> exit);
+
+// The text a number box takes at a key release: its value (1 when it cannot be read) capped at
+// `max`, and "1" instead of 0. An empty text stays empty.
+QString CappedNumberText(const QString& text, int max);
+
+}  // namespace pv
