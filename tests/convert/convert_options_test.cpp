@@ -50,11 +50,13 @@ TEST(ConvertOptions, GoodLines) {
          EXPECT_EQ(o.frames, 90);
          EXPECT_EQ(o.method(), 7);
        }},
-      {"--method=dissolve --frames=1 a.png -o x.qla", [](const ConvertOptions& o) {
+      {"--method=dissolve --frames=1 a.png -o x.qla",
+       [](const ConvertOptions& o) {
          EXPECT_EQ(o.method(), 2);
          EXPECT_EQ(o.frames, 1);
        }},
-      {"--method wipe-down --there-and-back a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.method(), 5); }},
+      {"--method wipe-down --there-and-back a.png -o x.qla",
+       [](const ConvertOptions& o) { EXPECT_EQ(o.method(), 5); }},
       {"--start 1,2,30,40 --end 5,6,70,80@12 a.avi -o x.qla",
        [](const ConvertOptions& o) {
          EXPECT_TRUE(o.start.given);
@@ -98,8 +100,10 @@ TEST(ConvertOptions, GoodLines) {
          EXPECT_TRUE(o.quiet);
          EXPECT_EQ(o.settingsFile, u"s.INI"_s);
        }},
-      {"-o x.qla -- -odd-name.png", [](const ConvertOptions& o) { EXPECT_EQ(o.inputs, QStringList{u"-odd-name.png"_s}); }},
-      {"--info f.qla", [](const ConvertOptions& o) {
+      {"-o x.qla -- -odd-name.png",
+       [](const ConvertOptions& o) { EXPECT_EQ(o.inputs, QStringList{u"-odd-name.png"_s}); }},
+      {"--info f.qla",
+       [](const ConvertOptions& o) {
          EXPECT_EQ(o.mode, ConvertOptions::Mode::kInfo);
          EXPECT_EQ(o.infoFile, u"f.qla"_s);
        }},
@@ -116,40 +120,40 @@ TEST(ConvertOptions, GoodLines) {
 
 TEST(ConvertOptions, BadLines) {
   const char* cases[] = {
-      "",                                              // nothing
-      "a.png",                                         // no output
-      "-o x.qla",                                      // no input
-      "a.png -o x.png",                                // output neither .qla nor .qll
-      "a.png -o x",                                    //
-      "--bogus a.png -o x.qla",                        // unknown option
-      "a.png -o",                                      // missing value
-      "--frames 0 a.png -o x.qla",                     // frames 1..90
-      "--frames 91 a.png -o x.qla",                    //
-      "--frames ten a.png -o x.qla",                   //
-      "--method spin a.png -o x.qla",                  //
-      "--start 1,2,3 a.png -o x.qla",                  // four numbers
-      "--start 10,0,10,20 a.png -o x.qla",             // no width
-      "--start 0,20,10,10 a.png -o x.qla",             // negative height
-      "--start -1,0,10,10 a.png -o x.qla",             // off the picture
-      "--end 0,0,10,10@0 a.png -o x.qla",              // frames count from 1
-      "--end 0,0,10,10@x a.png -o x.qla",              //
-      "--dither floyd a.png -o x.qla",                 //
-      "--colour 4,0,0 a.png -o x.qla",                 // 0..3 each
-      "--colour 1,1 a.png -o x.qla",                   //
-      "--effect blur a.png -o x.qla",                  //
-      "--strength 1001 a.png -o x.qla",                //
+      "",                                                 // nothing
+      "a.png",                                            // no output
+      "-o x.qla",                                         // no input
+      "a.png -o x.png",                                   // output neither .qla nor .qll
+      "a.png -o x",                                       //
+      "--bogus a.png -o x.qla",                           // unknown option
+      "a.png -o",                                         // missing value
+      "--frames 0 a.png -o x.qla",                        // frames 1..90
+      "--frames 91 a.png -o x.qla",                       //
+      "--frames ten a.png -o x.qla",                      //
+      "--method spin a.png -o x.qla",                     //
+      "--start 1,2,3 a.png -o x.qla",                     // four numbers
+      "--start 10,0,10,20 a.png -o x.qla",                // no width
+      "--start 0,20,10,10 a.png -o x.qla",                // negative height
+      "--start -1,0,10,10 a.png -o x.qla",                // off the picture
+      "--end 0,0,10,10@0 a.png -o x.qla",                 // frames count from 1
+      "--end 0,0,10,10@x a.png -o x.qla",                 //
+      "--dither floyd a.png -o x.qla",                    //
+      "--colour 4,0,0 a.png -o x.qla",                    // 0..3 each
+      "--colour 1,1 a.png -o x.qla",                      //
+      "--effect blur a.png -o x.qla",                     //
+      "--strength 1001 a.png -o x.qla",                   //
       "--text 1\\n2\\n3\\n4\\n5\\n6\\n7 a.png -o x.qla",  // at most six lines
-      "--text A --size 9 a.png -o x.qla",              // 10..36
-      "--text A --size 37 a.png -o x.qla",             //
-      "--text A --angle 361 a.png -o x.qla",           //
-      "--text A --decoration glow a.png -o x.qla",     //
-      "--text A --text-grey 4 a.png -o x.qla",         //
-      "--text A --at 1 a.png -o x.qla",                //
-      "--text A --text-frames 5-2 a.png -o x.qla",     // start above end
-      "--text A --text-frames 1-31 a.png -o x.qla",    // beyond the 30 frames made
-      "--text-frames 1-2 a.png -o x.qla",              // without text
-      "--info f.qla a.png",                            // info takes nothing else
-      "--threads 0 a.png -o x.qla",                    // 1..64
+      "--text A --size 9 a.png -o x.qla",                 // 10..36
+      "--text A --size 37 a.png -o x.qla",                //
+      "--text A --angle 361 a.png -o x.qla",              //
+      "--text A --decoration glow a.png -o x.qla",        //
+      "--text A --text-grey 4 a.png -o x.qla",            //
+      "--text A --at 1 a.png -o x.qla",                   //
+      "--text A --text-frames 5-2 a.png -o x.qla",        // start above end
+      "--text A --text-frames 1-31 a.png -o x.qla",       // beyond the 30 frames made
+      "--text-frames 1-2 a.png -o x.qla",                 // without text
+      "--info f.qla a.png",                               // info takes nothing else
+      "--threads 0 a.png -o x.qla",                       // 1..64
   };
   for (const char* line : cases) {
     SCOPED_TRACE(line);
@@ -162,11 +166,16 @@ TEST(ConvertOptions, BadLines) {
 
 TEST(ConvertOptions, UsageNamesEveryOption) {
   const QString usage = ConvertUsage();
-  for (const char* option :
-       {"--frames", "--method", "--there-and-back", "--start", "--end", "--dither", "--colour", "--settings",
-        "--effect", "--strength", "--text", "--font", "--size", "--bold", "--italic", "--underline",
-        "--strike-out", "--angle", "--decoration", "--text-grey", "--decoration-grey", "--at", "--text-frames",
-        "--export-png", "--info", "--quiet", "--help", "--threads"}) {
+  for (const char* option : {"--frames",     "--method",      "--there-and-back",
+                             "--start",      "--end",         "--dither",
+                             "--colour",     "--settings",    "--effect",
+                             "--strength",   "--text",        "--font",
+                             "--size",       "--bold",        "--italic",
+                             "--underline",  "--strike-out",  "--angle",
+                             "--decoration", "--text-grey",   "--decoration-grey",
+                             "--at",         "--text-frames", "--export-png",
+                             "--info",       "--quiet",       "--help",
+                             "--threads"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

@@ -116,8 +116,9 @@ class ConvertRun : public ::testing::Test {
 TEST_F(ConvertRun, WipeRightFromTwoPicturesFrameByFrame) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   Picture(u"b.png"_s, qRgb(0, 0, 0), 200, 300);
-  ASSERT_EQ(Run(u"@DIR/a.png @DIR/b.png --frames 4 --method wipe-right --dither none --colour 1,2,3 -o @DIR/w.qla"_s),
-            0)
+  ASSERT_EQ(
+      Run(u"@DIR/a.png @DIR/b.png --frames 4 --method wipe-right --dither none --colour 1,2,3 -o @DIR/w.qla"_s),
+      0)
       << errText.toStdString();
   int colour = -1;
   const std::vector<QImage> frames = ReadBack(Path(u"w.qla"_s), &colour);
@@ -172,8 +173,8 @@ QImage MovieFrame(int i) {
 TEST_F(ConvertRun, ZoomPanAcrossMovieFrames) {
   ASSERT_TRUE(test::WriteEncodedAvi(Path(u"m.avi"_s), "mjpeg", 20, MovieFrame, 15, 1));
   // df = (18 - 3) / 3 = 5: the middle frames come from input frames 8 and 13 (levels 1 and 2).
-  ASSERT_EQ(Run(u"@DIR/m.avi --frames 4 --start 0,0,32,24@3 --end 32,24,64,48@18 --dither none -o @DIR/m.qla"_s),
-            0)
+  ASSERT_EQ(
+      Run(u"@DIR/m.avi --frames 4 --start 0,0,32,24@3 --end 32,24,64,48@18 --dither none -o @DIR/m.qla"_s), 0)
       << errText.toStdString();
   const std::vector<QImage> frames = ReadBack(Path(u"m.qla"_s));
   ASSERT_EQ(frames.size(), 4u);
@@ -233,7 +234,8 @@ TEST_F(ConvertRun, MovieWindowsReadAgainComeFromTheCache) {
 
 TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
-  ASSERT_EQ(Run(u"@DIR/a.png --frames 3 --dither none --colour 3,0,0 --export-png @DIR/png -o @DIR/p.qla"_s), 0)
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 3 --dither none --colour 3,0,0 --export-png @DIR/png -o @DIR/p.qla"_s),
+            0)
       << errText.toStdString();
   const QStringList files = QDir(Path(u"png"_s)).entryList(QDir::Files, QDir::Name);
   EXPECT_EQ(files, (QStringList{u"frame-001.png"_s, u"frame-002.png"_s, u"frame-003.png"_s}));
@@ -304,7 +306,8 @@ TEST_F(ConvertRun, ErrorsGiveTheirNumbers) {
 TEST_F(ConvertRun, SettingsFileGivesThePanel) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   WriteFileBytes(u"panel.INI"_s, "[Panel]\nWidth=100\nHeight=20\n");
-  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/panel.INI -o @DIR/x.qll"_s), 0) << errText.toStdString();
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/panel.INI -o @DIR/x.qll"_s), 0)
+      << errText.toStdString();
   ASSERT_EQ(Run(u"--info @DIR/x.qll"_s), 0);
   EXPECT_TRUE(outText.contains(u"width: 100\nheight: 20\n"_s)) << outText.toStdString();
 }

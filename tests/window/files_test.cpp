@@ -64,7 +64,8 @@ void FillOutputs(TForm1& f, int n, int current = 0) {
 // A panel file of the given frames (frame i = LevelsPicture(firstPattern + i)), written by the codec.
 void WritePanelFile(const QString& path, int frames, int colour, int firstPattern = 100) {
   TLEAD list;
-  for (int i = 0; i < frames; ++i) list.insertBitmapListItem(-1, MonoOf(LevelsPicture(firstPattern + i, 160, 54)));
+  for (int i = 0; i < frames; ++i)
+    list.insertBitmapListItem(-1, MonoOf(LevelsPicture(firstPattern + i, 160, 54)));
   CustumFileControl codec;
   codec.SetFileName(path);
   codec.MonoColor = colour;
@@ -196,7 +197,8 @@ TEST_F(FilesTest, LoadIntoAnEmptyListTakesTheFileAndItsColourCode) {
     const QImage mono = f.LeadMNF.bitmapListItem(i);
     EXPECT_EQ(Levels(mono), Levels(MonoOf(LevelsPicture(100 + i, 160, 54))));
     ASSERT_EQ(mono.colorCount(), 4);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(mono.color(k) & 0xFFFFFFu, ColourRamp(27, f.Panel)[static_cast<size_t>(k)]);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(mono.color(k) & 0xFFFFFFu, ColourRamp(27, f.Panel)[static_cast<size_t>(k)]);
     // The colour frame is the file's grey picture.
     const QImage colour = f.LeadCLF.bitmapListItem(i);
     EXPECT_EQ(colour.format(), QImage::Format_RGB32);
@@ -341,8 +343,8 @@ TEST_F(FilesTest, LoadsTheConvertersOutput) {
   ASSERT_TRUE(WritePng(Path(u"a.png"_s), SolidImage(320, 110, qRgb(255, 255, 255)), false));
   ASSERT_TRUE(WritePng(Path(u"b.png"_s), SolidImage(320, 110, qRgb(0, 0, 0)), false));
   const convert::ParseResult parsed = convert::ParseConvertArguments(
-      {Path(u"a.png"_s), Path(u"b.png"_s), u"--frames"_s, u"4"_s, u"--method"_s, u"wipe-down"_s, u"--dither"_s,
-       u"none"_s, u"--colour"_s, u"0,3,1"_s, u"-o"_s, Path(u"conv.qla"_s)});
+      {Path(u"a.png"_s), Path(u"b.png"_s), u"--frames"_s, u"4"_s, u"--method"_s, u"wipe-down"_s,
+       u"--dither"_s, u"none"_s, u"--colour"_s, u"0,3,1"_s, u"-o"_s, Path(u"conv.qla"_s)});
   ASSERT_TRUE(parsed.ok) << parsed.error.toStdString();
   QString errors;
   QTextStream err(&errors);

@@ -68,7 +68,7 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
 
   const QStringList methods{u"zoom-pan"_s, u"dissolve"_s, u"wipe-down"_s, u"wipe-right"_s};
   const QStringList dithers{u"burkes"_s, u"jarvis"_s, u"none"_s, u"ordered"_s};
-  const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,        u"sharpen"_s,
+  const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,       u"sharpen"_s,
                             u"invert"_s, u"median"_s,    u"median-equalize"_s};
   const QStringList decorations{u"plain"_s, u"outline"_s, u"shadow"_s, u"raised"_s, u"sunken"_s};
   bool textRangeGiven = false;
@@ -126,10 +126,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       hasValue = true;
     }
     static const QStringList kValued{
-        u"-o"_s,         u"--output"_s,     u"--info"_s,       u"--frames"_s,     u"--method"_s,
-        u"--start"_s,    u"--end"_s,        u"--dither"_s,     u"--colour"_s,     u"--color"_s,
-        u"--settings"_s, u"--effect"_s,     u"--strength"_s,   u"--text"_s,       u"--font"_s,
-        u"--size"_s,     u"--angle"_s,      u"--decoration"_s, u"--text-grey"_s,  u"--decoration-grey"_s,
+        u"-o"_s,         u"--output"_s,      u"--info"_s,       u"--frames"_s,    u"--method"_s,
+        u"--start"_s,    u"--end"_s,         u"--dither"_s,     u"--colour"_s,    u"--color"_s,
+        u"--settings"_s, u"--effect"_s,      u"--strength"_s,   u"--text"_s,      u"--font"_s,
+        u"--size"_s,     u"--angle"_s,       u"--decoration"_s, u"--text-grey"_s, u"--decoration-grey"_s,
         u"--at"_s,       u"--text-frames"_s, u"--export-png"_s, u"--threads"_s};
     if (!kValued.contains(name)) return fail(u"unknown option %1"_s.arg(arg));
     if (!hasValue) {
@@ -234,11 +234,14 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
   }
   if (o.inputs.isEmpty()) return fail(u"no input file given"_s);
   if (o.output.isEmpty()) return fail(u"no output file given (-o OUTPUT.qla or OUTPUT.qll)"_s);
-  if (!o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) && !o.output.endsWith(u".qll"_s, Qt::CaseInsensitive))
+  if (!o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
+      !o.output.endsWith(u".qll"_s, Qt::CaseInsensitive))
     return fail(u"the output file %1 must end in .qla or .qll"_s.arg(o.output));
   if (textRangeGiven && !o.hasText) return fail(u"--text-frames needs --text"_s);
   if (textRangeGiven && o.textLast > o.frames)
-    return fail(u"--text-frames %1-%2 lies beyond the %3 frames made"_s.arg(o.textFirst).arg(o.textLast).arg(o.frames));
+    return fail(u"--text-frames %1-%2 lies beyond the %3 frames made"_s.arg(o.textFirst)
+                    .arg(o.textLast)
+                    .arg(o.frames));
   r.ok = true;
   return r;
 }

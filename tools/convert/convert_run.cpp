@@ -152,7 +152,8 @@ int ParallelPictureSource::FrameCountOf(const QString& fileName) { return serial
 int ParallelPictureSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame,
                                        int frameCount) {
   const bool movie = QFileInfo(fileName).suffix().toLower() == u"avi"_s;
-  if (!movie || !QFileInfo(fileName).isFile()) return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
+  if (!movie || !QFileInfo(fileName).isFile())
+    return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
 
   for (auto it = cache_.begin(); it != cache_.end(); ++it) {
     if (it->fileName == fileName && it->firstFrame == firstFrame && it->frameCount == frameCount) {
@@ -169,7 +170,8 @@ int ParallelPictureSource::LoadPicture(TLEAD& control, const QString& fileName, 
   return n;
 }
 
-void ParallelPictureSource::Keep(const QString& fileName, int firstFrame, int frameCount, const TLEAD& control) {
+void ParallelPictureSource::Keep(const QString& fileName, int firstFrame, int frameCount,
+                                 const TLEAD& control) {
   Window w{fileName, firstFrame, frameCount, control.bitmapDelay(), {}, 0};
   for (int i = 0; i < control.bitmapListCount(); ++i) {
     w.frames.push_back(control.bitmapListItem(i));
@@ -211,9 +213,8 @@ int ParallelPictureSource::Decode(TLEAD& control, const QString& fileName, int f
     for (int j = 0; j < chunks; ++j) {
       const auto k = static_cast<size_t>(j);
       if (counts[k] == 0) continue;
-      workers.emplace_back([&, j, k] {
-        got[k] = pv::LoadMovieFrames(*parts[k], fileName, first + j * size, counts[k]);
-      });
+      workers.emplace_back(
+          [&, j, k] { got[k] = pv::LoadMovieFrames(*parts[k], fileName, first + j * size, counts[k]); });
     }
   }
 
@@ -288,8 +289,8 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   }
 
   // Inputs, one sequence of frames.
-  const int threads = context.decoderThreads > 0 ? context.decoderThreads
-                                                 : std::clamp(QThread::idealThreadCount(), 1, 8);
+  const int threads =
+      context.decoderThreads > 0 ? context.decoderThreads : std::clamp(QThread::idealThreadCount(), 1, 8);
   ParallelPictureSource source(threads);
   TFrameControl store(source);
   {
@@ -313,9 +314,10 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     cut.Zoom = 100;
     cut.FrameNo = given.frame > 0 ? given.frame : defaultFrame;
     if (cut.FrameNo > total) {
-      report.line(u"%1: input frame %2 does not exist (the inputs have %3 frames)"_s.arg(QLatin1String(option))
-                      .arg(cut.FrameNo)
-                      .arg(total));
+      report.line(
+          u"%1: input frame %2 does not exist (the inputs have %3 frames)"_s.arg(QLatin1String(option))
+              .arg(cut.FrameNo)
+              .arg(total));
       return false;
     }
     const TLEAD& picture = store.SelectFrame(cut.FrameNo - 1);
@@ -355,8 +357,9 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   const int count = mono.bitmapListCount();
 
   if (o.effect != kEffectNone) {
-    ApplyEffectToAllFrames(out, wk1, o.effect, o.strength, o.ditherChoice,
-                           [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); });
+    ApplyEffectToAllFrames(out, wk1, o.effect, o.strength, o.ditherChoice, [&report](int done, int all) {
+      report.progress(u"applying the effect"_s, done, all);
+    });
     report.endProgress();
   }
 
@@ -385,7 +388,8 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   const int kind = codec.SetFileName(o.output);
   const int written = kind == CustumFileControl::kStillFile ? std::min(count, 1) : count;
   if (kind == CustumFileControl::kStillFile && count > 1)
-    report.line(u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
+    report.line(
+        u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
   if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
     report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
   grWk.clearBitmapList();
