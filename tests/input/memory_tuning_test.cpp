@@ -1,7 +1,7 @@
 #include "input/memory_tuning.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <cstdlib>
 #include <vector>

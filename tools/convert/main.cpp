@@ -11,8 +11,10 @@
 
 #include "convert_options.h"
 #include "convert_run.h"
+#include "input/memory_tuning.h"
 
 int main(int argc, char** argv) {
+  pv::TuneAllocatorForFrameWindows();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   const pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(arguments);

@@ -86,8 +86,8 @@ void combinePictures(QImage& target, double dl, double dt, double dw, double dh,
     part = source;
     at = from.topLeft();
   } else if (source.format() == QImage::Format_RGB888) {
-    const QImage view(source.constScanLine(from.top()) + 3 * static_cast<qsizetype>(from.left()), from.width(),
-                      from.height(), source.bytesPerLine(), QImage::Format_RGB888);
+    const QImage view(source.constScanLine(from.top()) + 3 * static_cast<qsizetype>(from.left()),
+                      from.width(), from.height(), source.bytesPerLine(), QImage::Format_RGB888);
     part = view.convertToFormat(QImage::Format_RGB32);
   } else {
     part = source.copy(from).convertToFormat(QImage::Format_RGB32);

@@ -280,10 +280,10 @@ QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int dit
   table.reserve(palette.size());
   for (QRgb c : palette) table.push_back(c | 0xFF000000u);
   const QImage::Format format = source.format();
-  const QImage in = format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 ||
-                            format == QImage::Format_RGB888
-                        ? source
-                        : source.convertToFormat(QImage::Format_RGB32);
+  const QImage in =
+      format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 || format == QImage::Format_RGB888
+          ? source
+          : source.convertToFormat(QImage::Format_RGB32);
   QImage target(in.width(), in.height(), QImage::Format_Indexed8);
   target.setColorTable(table);
   const bool greyPalette = std::all_of(table.begin(), table.end(),
