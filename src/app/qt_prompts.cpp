@@ -134,7 +134,7 @@ void QtPrompts::about(const QString& caption, const QString& label) {
 QStringList QtPrompts::openPictureFiles(const FileDialogSetup& setup) {
   SPictureDialog dialog(window_.data());
   Prepare(dialog, setup);
-  if (!setup.previewCaption.isEmpty()) dialog.IsShowChk->setText(setup.previewCaption);
+  dialog.IsShowChk->setText(setup.previewCaption);
   dialog.setFileMode(setup.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return {};
   return NativePaths(dialog.selectedFiles());

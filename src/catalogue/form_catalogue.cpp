@@ -43,16 +43,6 @@ constexpr const char16_t* kHintKeys[] = {
     u"abbInsFontA"};
 static_assert(std::size(kHintKeys) == 41);
 
-// A value enclosed in matching quotation marks loses them and keeps the spaces inside (the profile
-// functions' rule, which the tab captions need).
-QString Unquoted(const QString& value) {
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-      value.back() == value.front()) {
-    return value.mid(1, value.size() - 2);
-  }
-  return value;
-}
-
 void SetCaption(TForm1& form, const QString& name, const QString& text) {
   if (QWidget* page = form.PageControl1->findChild<QWidget*>(name); page != nullptr) {
     const int index = form.PageControl1->indexOf(page);
@@ -77,7 +67,7 @@ void TForm1::ApplyMessageCatalogue() {
   // 1. Open.
   const MessageCatalogue catalogue(CompanionPath(u".MSG"_s));
   const auto caption = [&catalogue](const QString& key) {
-    return Unquoted(catalogue.text(u"Caption"_s, key));
+    return catalogue.text(u"Caption"_s, key);
   };
 
   // 2. Default font.

@@ -150,7 +150,11 @@ QString ProfileFile::readString(const QString& section, const QString& key,
   const auto line = findKeyLine(content_, *s, key);
   if (!line) return defaultValue;
   const QString& text = content_.lines[static_cast<size_t>(*line)].text;
-  return text.mid(text.indexOf(u'=') + 1).trimmed();
+  const QString value = text.mid(text.indexOf(u'=') + 1).trimmed();
+  // A value enclosed in matching quotation marks loses them and keeps the spaces inside.
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    return value.mid(1, value.size() - 2);
+  return value;
 }
 
 int ProfileFile::readInteger(const QString& section, const QString& key, int defaultValue) const {

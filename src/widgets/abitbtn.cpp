@@ -125,7 +125,7 @@ void TABitBtn::paintEvent(QPaintEvent*) {
   }
 
   if (!glyph_.isNull() && !rect.isEmpty()) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour-on-colour stretch: nearest pixel
     p.drawPixmap(rect, glyph_,
                  QRect(0, 0, std::max(glyph_.width() - 1, 1), std::max(glyph_.height() - 1, 1)));
   }

@@ -42,6 +42,9 @@ TEST_F(ProfileFileTest, NamesIgnoreCaseAndValuesAreTrimmed) {
       "Caption=a=b\n"
       ";Left=5\n"
       "Empty=\n"
+      "Tab=\"   入力画像   \"\n"
+      "Single='x'\n"
+      "Unmatched=\"x\n"
       "[mainform]\n"
       "Top=99\n"
       "Left=7\n");
@@ -51,6 +54,9 @@ TEST_F(ProfileFileTest, NamesIgnoreCaseAndValuesAreTrimmed) {
   EXPECT_EQ(ini.readInteger(S("MainForm"), S("Left"), -1), -1)
       << "a commented line is no key, and the second section of the same name is not looked at";
   EXPECT_EQ(ini.readString(S("MainForm"), S("Empty"), S("d")), QString()) << "present but empty";
+  EXPECT_EQ(ini.readString(S("MainForm"), S("Tab")), S("   入力画像   ")) << "enclosing quotes keep the spaces";
+  EXPECT_EQ(ini.readString(S("MainForm"), S("Single")), S("x"));
+  EXPECT_EQ(ini.readString(S("MainForm"), S("Unmatched")), S("\"x"));
   EXPECT_EQ(ini.readString(S("MainForm"), S("Missing"), S("d")), S("d"));
   EXPECT_EQ(ini.readString(QString(), S("orphan"), S("d")), S("d")) << "lines before any section";
   EXPECT_TRUE(ini.hasSection(S("MAINform")));
