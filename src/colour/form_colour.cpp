@@ -30,6 +30,15 @@ void TForm1::tbColorOnChange() {
   MonoColorCode = static_cast<uint8_t>(code);
   // The stored frames keep their greys; only the shown pictures take the colour.
   for (TLEAD* lead : {&LeadMNF, &LeadMono, &LeadFont, &LeadEfMono}) ApplyColourRamp(*lead, code, Panel);
+  // A view smaller than the panel holds a shrunk, averaged copy that has no palette left to
+  // recolour: such views are made again from their frames.
+  const auto recolourable = [](const TLEAD& view) { return !view.hasBitmap() || view.bitmapBits() == 2; };
+  if (!recolourable(LeadMono) || !recolourable(LeadFont) || !recolourable(LeadEfMono)) {
+    if (FrameRect* cut = EditedCut())
+      RefreshCutPreview(*cut);
+    else if (LeadMNF.hasBitmapList())
+      ShowOutputFrame();
+  }
 }
 
 void TForm1::cbDitherOnChange() {

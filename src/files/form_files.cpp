@@ -131,7 +131,12 @@ void TForm1::abbFLoadClick() {
         LeadWk1.clearBitmapList();
       }
     }
-    if (error != 0) ShowError(prompts, this, error, ErrorText);
+    if (error != 0) {
+      ShowError(prompts, this, error, ErrorText);
+      // Nothing was inserted: the current frame stays on show (moving to p would show the one
+      // before it).
+      p = tbOutPre->value();
+    }
 
     UpdateOutputRange();
     if (tbOutPre->value() == p) {

@@ -272,7 +272,7 @@ TEST_F(FilesTest, LoadIsCutToTheNinetyFrameLimit) {
 
 TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   TForm1& f = OpenWithCatalogue();
-  FillOutputs(f, 2);
+  FillOutputs(f, 2, 1);
   f.UndoControl->AddSnapshot(0, 2, &f.LeadCLF, &f.LeadMNF);
   const QString folder = f.DirImg;
   prompts.queueOpenFile(Path(u"gone.qla"_s));
@@ -286,6 +286,8 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
   EXPECT_EQ(f.DirImg, folder);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
+  EXPECT_EQ(f.tbOutPre->value(), 2) << "a failed load keeps the current frame on show";
+  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
 
   // A damaged file: the codec's number, nothing inserted.
   const QString damaged = Path(u"bad.qll"_s);
@@ -304,6 +306,7 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   EXPECT_EQ(second[0].text, ErrorBoxText(3, f.ErrorText));
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
   EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
+  EXPECT_EQ(f.tbOutPre->value(), 2);
 }
 
 TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/colour_conversion.h"
+#include "output/output_store.h"
 #include "support/fixtures.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -230,6 +231,24 @@ TEST_F(OutputTest, ShownFrameIsTheListItemInTheMonoColour) {
   EXPECT_EQ(f.tbGreen->value(), 3);
   EXPECT_EQ(f.tbBlue->value(), 3);
   EXPECT_EQ(f.LeadMono.bitmapPalette(3) & 0xFFFFFFu, ramp[3]);
+}
+
+TEST_F(OutputTest, BarsRecolourPreviewsSmallerThanThePanel) {
+  // A panel larger than the previews: the shown copies are shrunk (averaged) and keep no palette.
+  WriteFile(u"picvane.INI"_s, "[Panel]\nWidth=320\nHeight=120\n");
+  TForm1& f = Open();
+  TLEAD white;
+  white.createBitmap(f.Panel.width, f.Panel.height, 24);
+  white.fill(qRgb(255, 255, 255));
+  OutputLists lists = f.Outputs();
+  StoreOutputFrame(lists, white, TLEAD(), 0, 2);
+  f.UpdateOutputRange();
+  f.tbOutPreOnChange();
+  ASSERT_NE(f.LeadMono.bitmapBits(), 2) << "the fixture must shrink the preview";
+
+  f.tbRed->setValue(0);  // code 15: cyan
+  const QImage shown = f.LeadMono.bitmap();
+  EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFFu, 0x00FFFFu);
 }
 
 TEST_F(OutputTest, PlayerStepsOnceOrInALoop) {
