@@ -1,6 +1,8 @@
 // Input playback on the main window: one playback tick of a 640 x 480 MJPEG movie that crosses a
-// 100-frame window boundary (the store reads the next window from the file), against a tick within
-// a window, in the same run.
+// 100-frame window boundary, against a tick within a window, in the same run. The window reads the
+// next movie window ahead on a worker thread; the tick across takes those pictures once the worker
+// is done (as in playback, where it has a whole window's ticks to finish), or waits for it when it
+// comes right after the window before was read.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -54,12 +56,15 @@ Window& TheWindow() {
   return w;
 }
 
-// A playback tick from frame `from` to from + 1; the move to `from` is not timed.
-void Tick(benchmark::State& state, int from) {
+// A playback tick from frame `from` to from + 1; the move to `from` is not timed, nor, unless
+// `waitTimed`, the wait for the read-ahead that the move starts.
+void Tick(benchmark::State& state, int from, bool waitTimed = false) {
   pv::TForm1& f = *TheWindow().form;
+  if (!f.FrameControl->ReadAhead()) state.SkipWithError("the window does not read ahead");
   for (auto _ : state) {
     state.PauseTiming();
     f.GoToInputFrame(from);
+    if (!waitTimed) f.FrameControl->FinishReadAhead();
     state.ResumeTiming();
     f.timerInOnTimer();
     benchmark::DoNotOptimize(f.LeadIn.bitmap().constBits());
@@ -70,9 +75,11 @@ void Tick(benchmark::State& state, int from) {
 
 void BM_TickWithinWindow(benchmark::State& state) { Tick(state, 150); }
 void BM_TickAcrossWindow(benchmark::State& state) { Tick(state, 100); }
+void BM_TickAcrossWindowRightAfterLoad(benchmark::State& state) { Tick(state, 100, true); }
 
 BENCHMARK(BM_TickWithinWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickAcrossWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAcrossWindowRightAfterLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

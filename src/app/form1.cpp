@@ -81,6 +81,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   FileControl = std::make_unique<CustumFileControl>();
   UndoControl = std::make_unique<TUndoControl>(10);
   FrameControl = std::make_unique<TFrameControl>();
+  FrameControl->SetReadAhead(true);  // playback across a movie window does not wait for the decoder
 
   // 4. Settings; the window's place, caption and state at once.
   DefaultLevels = kDefaultLevels;

@@ -2,6 +2,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <utility>
+#include <vector>
+
 #include "input/loader.h"
 
 namespace pv {
@@ -38,7 +46,102 @@ TFrameControl::TFrameControl() : TFrameControl(DefaultSource()) {}
 
 TFrameControl::TFrameControl(PictureSource& source) : source_(source) {}
 
-TFrameControl::~TFrameControl() { Clear(); }
+TFrameControl::~TFrameControl() {
+  Clear();
+  prefetch_.reset();  // joins a worker that may still run
+}
+
+// ---- Read-ahead ---------------------------------------------------------------------------------
+
+// One window of one file read on a worker thread. Only the worker touches `lead` until `loaded` is
+// ready; the user-interface thread owns everything else. `loaded` is declared last, so that it is
+// destroyed first: its destructor joins the worker before the holder goes.
+struct TFrameControl::Prefetch {
+  const TFrameData* file = nullptr;  // compared only, never dereferenced
+  QString fileName;
+  int windowStart = 0;
+  int expected = 0;                    // frames a complete read gives
+  int delayBefore = 0;                 // BitmapDelay of the file's holder when the worker started
+  bool stale = false;                  // dropped; kept only until the worker can be joined
+  std::atomic<bool> cancelled{false};  // dropped before its worker began to read: it does not
+  TLEAD lead;
+  std::future<int> loaded;
+
+  bool Ready() const { return loaded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+};
+
+void TFrameControl::SetReadAhead(bool on) {
+  readAheadOn_ = on;
+  if (!on) DropPrefetch();
+}
+
+void TFrameControl::FinishReadAhead() {
+  if (prefetch_) prefetch_->loaded.wait();
+}
+
+void TFrameControl::DropPrefetch() {
+  if (!prefetch_) return;
+  if (prefetch_->Ready()) {
+    prefetch_.reset();
+  } else {
+    prefetch_->stale = true;
+    prefetch_->cancelled = true;
+  }
+}
+
+bool TFrameControl::TakePrefetch(TFrameData& f) {
+  if (!prefetch_) return false;
+  Prefetch& p = *prefetch_;
+  if (p.stale || p.file != &f || p.fileName != f.FileName || p.windowStart != f.WindowStart) {
+    DropPrefetch();
+    return false;
+  }
+  int loaded = 0;
+  try {
+    loaded = p.loaded.get();  // waits for a worker that is still running
+  } catch (...) {
+    loaded = 0;  // the synchronous read reports it, if it fails again
+  }
+  const bool complete = loaded == p.expected && p.lead.bitmapListCount() == p.expected;
+  if (complete) {
+    std::vector<QImage> pictures;
+    pictures.reserve(static_cast<std::size_t>(p.expected));
+    for (int i = 0; i < p.expected; ++i) pictures.push_back(p.lead.bitmapListItem(i));
+    p.lead.clearBitmapList();
+    f.Lead->setBitmapList(std::move(pictures));
+    // The loader sets the delay only from a stream that has a rate; otherwise it stays.
+    if (p.lead.bitmapDelay() != p.delayBefore) f.Lead->setBitmapDelay(p.lead.bitmapDelay());
+  }
+  prefetch_.reset();
+  return complete;
+}
+
+void TFrameControl::StartPrefetch(const TFrameData& f) {
+  if (!readAheadOn_ || f.IsStill()) return;
+  const int next = f.WindowStart + kWindowFrames;
+  if (next >= f.FrameCount) return;
+  // A dropped worker that still runs is handed to the new one, which waits for it and frees its
+  // pictures before it reads: one read at a time, and the user-interface thread never waits.
+  std::unique_ptr<Prefetch> previous = std::move(prefetch_);
+  if (previous && previous->Ready()) previous.reset();
+  auto p = std::make_unique<Prefetch>();
+  p->file = &f;
+  p->fileName = f.FileName;
+  p->windowStart = next;
+  p->expected = std::min(kWindowFrames, f.FrameCount - next);
+  p->delayBefore = f.Lead->bitmapDelay();
+  p->lead.setBitmapDelay(p->delayBefore);
+  PictureSource* source = &source_;
+  Prefetch* self = p.get();  // outlives the worker: its future is destroyed first
+  const QString fileName = p->fileName;
+  p->loaded = std::async(std::launch::async,
+                         [source, self, fileName, next, previous = std::move(previous)]() mutable {
+                           previous.reset();  // waits for the previous worker
+                           if (self->cancelled) return 0;
+                           return source->LoadPicture(self->lead, fileName, next + 1, kWindowFrames);
+                         });
+  prefetch_ = std::move(p);
+}
 
 void TFrameControl::ReleaseFrames(TFrameData& f) {
   // A still picture is the holder's current bitmap, not a list, and stays; a movie's window goes.
@@ -55,13 +158,17 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
   if (local < 0 || local >= f.FrameCount) return false;
 
   f.WindowStart = (local / kWindowFrames) * kWindowFrames;
-  const int loaded = source_.LoadPicture(*f.Lead, f.FileName, f.WindowStart + 1, kWindowFrames);
-  if (f.IsPng && loaded == 0) f.Lead->clearBitmapList();
+  if (!TakePrefetch(f)) {
+    const int loaded = source_.LoadPicture(*f.Lead, f.FileName, f.WindowStart + 1, kWindowFrames);
+    if (f.IsPng && loaded == 0) f.Lead->clearBitmapList();
+  }
   f.Lead->setBitmapListIndex(local - f.WindowStart);
+  StartPrefetch(f);
   return true;
 }
 
 void TFrameControl::Insert(const QString& fileName, int scale, bool after) {
+  DropPrefetch();
   auto* f = new TFrameData(fileName, source_);
   int start = 0;
   if (TFrameData* c = current_) {
@@ -107,6 +214,7 @@ void TFrameControl::DeleteCurrent() {
   TFrameData* p = c->Prev;
   TFrameData* s = c->Next;
   const int k = c->FrameCount;
+  DropPrefetch();
   delete c;
 
   if (s) {
@@ -127,6 +235,7 @@ void TFrameControl::DeleteCurrent() {
 }
 
 void TFrameControl::Clear() {
+  DropPrefetch();
   TFrameData* f = head_;
   while (f) {
     TFrameData* next = f->Next;
@@ -153,6 +262,7 @@ TLEAD& TFrameControl::SelectFrame(int n) {
   if (f == current_) {
     LoadWindow(*f, n, false);
   } else {
+    DropPrefetch();
     ReleaseFrames(*current_);
     current_ = f;
     LoadWindow(*f, n, true);

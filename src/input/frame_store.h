@@ -17,7 +17,9 @@
 namespace pv {
 
 // Where the store reads its frames from. The program uses DefaultPictureSource (the loader);
-// tests inject their own.
+// tests inject their own. A source given to a store with read-ahead on (TFrameControl::SetReadAhead)
+// must be thread-safe: LoadPicture is then also called on a worker thread, with a holder of the
+// worker's own, while the user-interface thread may call it too.
 struct PictureSource {
   virtual ~PictureSource();
   // firstFrame is 1-based. Result: 0 on failure, 1 for a still picture, else frames appended.
@@ -26,7 +28,7 @@ struct PictureSource {
   virtual int FrameCountOf(const QString& fileName) = 0;
 };
 
-// Reads through the picture and movie loader (input/loader.h).
+// Reads through the picture and movie loader (input/loader.h); thread-safe.
 struct DefaultPictureSource final : PictureSource {
   int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override;
   int FrameCountOf(const QString& fileName) override;
@@ -103,7 +105,23 @@ class TFrameControl {
   // FileName of the current file; empty on an empty store.
   QString CurrentFileName() const;
 
+  // Read-ahead (off by default). When on, every time a movie window W is read, a worker thread
+  // starts reading window W + 100 of the same file (when the file has it) into a holder of its own;
+  // when that exact window is needed next, its pictures are taken over (waiting for the worker if
+  // it is still running) instead of reading the file. What the store's holders show is the same
+  // as without read-ahead. Any other window, another current file, DeleteCurrent or Clear drop the
+  // read-ahead without waiting: a dropped worker that is still running finishes in the background
+  // (one that has not begun reading reads nothing), and the next worker waits for it and frees its
+  // pictures before it reads; destruction waits for it. One read-ahead runs at a time, holding at
+  // most one window besides the current file's.
+  void SetReadAhead(bool on);
+  bool ReadAhead() const { return readAheadOn_; }
+  // Blocks until a running read-ahead worker has finished; its pictures stay for the next use.
+  void FinishReadAhead();
+
  private:
+  struct Prefetch;
+
   void Insert(const QString& fileName, int scale, bool after);
   // Makes frame n (0-based, whole sequence) the current bitmap of f's holder, reading a new window
   // from the file when force is set or n lies outside the window. False when n is not in f.
@@ -111,6 +129,11 @@ class TFrameControl {
   // Releases the frames of a file that stops being current (a still picture keeps its picture).
   static void ReleaseFrames(TFrameData& f);
   static PictureSource& DefaultSource();
+  // Takes the read-ahead pictures when they are f's current window; false when the file must be
+  // read. Drops a read-ahead that does not match.
+  bool TakePrefetch(TFrameData& f);
+  void StartPrefetch(const TFrameData& f);
+  void DropPrefetch();
 
   PictureSource& source_;
   TFrameData* head_ = nullptr;
@@ -119,6 +142,8 @@ class TFrameControl {
   int totalFrames_ = 0;
   int currentFrame_ = 0;
   TLEAD emptyLead_;  // returned by SelectFrame on an empty store; never given a picture
+  bool readAheadOn_ = false;
+  std::unique_ptr<Prefetch> prefetch_;  // the one read-ahead worker and its pictures, or none
 };
 
 }  // namespace pv

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -381,6 +387,247 @@ TEST(FrameStoreDefaultSource, ReadsThroughTheLoader) {
   TLEAD& lead = store.SelectFrame(0);
   EXPECT_EQ(lead.srcWidth(), 5);
   EXPECT_EQ(lead.pixel(4, 2), 0x0A141Eu);
+}
+
+// ---- Read-ahead ---------------------------------------------------------------------------------
+
+// A thread-safe fake movie source. Reads made off the thread that created it are worker reads; a
+// closed gate holds them until it is opened.
+class ThreadedSource : public pv::PictureSource {
+ public:
+  static constexpr int kFileId = 7;
+  static constexpr int kDelay = 40;
+
+  explicit ThreadedSource(int frames) : frames_(frames) {}
+
+  int LoadPicture(TLEAD& control, const QString&, int firstFrame, int frameCount) override {
+    const bool worker = std::this_thread::get_id() != mainThread_;
+    {
+      std::unique_lock lock(mutex_);
+      if (worker) {
+        ++held_;
+        heldChanged_.notify_all();
+        opened_.wait(lock, [this] { return gateOpen_; });
+        --held_;
+      }
+    }
+    const int window = (firstFrame - 1) / TFrameControl::kWindowFrames;
+    (worker ? workerReads_ : mainReads_)[window].fetch_add(1);
+    struct InFlight {
+      std::atomic<int>& n;
+      std::atomic<int>& most;
+      explicit InFlight(std::atomic<int>& count, std::atomic<int>& max) : n(count), most(max) {
+        const int now = ++n;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+      }
+      ~InFlight() { --n; }
+    };
+    std::atomic<int> none{0}, ignored{0};
+    InFlight inFlight(worker ? workersInFlight_ : none, worker ? mostWorkersInFlight : ignored);
+    control.clearBitmapList();
+    int n = 0;
+    for (int local = firstFrame - 1; local < frames_ && n < frameCount; ++local, ++n) {
+      QImage frame(1, 1, QImage::Format_RGB32);
+      frame.setPixel(0, 0, FrameMark(kFileId, local));
+      control.insertBitmapListItem(-1, frame);
+      if (worker && failWorkerReads && n == 10) return 0;  // fails part-way, keeping 11 frames
+    }
+    control.setBitmapDelay(kDelay);
+    return n;
+  }
+  int FrameCountOf(const QString&) override { return frames_; }
+
+  void SetGate(bool open) {
+    {
+      std::lock_guard lock(mutex_);
+      gateOpen_ = open;
+    }
+    opened_.notify_all();
+  }
+  // Blocks until a worker read has begun and is held by the closed gate.
+  void WaitForHeldWorker() {
+    std::unique_lock lock(mutex_);
+    heldChanged_.wait(lock, [this] { return held_ > 0; });
+  }
+  // Reads of window w (first file-local frame w * 100) on the creating thread / on a worker.
+  int MainReads(int w) const { return mainReads_[w].load(); }
+  int WorkerReads(int w) const { return workerReads_[w].load(); }
+
+  std::atomic<bool> failWorkerReads{false};
+  std::atomic<int> mostWorkersInFlight{0};
+
+ private:
+  const int frames_;
+  const std::thread::id mainThread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  std::condition_variable heldChanged_;
+  bool gateOpen_ = true;
+  int held_ = 0;
+  std::atomic<int> mainReads_[8]{};
+  std::atomic<int> workerReads_[8]{};
+  std::atomic<int> workersInFlight_{0};
+};
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  ReadAheadTest() { store.SetReadAhead(true); }
+  ~ReadAheadTest() override { source.SetGate(true); }  // never leave a worker held
+
+  QRgb Selected(int n) { return store.SelectFrame(n).pixel(0, 0) | 0xFF000000u; }
+  static QRgb Mark(int local) { return FrameMark(ThreadedSource::kFileId, local); }
+
+  ThreadedSource source{250};
+  TFrameControl store{source};
+};
+
+TEST_F(ReadAheadTest, SteppingThroughAMovieShowsWhatSynchronousReadsShow) {
+  ThreadedSource plainSource(250);
+  TFrameControl plain(plainSource);
+  ASSERT_FALSE(plain.ReadAhead());
+  store.InsertAfter(u"movie.avi"_s, 100);
+  plain.InsertAfter(u"movie.avi"_s, 100);
+
+  for (int n = 0; n < 250; ++n) {
+    SCOPED_TRACE(n);
+    TLEAD& a = store.SelectFrame(n);
+    TLEAD& b = plain.SelectFrame(n);
+    ASSERT_EQ(a.pixel(0, 0) | 0xFF000000u, Mark(n));
+    EXPECT_EQ(a.pixel(0, 0), b.pixel(0, 0));
+    EXPECT_EQ(a.bitmapListCount(), b.bitmapListCount());
+    EXPECT_EQ(a.bitmapListIndex(), b.bitmapListIndex());
+    EXPECT_EQ(a.bitmapDelay(), b.bitmapDelay());
+    EXPECT_EQ(store.Current()->WindowStart, plain.Current()->WindowStart);
+    for (int k = 0; k < a.bitmapListCount(); k += 17)
+      EXPECT_EQ(a.bitmapListItem(k).pixel(0, 0), b.bitmapListItem(k).pixel(0, 0));
+  }
+  EXPECT_EQ(source.MainReads(0), 1);
+  for (int w : {1, 2}) {
+    EXPECT_EQ(source.MainReads(w), 0) << w;
+    EXPECT_EQ(source.WorkerReads(w), 1) << w;
+  }
+  EXPECT_EQ(source.WorkerReads(3), 0) << "no window beyond the movie";
+  EXPECT_EQ(plainSource.WorkerReads(1) + plainSource.WorkerReads(2), 0) << "off by default";
+}
+
+TEST_F(ReadAheadTest, CrossingIntoTheNextWindowTakesTheWorkersPictures) {
+  store.InsertAfter(u"movie.avi"_s, 100);
+  for (int n = 0; n < 100; ++n) ASSERT_EQ(Selected(n), Mark(n));
+  EXPECT_EQ(Selected(100), Mark(100));
+  EXPECT_EQ(store.Current()->WindowStart, 100);
+  EXPECT_EQ(store.Current()->Lead->bitmapListCount(), 100);
+  EXPECT_EQ(source.WorkerReads(1), 1);
+  EXPECT_EQ(source.MainReads(1), 0);
+  store.FinishReadAhead();
+  EXPECT_EQ(source.WorkerReads(2), 1) << "the next window is read ahead in turn";
+  EXPECT_EQ(Selected(150), Mark(150));
+  EXPECT_EQ(source.MainReads(0) + source.MainReads(1) + source.MainReads(2), 1);
+}
+
+TEST_F(ReadAheadTest, AJumpDropsTheReadAheadAndReadsTheWantedWindow) {
+  store.InsertAfter(u"movie.avi"_s, 100);
+  EXPECT_EQ(Selected(50), Mark(50));
+  store.FinishReadAhead();
+  EXPECT_EQ(Selected(230), Mark(230));
+  EXPECT_EQ(store.Current()->WindowStart, 200);
+  EXPECT_EQ(store.Current()->Lead->bitmapListCount(), 50);
+  EXPECT_EQ(source.MainReads(2), 1);
+  EXPECT_EQ(Selected(150), Mark(150)) << "the dropped window 100 is read again";
+  EXPECT_EQ(source.MainReads(1), 1);
+  EXPECT_EQ(source.WorkerReads(1), 1);
+}
+
+TEST_F(ReadAheadTest, AJumpDoesNotWaitForAHeldWorker) {
+  source.SetGate(false);
+  store.InsertAfter(u"movie.avi"_s, 100);  // the worker for window 100 is held
+  source.WaitForHeldWorker();
+  EXPECT_EQ(Selected(230), Mark(230));
+  EXPECT_EQ(Selected(199), Mark(199));
+  EXPECT_EQ(source.MainReads(1), 1) << "the held worker's window is not waited for";
+  EXPECT_EQ(source.WorkerReads(1) + source.WorkerReads(2), 0);
+  source.SetGate(true);
+  store.FinishReadAhead();
+  EXPECT_EQ(source.WorkerReads(1), 1);
+  EXPECT_EQ(source.WorkerReads(2), 1) << "window 200 is read ahead after the held worker ends";
+  EXPECT_EQ(source.mostWorkersInFlight, 1) << "one read-ahead at a time";
+  EXPECT_EQ(Selected(200), Mark(200));
+  EXPECT_EQ(source.MainReads(2), 1);
+}
+
+TEST_F(ReadAheadTest, WorkersDroppedBeforeTheyReadReadNothing) {
+  source.SetGate(false);
+  store.InsertAfter(u"movie.avi"_s, 100);  // the worker for window 100 is held
+  source.WaitForHeldWorker();
+  EXPECT_EQ(Selected(230), Mark(230));
+  EXPECT_EQ(Selected(150), Mark(150));  // queues a read-ahead of window 200
+  EXPECT_EQ(Selected(10), Mark(10));    // drops it before it began: queues window 100 again
+  source.SetGate(true);
+  store.FinishReadAhead();
+  EXPECT_EQ(source.WorkerReads(1), 2);
+  EXPECT_EQ(source.WorkerReads(2), 0);
+  EXPECT_EQ(source.mostWorkersInFlight, 1);
+  EXPECT_EQ(Selected(100), Mark(100));
+  EXPECT_EQ(source.MainReads(1), 1);
+}
+
+TEST_F(ReadAheadTest, AFailedReadAheadFallsBackToReadingTheFile) {
+  source.failWorkerReads = true;
+  store.InsertAfter(u"movie.avi"_s, 100);
+  store.FinishReadAhead();
+  EXPECT_EQ(source.WorkerReads(1), 1);
+  EXPECT_EQ(Selected(100), Mark(100));
+  EXPECT_EQ(source.MainReads(1), 1);
+  EXPECT_EQ(store.Current()->Lead->bitmapListCount(), 100);
+  EXPECT_EQ(Selected(199), Mark(199));
+}
+
+TEST_F(ReadAheadTest, SwitchingFilesDeletingAndClearingWhileAWorkerRuns) {
+  source.SetGate(false);
+  store.InsertAfter(u"a.avi"_s, 100);
+  source.WaitForHeldWorker();
+  store.InsertAfter(u"b.avi"_s, 100);  // another file becomes current
+  EXPECT_EQ(Selected(260), Mark(10));
+  EXPECT_EQ(Selected(120), Mark(120));
+  store.DeleteCurrent();
+  EXPECT_EQ(Selected(30), Mark(30));
+  store.Clear();
+  EXPECT_EQ(store.TotalFrames(), 0);
+  store.InsertAfter(u"c.avi"_s, 100);
+  source.SetGate(true);
+  store.FinishReadAhead();
+  EXPECT_EQ(Selected(100), Mark(100));
+  store.Clear();
+}
+
+TEST(ReadAhead, DestroyingTheStoreJoinsARunningWorker) {
+  ThreadedSource source(250);
+  source.SetGate(false);
+  auto store = std::make_unique<TFrameControl>(source);
+  store->SetReadAhead(true);
+  store->InsertAfter(u"movie.avi"_s, 100);
+  source.WaitForHeldWorker();
+  std::thread opener([&source] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    source.SetGate(true);
+  });
+  store.reset();  // waits for the worker, which writes only into its own holder
+  opener.join();
+  EXPECT_EQ(source.WorkerReads(1), 1);
+}
+
+TEST(ReadAhead, TurningItOffDropsTheReadAhead) {
+  ThreadedSource source(250);
+  TFrameControl store(source);
+  store.SetReadAhead(true);
+  store.InsertAfter(u"movie.avi"_s, 100);
+  store.FinishReadAhead();
+  store.SetReadAhead(false);
+  EXPECT_FALSE(store.ReadAhead());
+  EXPECT_EQ(store.SelectFrame(100).pixel(0, 0) | 0xFF000000u, FrameMark(ThreadedSource::kFileId, 100));
+  EXPECT_EQ(source.MainReads(1), 1);
+  EXPECT_EQ(source.WorkerReads(2), 0);
 }
 
 }  // namespace
