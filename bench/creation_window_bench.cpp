@@ -31,24 +31,7 @@ constexpr int kMovieFrames = 300;
 constexpr int kRunFrames = 90;
 constexpr int kIterations = 3;
 
-// Detail everywhere (gradients, moving rings, fine stripes), so that decoding costs what camera
-// footage costs rather than what flat colour does.
-QImage TexturedFrame(int index) {
-  QImage img(kWidth, kHeight, QImage::Format_RGB32);
-  const double cx = 320 + 200 * std::sin(index * 0.05);
-  const double cy = 240 + 150 * std::cos(index * 0.04);
-  for (int y = 0; y < kHeight; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < kWidth; ++x) {
-      const double d = std::hypot(x - cx, y - cy);
-      const int ring = static_cast<int>(127 + 127 * std::sin(d * 0.15));
-      const int stripe = ((x + index) / 3 + y / 5) % 2 ? 40 : 0;
-      line[x] =
-          qRgb((x * 255 / kWidth + stripe) & 0xFF, ring, (y * 255 / kHeight + index * 3 + stripe) & 0xFF);
-    }
-  }
-  return img;
-}
+QImage TexturedFrame(int index) { return pv::test::TexturedFrame(index, kWidth, kHeight); }
 
 struct Movie {
   QTemporaryDir dir;

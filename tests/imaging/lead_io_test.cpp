@@ -14,7 +14,7 @@ using pv::test::SolidImage;
 namespace {
 
 // A packed DIB: BITMAPINFOHEADER (of headerSize bytes), colour table, rows as given.
-struct DibSpec {
+struct DibLayout {
   int width = 2;
   int height = 2;  // negative: top-down
   int bits = 24;
@@ -30,7 +30,7 @@ void PutU32(QByteArray& b, int offset, quint32 v) {
   qToLittleEndian<quint32>(v, reinterpret_cast<uchar*>(b.data()) + offset);
 }
 
-QByteArray MakeDib(const DibSpec& s) {
+QByteArray MakeDib(const DibLayout& s) {
   QByteArray b(s.headerSize, '\0');
   PutU32(b, 0, static_cast<quint32>(s.headerSize));
   PutU32(b, 4, static_cast<quint32>(s.width));
@@ -96,33 +96,33 @@ void WriteFile(const QString& path, const QByteArray& data) {
 TEST(SetDib, AcceptsTheRowLayoutsAndHeaderSizes) {
   struct Case {
     const char* name;
-    DibSpec spec;
+    DibLayout layout;
   };
-  DibSpec bottomUp;
+  DibLayout bottomUp;
   bottomUp.rows = kRows24;
 
-  DibSpec topDown = bottomUp;
+  DibLayout topDown = bottomUp;
   topDown.height = -2;
   topDown.rows = kRows24.mid(8) + kRows24.left(8);
 
-  DibSpec v4Header = bottomUp;
+  DibLayout v4Header = bottomUp;
   v4Header.headerSize = 108;
 
-  DibSpec paletted;
+  DibLayout paletted;
   paletted.bits = 8;
   paletted.coloursUsed = 4;
   paletted.table = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
   paletted.rows = Bytes({2, 3, 0, 0, 0, 1, 0, 0});
 
-  DibSpec fourBit = paletted;
+  DibLayout fourBit = paletted;
   fourBit.bits = 4;
   fourBit.rows = Bytes({0x23, 0, 0, 0, 0x01, 0, 0, 0});
 
-  DibSpec rgb555;
+  DibLayout rgb555;
   rgb555.bits = 16;
   rgb555.rows = Bytes({0x1F, 0x00, 0xFF, 0x7F, 0x00, 0x7C, 0xE0, 0x03});
 
-  DibSpec rgb32;
+  DibLayout rgb32;
   rgb32.bits = 32;
   rgb32.rows = Bytes({255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0});
 
@@ -131,45 +131,45 @@ TEST(SetDib, AcceptsTheRowLayoutsAndHeaderSizes) {
                         {"32-bit", rgb32}};
   for (const Case& c : cases) {
     TLEAD lead;
-    ASSERT_TRUE(lead.setDIB(MakeDib(c.spec))) << c.name;
+    ASSERT_TRUE(lead.setDIB(MakeDib(c.layout))) << c.name;
     EXPECT_EQ(lead.bitmap().format(), QImage::Format_RGB32) << c.name;
     EXPECT_IMAGES_EQ(lead.bitmap(), Expected()) << c.name;
   }
 }
 
 TEST(SetDib, RefusesInconsistentDataAndKeepsTheHolder) {
-  DibSpec good;
+  DibLayout good;
   good.rows = kRows24;
   std::vector<std::pair<const char*, QByteArray>> bad;
   bad.emplace_back("empty", QByteArray());
   bad.emplace_back("short header", MakeDib(good).left(39));
   bad.emplace_back("one row byte missing", MakeDib(good).chopped(1));
   auto with = [&](const char* name, auto change) {
-    DibSpec s = good;
+    DibLayout s = good;
     change(s);
     bad.emplace_back(name, MakeDib(s));
   };
-  with("header size 12", [](DibSpec& s) { s.headerSize = 40; });
+  with("header size 12", [](DibLayout& s) { s.headerSize = 40; });
   bad.back().second[0] = 12;
-  with("header beyond the data", [](DibSpec&) {});
+  with("header beyond the data", [](DibLayout&) {});
   PutU32(bad.back().second, 0, 100000);
-  with("zero width", [](DibSpec& s) { s.width = 0; });
-  with("negative width", [](DibSpec& s) { s.width = -2; });
-  with("zero height", [](DibSpec& s) { s.height = 0; });
-  with("height INT_MIN", [](DibSpec& s) { s.height = INT32_MIN; });
-  with("7 bits", [](DibSpec& s) { s.bits = 7; });
-  with("two planes", [](DibSpec& s) { s.planes = 2; });
-  with("run-length compressed", [](DibSpec& s) { s.compression = 1; });
-  with("table larger than the bits allow", [](DibSpec& s) {
+  with("zero width", [](DibLayout& s) { s.width = 0; });
+  with("negative width", [](DibLayout& s) { s.width = -2; });
+  with("zero height", [](DibLayout& s) { s.height = 0; });
+  with("height INT_MIN", [](DibLayout& s) { s.height = INT32_MIN; });
+  with("7 bits", [](DibLayout& s) { s.bits = 7; });
+  with("two planes", [](DibLayout& s) { s.planes = 2; });
+  with("run-length compressed", [](DibLayout& s) { s.compression = 1; });
+  with("table larger than the bits allow", [](DibLayout& s) {
     s.bits = 8;
     s.coloursUsed = 257;
   });
-  with("rows beyond the data", [](DibSpec& s) { s.height = 3; });
-  with("huge picture", [](DibSpec& s) {
+  with("rows beyond the data", [](DibLayout& s) { s.height = 3; });
+  with("huge picture", [](DibLayout& s) {
     s.width = 0x7FFFFFFF;
     s.height = 0x7FFFFFFF;
   });
-  with("table overruns the data", [](DibSpec& s) {
+  with("table overruns the data", [](DibLayout& s) {
     s.bits = 8;
     s.coloursUsed = 200;
     s.rows = QByteArray(8, '\0');

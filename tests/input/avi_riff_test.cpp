@@ -8,13 +8,13 @@
 #include <cstring>
 
 using namespace pv;
-using pv::test::AviSpec;
-using pv::test::AviStreamSpec;
+using pv::test::AviLayout;
+using pv::test::AviStream;
 
 namespace {
 
-AviStreamSpec Video(int frames, std::uint16_t priority = 0, QRgb colour = 0xFF102030) {
-  AviStreamSpec s;
+AviStream Video(int frames, std::uint16_t priority = 0, QRgb colour = 0xFF102030) {
+  AviStream s;
   s.priority = priority;
   for (int i = 0; i < frames; ++i) {
     QImage f(4, 2, QImage::Format_RGB32);
@@ -24,18 +24,18 @@ AviStreamSpec Video(int frames, std::uint16_t priority = 0, QRgb colour = 0xFF10
   return s;
 }
 
-AviStreamSpec Audio(int chunks) {
-  AviStreamSpec s;
-  s.kind = AviStreamSpec::Kind::kAudio;
+AviStream Audio(int chunks) {
+  AviStream s;
+  s.kind = AviStream::Kind::kAudio;
   s.rate = 8000;
   s.audioChunks = chunks;
   return s;
 }
 
-QByteArray AviBytes(const AviSpec& spec) {
+QByteArray AviBytes(const AviLayout& layout) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("a.avi"));
-  if (!pv::test::WriteAvi(path, spec)) return {};
+  if (!pv::test::WriteAvi(path, layout)) return {};
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
@@ -48,15 +48,15 @@ void PutU32(QByteArray& b, qsizetype at, std::uint32_t v) {
 }  // namespace
 
 TEST(AviRiff, ReadsMainAndStreamHeadersInFileOrder) {
-  AviSpec spec;
-  spec.streams.push_back(Audio(3));
-  AviStreamSpec v = Video(3, 7);
+  AviLayout layout;
+  layout.streams.push_back(Audio(3));
+  AviStream v = Video(3, 7);
   v.scale = 2;
   v.rate = 30;
   v.start = 4;
   v.length = 9;
-  spec.streams.push_back(v);
-  const auto h = ReadAviHeaders(AviBytes(spec));
+  layout.streams.push_back(v);
+  const auto h = ReadAviHeaders(AviBytes(layout));
   ASSERT_TRUE(h);
   EXPECT_EQ(h->main.streams, 2u);
   EXPECT_EQ(h->main.width, 4u);
@@ -103,7 +103,7 @@ TEST(AviRiff, RefusesWhatIsNotAnAviHeader) {
   EXPECT_FALSE(ReadAviHeaders(QByteArray()));
   EXPECT_FALSE(ReadAviHeaders(QByteArrayLiteral("RIFF\x04\x00\x00\x00WAVE")));
   QByteArray data = AviBytes([] {
-    AviSpec s;
+    AviLayout s;
     s.streams.push_back(Video(1));
     return s;
   }());
@@ -116,17 +116,17 @@ TEST(AviRiff, RefusesWhatIsNotAnAviHeader) {
 }
 
 TEST(AviRiff, NoStreamsGivesNoChoice) {
-  const auto h = ReadAviHeaders(AviBytes(AviSpec{}));
+  const auto h = ReadAviHeaders(AviBytes(AviLayout{}));
   ASSERT_TRUE(h);
   EXPECT_TRUE(h->streams.empty());
   EXPECT_EQ(ChooseVideoStream(*h), -1);
 }
 
 TEST(AviRiff, LyingSizesNeverReadOutsideTheData) {
-  AviSpec spec;
-  spec.streams.push_back(Audio(2));
-  spec.streams.push_back(Video(2));
-  const QByteArray data = AviBytes(spec);
+  AviLayout layout;
+  layout.streams.push_back(Audio(2));
+  layout.streams.push_back(Video(2));
+  const QByteArray data = AviBytes(layout);
   ASSERT_FALSE(data.isEmpty());
   // Every prefix: the reader must stay inside it (AddressSanitizer watches) and never invent streams.
   for (qsizetype n = 0; n <= data.size(); ++n) {
@@ -152,11 +152,11 @@ TEST(AviRiff, LyingSizesNeverReadOutsideTheData) {
 }
 
 TEST(AviRiff, TooManyStreamListsAreRefused) {
-  AviSpec spec;
-  for (int i = 0; i < kMaxAviStreams + 1; ++i) spec.streams.push_back(Audio(0));
-  EXPECT_FALSE(ReadAviHeaders(AviBytes(spec)));
-  spec.streams.pop_back();
-  const auto h = ReadAviHeaders(AviBytes(spec));
+  AviLayout layout;
+  for (int i = 0; i < kMaxAviStreams + 1; ++i) layout.streams.push_back(Audio(0));
+  EXPECT_FALSE(ReadAviHeaders(AviBytes(layout)));
+  layout.streams.pop_back();
+  const auto h = ReadAviHeaders(AviBytes(layout));
   ASSERT_TRUE(h);
   EXPECT_EQ(h->streams.size(), static_cast<std::size_t>(kMaxAviStreams));
 }
@@ -164,9 +164,9 @@ TEST(AviRiff, TooManyStreamListsAreRefused) {
 TEST(AviRiff, FileReaderStopsAtTheMovieList) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("v.avi"));
-  AviSpec spec;
-  spec.streams.push_back(Video(3, 1));
-  ASSERT_TRUE(pv::test::WriteAvi(path, spec));
+  AviLayout layout;
+  layout.streams.push_back(Video(3, 1));
+  ASSERT_TRUE(pv::test::WriteAvi(path, layout));
   // Damage everything after the header list: the headers must still read.
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));

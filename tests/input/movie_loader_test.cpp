@@ -26,8 +26,8 @@ QImage Frame(int index, int offset = 0) {
   return img;
 }
 
-AviStreamSpec Video(int frames, std::uint16_t priority = 0, int offset = 0) {
-  AviStreamSpec s;
+AviStream Video(int frames, std::uint16_t priority = 0, int offset = 0) {
+  AviStream s;
   s.priority = priority;
   s.scale = 1;
   s.rate = 15;
@@ -35,9 +35,9 @@ AviStreamSpec Video(int frames, std::uint16_t priority = 0, int offset = 0) {
   return s;
 }
 
-AviStreamSpec Audio(int chunks) {
-  AviStreamSpec s;
-  s.kind = AviStreamSpec::Kind::kAudio;
+AviStream Audio(int chunks) {
+  AviStream s;
+  s.kind = AviStream::Kind::kAudio;
   s.rate = 8000;
   s.audioChunks = chunks;
   return s;
@@ -63,9 +63,9 @@ std::vector<int> Range(int first, int count) {
 class MovieLoader : public ::testing::Test {
  protected:
   QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-  QString write(const char* name, const AviSpec& spec) const {
+  QString write(const char* name, const AviLayout& layout) const {
     const QString p = path(name);
-    EXPECT_TRUE(WriteAvi(p, spec));
+    EXPECT_TRUE(WriteAvi(p, layout));
     return p;
   }
   QTemporaryDir dir_;
@@ -74,9 +74,9 @@ class MovieLoader : public ::testing::Test {
 }  // namespace
 
 TEST_F(MovieLoader, WindowsOfAHundredFramesFromA250FrameMovie) {
-  AviSpec spec;
-  spec.streams.push_back(Video(250));
-  const QString movie = write("m.avi", spec);
+  AviLayout layout;
+  layout.streams.push_back(Video(250));
+  const QString movie = write("m.avi", layout);
   EXPECT_EQ(CountMovieFrames(movie), 250);
   EXPECT_EQ(FrameCountOf(movie), 250);
 
@@ -105,7 +105,7 @@ TEST_F(MovieLoader, WindowsOfAHundredFramesFromA250FrameMovie) {
 TEST_F(MovieLoader, StreamChoiceFollowsTypeAndPriority) {
   struct Case {
     const char* name;
-    std::vector<AviStreamSpec> streams;
+    std::vector<AviStream> streams;
     int expectedOffset;  // which stream's frames must come back
   };
   const Case cases[] = {
@@ -116,9 +116,9 @@ TEST_F(MovieLoader, StreamChoiceFollowsTypeAndPriority) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AviSpec spec;
-    spec.streams = c.streams;
-    const QString movie = write(c.name, spec);
+    AviLayout layout;
+    layout.streams = c.streams;
+    const QString movie = write(c.name, layout);
     TLEAD lead;
     ASSERT_EQ(LoadMovieFrames(lead, movie, 2, 3), 3);
     EXPECT_EQ(Indices(lead), Range(c.expectedOffset + 1, 3));
@@ -127,9 +127,9 @@ TEST_F(MovieLoader, StreamChoiceFollowsTypeAndPriority) {
 }
 
 TEST_F(MovieLoader, AviStreamOrderIsLibavformatStreamOrder) {
-  AviSpec spec;
-  spec.streams = {Audio(4), Video(4), Audio(4), Video(4, 1)};
-  const QString movie = write("order.avi", spec);
+  AviLayout layout;
+  layout.streams = {Audio(4), Video(4), Audio(4), Video(4, 1)};
+  const QString movie = write("order.avi", layout);
   const auto headers = ReadAviHeadersFromFile(movie);
   ASSERT_TRUE(headers);
   AVFormatContext* ctx = nullptr;
@@ -150,12 +150,12 @@ TEST_F(MovieLoader, FrameDelayComesFromScaleAndRate) {
   for (const Case& c :
        {Case{1, 15, 66}, Case{100, 2997, 33}, Case{1001, 30000, 33}, Case{2, 1, 2000}, Case{1, 0, 123}}) {
     SCOPED_TRACE(std::to_string(c.scale) + "/" + std::to_string(c.rate));
-    AviStreamSpec v = Video(3);
+    AviStream v = Video(3);
     v.scale = c.scale;
     v.rate = c.rate;
-    AviSpec spec;
-    spec.streams = {v};
-    const QString movie = write("d.avi", spec);
+    AviLayout layout;
+    layout.streams = {v};
+    const QString movie = write("d.avi", layout);
     TLEAD lead;
     lead.setBitmapDelay(123);
     ASSERT_EQ(LoadMovieFrames(lead, movie, 1, 3), 3);
@@ -167,12 +167,12 @@ TEST_F(MovieLoader, FrameDelayComesFromScaleAndRate) {
 TEST_F(MovieLoader, StreamStartDoesNotShiftTheFrames) {
   for (bool index : {true, false}) {
     SCOPED_TRACE(index ? "with index" : "without index");
-    AviStreamSpec v = Video(20);
+    AviStream v = Video(20);
     v.start = 7;
-    AviSpec spec;
-    spec.streams = {v};
-    spec.writeIndex = index;
-    const QString movie = write("start.avi", spec);
+    AviLayout layout;
+    layout.streams = {v};
+    layout.writeIndex = index;
+    const QString movie = write("start.avi", layout);
     TLEAD lead;
     ASSERT_EQ(LoadMovieFrames(lead, movie, 1, 3), 3);
     EXPECT_EQ(Indices(lead), Range(0, 3));
@@ -201,9 +201,9 @@ TEST_F(MovieLoader, EncodedMoviesAreFrameAccurateAfterSeeking) {
 }
 
 TEST_F(MovieLoader, FailuresPartWayKeepTheFramesAlreadyAppended) {
-  AviSpec spec;
-  spec.streams = {Video(30)};
-  const QString movie = write("t.avi", spec);
+  AviLayout layout;
+  layout.streams = {Video(30)};
+  const QString movie = write("t.avi", layout);
   QFile f(movie);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray whole = f.readAll();
@@ -224,19 +224,19 @@ TEST_F(MovieLoader, FailuresPartWayKeepTheFramesAlreadyAppended) {
   EXPECT_EQ(lead.bitmapDelay(), 5) << "no delay after a failed run";
 
   // A header that claims far more frames than the file holds.
-  AviStreamSpec lying = Video(3);
+  AviStream lying = Video(3);
   lying.length = 0xFFFFFFF0u;
-  spec.streams = {lying};
-  const QString liar = write("liar.avi", spec);
+  layout.streams = {lying};
+  const QString liar = write("liar.avi", layout);
   EXPECT_EQ(CountMovieFrames(liar), std::numeric_limits<int>::max());
   EXPECT_EQ(LoadMovieFrames(lead, liar, 1, 100), 0);
   EXPECT_EQ(Indices(lead), Range(0, 3));
 }
 
 TEST_F(MovieLoader, BrokenFilesLeaveTheControlEmpty) {
-  AviSpec spec;
-  spec.streams = {Video(5)};
-  const QString good = write("g.avi", spec);
+  AviLayout layout;
+  layout.streams = {Video(5)};
+  const QString good = write("g.avi", layout);
   QFile f(good);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray whole = f.readAll();
@@ -261,10 +261,10 @@ TEST_F(MovieLoader, BrokenFilesLeaveTheControlEmpty) {
   const Case cases[] = {
       {variant("header_cut.avi", whole.left(100)), false},
       {variant("not_avi.avi", notAvi), false},
-      {write("no_streams.avi", AviSpec{}), false},
+      {write("no_streams.avi", AviLayout{}), false},
       {write("audio_only.avi",
              [] {
-               AviSpec s;
+               AviLayout s;
                s.streams = {Audio(3)};
                return s;
              }()),
@@ -292,11 +292,11 @@ TEST_F(MovieLoader, BrokenFilesLeaveTheControlEmpty) {
 }
 
 TEST_F(MovieLoader, ZeroLengthInTheHeaderFallsBackToTheFrames) {
-  AviStreamSpec v = Video(12);
+  AviStream v = Video(12);
   v.length = 0;
-  AviSpec spec;
-  spec.streams = {v};
-  const QString movie = write("zero.avi", spec);
+  AviLayout layout;
+  layout.streams = {v};
+  const QString movie = write("zero.avi", layout);
   EXPECT_EQ(CountMovieFrames(movie), 12);
   TLEAD lead;
   ASSERT_EQ(LoadMovieFrames(lead, movie, 5, 100), 8);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -360,13 +361,29 @@ QImage NumberedFrame(int index, int width, int height) {
   return image;
 }
 
+QImage TexturedFrame(int index, int width, int height) {
+  QImage img(width, height, QImage::Format_RGB32);
+  const double cx = width / 2.0 + 200 * std::sin(index * 0.05);
+  const double cy = height / 2.0 + 150 * std::cos(index * 0.04);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const double d = std::hypot(x - cx, y - cy);
+      const int ring = static_cast<int>(127 + 127 * std::sin(d * 0.15));
+      const int stripe = ((x + index) / 3 + y / 5) % 2 ? 40 : 0;
+      line[x] = qRgb((x * 255 / width + stripe) & 0xFF, ring, (y * 255 / height + index * 3 + stripe) & 0xFF);
+    }
+  }
+  return img;
+}
+
 // ---- AVI writer -----------------------------------------------------------------------------
 
-bool WriteAvi(const QString& path, const AviSpec& spec) {
-  const AviStreamSpec* firstVideo = nullptr;
+bool WriteAvi(const QString& path, const AviLayout& layout) {
+  const AviStream* firstVideo = nullptr;
   int rounds = 0;
-  for (const auto& s : spec.streams) {
-    if (s.kind == AviStreamSpec::Kind::kVideo) {
+  for (const auto& s : layout.streams) {
+    if (s.kind == AviStream::Kind::kVideo) {
       if (!firstVideo) firstVideo = &s;
       if (!s.frames.empty() && s.frames.front().isNull()) return false;
       rounds = std::max(rounds, static_cast<int>(s.frames.size()));
@@ -387,18 +404,18 @@ bool WriteAvi(const QString& path, const AviSpec& spec) {
     PutU32(avih, usPerFrame);
     PutU32(avih, 0);                           // max bytes per second
     PutU32(avih, 0);                           // padding granularity
-    PutU32(avih, spec.writeIndex ? 0x10 : 0);  // AVIF_HASINDEX
+    PutU32(avih, layout.writeIndex ? 0x10 : 0);  // AVIF_HASINDEX
     PutU32(avih, firstVideo ? static_cast<std::uint32_t>(firstVideo->frames.size()) : 0);
     PutU32(avih, 0);  // initial frames
-    PutU32(avih, static_cast<std::uint32_t>(spec.streams.size()));
+    PutU32(avih, static_cast<std::uint32_t>(layout.streams.size()));
     PutU32(avih, 0);  // suggested buffer size
     PutU32(avih, static_cast<std::uint32_t>(size.width()));
     PutU32(avih, static_cast<std::uint32_t>(size.height()));
     for (int i = 0; i < 4; ++i) PutU32(avih, 0);
     PutChunk(hdrl, "avih", avih);
   }
-  for (const auto& s : spec.streams) {
-    const bool video = s.kind == AviStreamSpec::Kind::kVideo;
+  for (const auto& s : layout.streams) {
+    const bool video = s.kind == AviStream::Kind::kVideo;
     const QSize size = video && !s.frames.empty() ? s.frames.front().size() : QSize(0, 0);
     const std::uint32_t frameBytes =
         static_cast<std::uint32_t>(((size.width() * 3 + 3) & ~3) * size.height());
@@ -450,11 +467,11 @@ bool WriteAvi(const QString& path, const AviSpec& spec) {
   QByteArray movi;  // the list content after the 'movi' type
   QByteArray idx1;
   for (int i = 0; i < rounds; ++i) {
-    for (int n = 0; n < static_cast<int>(spec.streams.size()); ++n) {
-      const auto& s = spec.streams[static_cast<std::size_t>(n)];
+    for (int n = 0; n < static_cast<int>(layout.streams.size()); ++n) {
+      const auto& s = layout.streams[static_cast<std::size_t>(n)];
       QByteArray id;
       QByteArray body;
-      if (s.kind == AviStreamSpec::Kind::kVideo) {
+      if (s.kind == AviStream::Kind::kVideo) {
         if (i >= static_cast<int>(s.frames.size())) continue;
         id = ChunkId(n, "db");
         body = DibRows(s.frames[static_cast<std::size_t>(i)]);
@@ -475,7 +492,7 @@ bool WriteAvi(const QString& path, const AviSpec& spec) {
   PutFourcc(content, "AVI ");
   content.append(List("hdrl", hdrl));
   content.append(List("movi", movi));
-  if (spec.writeIndex) PutChunk(content, "idx1", idx1);
+  if (layout.writeIndex) PutChunk(content, "idx1", idx1);
   QByteArray file;
   PutChunk(file, "RIFF", content);
   return WriteFile(path, file);

@@ -44,10 +44,13 @@ QRgb FrameColour(int index);
 int FrameIndexOfColour(QRgb colour, int tolerance = 20);
 // A solid 24-bit picture of FrameColour(index).
 QImage NumberedFrame(int index, int width, int height);
+// Frame `index` of a movie with detail everywhere (gradients, moving rings, fine stripes), so that
+// decoding costs what camera footage costs rather than what flat colour does (for benchmarks).
+QImage TexturedFrame(int index, int width, int height);
 
 // ---- AVI files -------------------------------------------------------------------------------
 
-struct AviStreamSpec {
+struct AviStream {
   enum class Kind { kVideo, kAudio };
   Kind kind = Kind::kVideo;
   std::uint16_t priority = 0;
@@ -62,13 +65,13 @@ struct AviStreamSpec {
   int samplesPerChunk = 200;
 };
 
-struct AviSpec {
-  std::vector<AviStreamSpec> streams;  // in file order
+struct AviLayout {
+  std::vector<AviStream> streams;  // in file order
   bool writeIndex = true;              // an 'idx1' index after the movie list
 };
 
 // Writes a RIFF AVI file with the streams in the given order, the chunks interleaved frame by frame.
-bool WriteAvi(const QString& path, const AviSpec& spec);
+bool WriteAvi(const QString& path, const AviLayout& layout);
 
 // Writes an AVI through libavformat with a real encoder: codec "mjpeg" or "mpeg4" (key frame every
 // `gop` frames; mjpeg is all key frames), `fps` frames per second, frames frameAt(0 ..

@@ -22,23 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 class CreateTest : public WindowTest {
  protected:
-  // A window with an input movie of `frames` solid frames; input frame k (1-based) has the colour of
-  // FrameColour(k), never black.
-  TForm1& OpenWithMovie(int frames) {
-    if (!QFile::exists(Path(u"picvane.MSG"_s))) UseShippedCatalogue();  // once per folder
-    TForm1& f = Open();
-    AviSpec spec;
-    AviStreamSpec video;
-    for (int k = 1; k <= frames; ++k) video.frames.push_back(NumberedFrame(k, 203, 55));
-    spec.streams.push_back(video);
-    const QString path = Path(u"movie.avi"_s);
-    EXPECT_TRUE(WriteAvi(path, spec));
-    prompts.queueOpenFiles({path});
-    f.abbIPClick();
-    EXPECT_EQ(f.FrameControl->TotalFrames(), frames);
-    return f;
-  }
-
   static void Create(TForm1& f, int method, int frames, int startFrame, int endFrame) {
     f.StartCut.FrameNo = startFrame;
     f.EndCut.FrameNo = endFrame;
@@ -58,15 +41,6 @@ class CreateTest : public WindowTest {
     return frames;
   }
 
-  static void Type(QLineEdit* box, const QString& text) {
-    for (QChar c : text) {
-      const int key = Qt::Key_0 + (c.unicode() - u'0');
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(box, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(box, &release);
-    }
-  }
 };
 
 TEST_F(CreateTest, StillPictureIntoEmptyListsGivesOneFrame) {

@@ -31,8 +31,8 @@ constexpr QRgb kRed = qRgb(200, 30, 30);
 constexpr QRgb kGreen = qRgb(30, 200, 30);
 constexpr QRgb kBlue = qRgb(30, 30, 200);
 
-AviStreamSpec VideoStream(int frames, int offset, std::uint16_t priority = 0, int w = 16, int h = 12) {
-  AviStreamSpec s;
+AviStream VideoStream(int frames, int offset, std::uint16_t priority = 0, int w = 16, int h = 12) {
+  AviStream s;
   s.priority = priority;
   s.rate = 15;
   for (int i = 0; i < frames; ++i) s.frames.push_back(NumberedFrame(offset + i, w, h));
@@ -59,11 +59,11 @@ class InputWindow : public WindowTest {
     return path;
   }
 
-  QString Movie(const QString& name, std::vector<AviStreamSpec> streams) const {
-    AviSpec spec;
-    spec.streams = std::move(streams);
+  QString Movie(const QString& name, std::vector<AviStream> streams) const {
+    AviLayout layout;
+    layout.streams = std::move(streams);
     const QString path = Path(name);
-    EXPECT_TRUE(WriteAvi(path, spec));
+    EXPECT_TRUE(WriteAvi(path, layout));
     return path;
   }
 
@@ -85,15 +85,6 @@ class InputWindow : public WindowTest {
     return p.isNull() ? 0 : p.pixel(p.width() / 2, p.height() / 2) & 0xFFFFFFu;
   }
 
-  void Type(QLineEdit* box, const QString& keys) {
-    for (QChar c : keys) {
-      const int key = c == QChar(8) ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(box, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(box, &release);
-    }
-  }
 };
 
 bool Near(QRgb a, QRgb b, int tol = 12) {
@@ -115,8 +106,8 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
                              Still(u"a_one.bmp"_s, kRed, 1, 1),
                              Still(u"C_plain.png"_s, kRed),
                              [&] {
-                               AviStreamSpec audio;
-                               audio.kind = AviStreamSpec::Kind::kAudio;
+                               AviStream audio;
+                               audio.kind = AviStream::Kind::kAudio;
                                audio.rate = 8000;
                                audio.audioChunks = 3;
                                return Movie(u"d_audio.avi"_s, {audio, VideoStream(3, 10)});

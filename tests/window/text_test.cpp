@@ -37,18 +37,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Types `text` into the widget key by key; '\n' is the Return key.
-void Type(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    const bool enter = c == u'\n';
-    const int key = enter ? int{Qt::Key_Return} : int{c.toUpper().unicode()};
-    const QString chars = enter ? u"\r"_s : QString(c);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, chars);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, chars);
-    QCoreApplication::sendEvent(widget, &release);
-  }
-}
 
 void PutCaret(QPlainTextEdit* memo, int position, int anchor = -1) {
   QTextCursor cursor = memo->textCursor();

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+
+#include "support/fixtures.h"
 
 namespace pv::test {
 
@@ -33,7 +36,34 @@ int WindowPrompts::shellOpen(const QString& target, const QString& workingFolder
   return file.exists() ? 33 : 2;
 }
 
+void Type(QWidget* widget, const QString& keys) {
+  for (const QChar c : keys) {
+    const bool enter = c == u'\n';
+    const int key = enter ? int{Qt::Key_Return} : c == QChar(8) ? int{Qt::Key_Backspace} : int{c.toUpper().unicode()};
+    const QString chars = enter ? QStringLiteral("\r") : QString(c);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, chars);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, chars);
+    QCoreApplication::sendEvent(widget, &release);
+  }
+}
+
 void WindowTest::SetUp() { ASSERT_TRUE(dir.isValid()); }
+
+TForm1& WindowTest::OpenWithMovie(int frames) {
+  if (!QFile::exists(Path(QStringLiteral("picvane.MSG")))) UseShippedCatalogue();  // once per folder
+  TForm1& f = Open();
+  AviLayout layout;
+  AviStream video;
+  for (int k = 1; k <= frames; ++k) video.frames.push_back(NumberedFrame(k, 203, 55));
+  layout.streams.push_back(video);
+  const QString path = Path(QStringLiteral("movie.avi"));
+  EXPECT_TRUE(WriteAvi(path, layout));
+  prompts.queueOpenFiles({path});
+  f.abbIPClick();
+  EXPECT_EQ(f.FrameControl->TotalFrames(), frames);
+  return f;
+}
 
 void WindowTest::TearDown() { form.reset(); }
 

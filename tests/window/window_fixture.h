@@ -19,6 +19,10 @@ class WindowPrompts : public ScriptedPrompts {
   int shellOpen(const QString& target, const QString& workingFolder) override;
 };
 
+// Types `keys` into the widget key by key (press and release), as the user does: '\n' is the
+// Return key, character 8 the backspace key.
+void Type(QWidget* widget, const QString& keys);
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -33,6 +37,9 @@ class WindowTest : public ::testing::Test {
   QByteArray ReadFile(const QString& name) const;
 
   TForm1& Open();  // builds the window (construction and creation)
+  // A window with the shipped catalogue and an imported movie of `frames` solid 203 x 55 frames;
+  // input frame k (1-based) has the colour FrameColour(k), never black.
+  TForm1& OpenWithMovie(int frames);
 
   QTemporaryDir dir;
   WindowPrompts prompts;
