@@ -5,8 +5,10 @@
 #include <QScrollBar>
 
 #include <stdexcept>
+#include <vector>
 
 #include "app/form1.h"
+#include "cut/view_geometry.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
@@ -55,21 +57,11 @@ void TForm1::ShowInputFrame(int mode) {
   LeadIn.forceRepaint();
   LeadIn.setAutoRepaint(true);
 
-  // Size and place the view; 17 pixels leave room for the scroll bar the other direction then needs.
-  const int innerWidth = PanelIn->width() - 2;
-  const int innerHeight = PanelIn->height() - 2;
-  int w = static_cast<int>(LeadIn.dstWidth());
-  int h = static_cast<int>(LeadIn.dstHeight());
-  if (w > innerWidth) h += LeadView::kScrollBarExtent;
-  if (h > innerHeight) w += LeadView::kScrollBarExtent;
-  int x0 = 1;
-  int y0 = 1;
-  if (w < innerWidth) x0 = (PanelIn->width() - w - 2) / 2;
-  if (h < innerHeight) y0 = (PanelIn->height() - h - 2) / 2;
-  if (x0 == 1) w = innerWidth;
-  if (y0 == 1) h = innerHeight;
-  LeadInView->setGeometry(0, 0, w, h);
-  Panel10->setGeometry(x0, y0, w, h);
+  // Size and place the view, with room for the scroll bars a larger picture needs.
+  const QRect place = InputViewPlacement(static_cast<int>(LeadIn.dstWidth()), static_cast<int>(LeadIn.dstHeight()),
+                                         PanelIn->width(), PanelIn->height(), LeadView::kScrollBarExtent);
+  LeadInView->setGeometry(0, 0, place.width(), place.height());
+  Panel10->setGeometry(place);
 
   // A scroll offset the new picture does not allow is brought back into its range.
   LeadInView->syncScrollBars();
@@ -93,18 +85,10 @@ void TForm1::SelectScaleText(const QString& text) {
 }
 
 void TForm1::SelectNearestScale(int zoom) {
-  const int n = cbScale->count();
-  if (n == 0) return;
-  const int first = ScaleItemValue(*cbScale, 0);
-  const int last = ScaleItemValue(*cbScale, n - 1);
-  int found = n - 1;
-  for (int i = 0; i < n; ++i) {
-    const int v = ScaleItemValue(*cbScale, i);
-    if (first < last ? v >= zoom : v <= zoom) {
-      found = i;
-      break;
-    }
-  }
+  std::vector<int> values;
+  for (int i = 0; i < cbScale->count(); ++i) values.push_back(ScaleItemValue(*cbScale, i));
+  const int found = NearestScaleIndex(values, zoom);
+  if (found < 0) return;
   cbScale->setCurrentIndex(found);
   cbScaleOnChange(nullptr);
 }
