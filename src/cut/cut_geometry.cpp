@@ -324,4 +324,19 @@ QString TextFrameStatusText(const FrameRect& frame, int panelW, int panelH, int 
       .arg(dots(frame.Bottom, fy));
 }
 
+void MoveTextFrame(FrameRect& frame, int dx, int dy, int viewWidth, int viewHeight) {
+  const int64_t left = int64_t{frame.Left} + dx;
+  const int64_t right = int64_t{frame.Right} + dx;
+  if (!(left < 0 || (dx > 0 && right > viewWidth))) {
+    frame.Left = static_cast<int32_t>(left);
+    frame.Right = static_cast<int32_t>(right);
+  }
+  const int64_t top = int64_t{frame.Top} + dy;
+  const int64_t bottom = int64_t{frame.Bottom} + dy;
+  if (!(top < 0 || (dy > 0 && bottom > viewHeight))) {
+    frame.Top = static_cast<int32_t>(top);
+    frame.Bottom = static_cast<int32_t>(bottom);
+  }
+}
+
 }  // namespace pv

@@ -57,4 +57,9 @@ QString CutStatusText(const FrameRect& cut);
 // "Font :(x1,y1)-(x2,y2)": the text frame converted from text-view pixels to panel dots.
 QString TextFrameStatusText(const FrameRect& frame, int panelW, int panelH, int fontViewW, int fontViewH);
 
+// One drag step of the text frame on a view of viewWidth x viewHeight: per axis, a step that would
+// take the left (top) edge below 0, or a positive step the right (bottom) edge past the view, is
+// refused as a whole; the frame never stops at the edge.
+void MoveTextFrame(FrameRect& frame, int dx, int dy, int viewWidth, int viewHeight);
+
 }  // namespace pv

@@ -207,19 +207,7 @@ void TForm1::LFontMMove(QPoint position) {
   const int dx = x - FontLastX;
   const int dy = y - FontLastY;
   if (dx == 0 && dy == 0) return;
-  // A step that would take the text across an edge is refused as a whole.
-  const int64_t left = int64_t{TextFrame.Left} + dx;
-  const int64_t right = int64_t{TextFrame.Right} + dx;
-  if (!(left < 0 || (dx > 0 && right > LeadFontView->width()))) {
-    TextFrame.Left = static_cast<int32_t>(left);
-    TextFrame.Right = static_cast<int32_t>(right);
-  }
-  const int64_t top = int64_t{TextFrame.Top} + dy;
-  const int64_t bottom = int64_t{TextFrame.Bottom} + dy;
-  if (!(top < 0 || (dy > 0 && bottom > LeadFontView->height()))) {
-    TextFrame.Top = static_cast<int32_t>(top);
-    TextFrame.Bottom = static_cast<int32_t>(bottom);
-  }
+  MoveTextFrame(TextFrame, dx, dy, LeadFontView->width(), LeadFontView->height());
   DrawFont();
   if (dx != 0) FontLastX = x;
   if (dy != 0) FontLastY = y;

@@ -1,3 +1,4 @@
+#include "cut/cut_geometry.h"
 #include "cut/view_geometry.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +29,24 @@ TEST(NearestScaleIndex, FollowsTheListsOrder) {
   EXPECT_EQ(NearestScaleIndex(descending, 75), 2);
   EXPECT_EQ(NearestScaleIndex({100}, 75), 0);
   EXPECT_EQ(NearestScaleIndex({}, 75), -1);
+}
+
+TEST(MoveTextFrame, RefusesAStepAcrossAnEdgeAsAWhole) {
+  pv::FrameRect frame;
+  frame.Left = 3;
+  frame.Top = 2;
+  frame.Right = 43;
+  frame.Bottom = 22;
+  pv::MoveTextFrame(frame, -4, 0, 100, 50);  // left would be -1: refused, not clamped
+  EXPECT_EQ(frame.Left, 3);
+  pv::MoveTextFrame(frame, -3, 5, 100, 50);
+  EXPECT_EQ(frame.Left, 0);
+  EXPECT_EQ(frame.Right, 40);
+  EXPECT_EQ(frame.Top, 7);
+  pv::MoveTextFrame(frame, 61, 29, 100, 50);  // right 101, bottom 51: both refused
+  EXPECT_EQ(frame.Right, 40);
+  EXPECT_EQ(frame.Bottom, 27);
+  pv::MoveTextFrame(frame, 60, 23, 100, 50);  // exactly onto the edges
+  EXPECT_EQ(frame.Right, 100);
+  EXPECT_EQ(frame.Bottom, 50);
 }
