@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/form1.h"
+#include "form/form1.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "widgets/track_bar.h"

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "app/form1.h"
+#include "form/form1.h"
 
 namespace pv {
 

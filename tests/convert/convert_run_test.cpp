@@ -1,7 +1,6 @@
 // picvane-convert runs: pictures and movies to panel files, read back with the codec.
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,21 +21,6 @@ namespace pv::convert {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-class GuiApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "convert_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QGuiApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 // The level (0..3) of every dot of a mono frame read back, as a row-major string of digits.
 QString Levels(const QImage& frame) {

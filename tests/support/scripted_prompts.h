@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/prompts.h"
+#include "dialogs/prompts.h"
 
 namespace pv::test {
 

@@ -8,13 +8,9 @@
 
 #include <vector>
 
-#include "qt_app.h"
 
 namespace pv {
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const kApp =
-    ::testing::AddGlobalTestEnvironment(new test::QtAppEnvironment);
 
 const QColor kCell[4] = {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(200, 200, 0)};
 

@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_app.h"
 #include "widgets/glyphs.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
 namespace pv {
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const kApp =
-    ::testing::AddGlobalTestEnvironment(new test::QtAppEnvironment);
 
 TEST(TTrackBar, ManualTicksSitWithinTheRangeWithItsEnds) {
   TTrackBar bar;

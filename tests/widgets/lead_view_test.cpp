@@ -6,14 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_app.h"
 #include "support/image_compare.h"
 
 namespace pv {
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const kApp =
-    ::testing::AddGlobalTestEnvironment(new test::QtAppEnvironment);
 
 constexpr QRgb kBack = 0xFF4D4C4B;
 constexpr QRgb kRed = 0xFFFF0000;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/errors.h"
+#include "dialogs/errors.h"
 #include "colour/colour_conversion.h"
 #include "convert_options.h"
 #include "convert_run.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "input/loader.h"
-#include "input/picture_dialog.h"
+#include "dialogs/picture_dialog.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"

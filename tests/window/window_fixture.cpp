@@ -10,26 +10,6 @@
 
 namespace pv::test {
 
-namespace {
-
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-}  // namespace
-
 int WindowPrompts::shellOpen(const QString& target, const QString& workingFolder) {
   ScriptedPrompts::shellOpen(target, workingFolder);
   const QFileInfo file(QDir(workingFolder), target);

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/form1.h"
+#include "form/form1.h"
 #include "support/scripted_prompts.h"
 
 namespace pv::test {

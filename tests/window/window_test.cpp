@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"

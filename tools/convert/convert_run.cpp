@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/companion.h"
-#include "app/settings.h"
+#include "settings/companion.h"
+#include "settings/settings.h"
 #include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "cut/animation.h"

@@ -1,0 +1,35 @@
+#include "dialogs/errors.h"
+
+#include <QCoreApplication>
+
+namespace pv {
+
+QString ErrorBoxText(int number, const ErrorTexts& texts) {
+  if (number < 0) return texts.text[0];
+  if (number < static_cast<int>(texts.text.size())) return texts.text[static_cast<size_t>(number)];
+  return QStringLiteral("Error:") + QString::number(number);
+}
+
+QString FatalErrorText(const ErrorTexts& texts) {
+  return texts.text[10] + QStringLiteral("\r\n") + texts.text[11];
+}
+
+void ShowError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts) {
+  prompts.messageBox(owner, ErrorBoxText(number, texts), QStringLiteral("Error"), kBoxOk | kBoxIconWarning);
+}
+
+void ShowFatalError(Prompts& prompts, QWidget* owner, const ErrorTexts& texts,
+                    const std::function<void()>& terminate) {
+  prompts.messageBox(owner, FatalErrorText(texts), QStringLiteral("Error"), kBoxOk | kBoxIconError);
+  if (terminate) {
+    terminate();
+  } else {
+    QCoreApplication::exit(1);
+  }
+}
+
+bool AskConfirmation(Prompts& prompts, const ConfirmTexts& texts, const QString& question) {
+  return prompts.confirm(texts, question) == kResultOk;
+}
+
+}  // namespace pv

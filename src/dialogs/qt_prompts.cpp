@@ -1,0 +1,172 @@
+#include "dialogs/qt_prompts.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/confirm_dialog.h"
+#include "dialogs/dlg_ins.h"
+#include "dialogs/picture_dialog.h"
+#include "dialogs/form_f.h"
+
+namespace pv {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPrompts, "pv.prompts")
+
+QMessageBox::Icon BoxIcon(int style) {
+  switch (style & 0xF0) {
+    case 0x10:
+      return QMessageBox::Critical;
+    case 0x20:
+      return QMessageBox::Question;
+    case 0x30:
+      return QMessageBox::Warning;
+    case 0x40:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+// A file dialog set up as the program's dialogs are: Qt's own widgets (identical on every desktop and
+// under the offscreen platform), a folder that does not exist replaced by the home folder.
+void Prepare(QFileDialog& dialog, const FileDialogSetup& setup) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setWindowTitle(setup.title);
+  const QFileInfo folder(setup.folder);
+  dialog.setDirectory(!setup.folder.isEmpty() && folder.isDir() ? folder.absoluteFilePath()
+                                                                : QDir::homePath());
+  const QStringList filters = QtNameFilters(setup.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(setup.defaultExtension);
+}
+
+QStringList NativePaths(const QStringList& paths) {
+  QStringList out;
+  out.reserve(paths.size());
+  for (const QString& p : paths) out.append(QDir::toNativeSeparators(p));
+  return out;
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+  QStringList out;
+  const QStringList parts = filter.split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(u';')) {
+      if (!p.trimmed().isEmpty()) patterns.append(p.trimmed());
+    }
+    if (patterns.isEmpty()) continue;
+    out.append(parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')');
+  }
+  return out;
+}
+
+QtPrompts::QtPrompts(QWidget* window) : window_(window) {}
+
+QtPrompts::~QtPrompts() = default;
+
+int QtPrompts::messageBox(QWidget* owner, const QString& text, const QString& caption, int style) {
+  QMessageBox box(BoxIcon(style), caption, text, QMessageBox::NoButton, owner ? owner : window_.data());
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  if ((style & 0x0F) == kBoxOkCancel) {
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+  } else {
+    box.setEscapeButton(ok);
+  }
+  box.setDefaultButton(ok);
+  box.exec();
+  return box.clickedButton() == ok ? kResultOk : kResultCancel;
+}
+
+int QtPrompts::confirm(const ConfirmTexts& texts, const QString& question) {
+  // Owned here, not by the window, like the application-owned dialog it stands for.
+  if (!confirm_) confirm_ = std::make_unique<TConfirm>();
+  confirm_->setTexts(texts);
+  confirm_->setQuestion(question);
+  return confirm_->exec();
+}
+
+int QtPrompts::insertPosition(int frameCount, const std::array<QString, 4>& texts) {
+  TdlgIns dialog(frameCount, window_.data());
+  for (int i = 0; i < 4; ++i) dialog.setMessage(i, texts[static_cast<size_t>(i)]);
+  dialog.exec();
+  return dialog.insertPosition();
+}
+
+FrameRangeAnswer QtPrompts::frameRange(const FrameRangeTexts& texts, int start, int end, int frameCount) {
+  TFormF dialog(window_.data());
+  dialog.setTexts(texts);
+  dialog.setFrames(start, end, frameCount);
+  dialog.exec();
+  FrameRangeAnswer answer;
+  answer.answer = dialog.answer();
+  if (answer.answer == 1) {
+    answer.start = 1;
+    answer.end = frameCount;
+  } else if (answer.answer == 2) {
+    answer.start = dialog.startFrame();
+    answer.end = dialog.endFrame();
+  }
+  return answer;
+}
+
+void QtPrompts::about(const QString& caption, const QString& label) {
+  TAbout dialog(window_.data());
+  dialog.setWindowTitle(caption);
+  dialog.Label1->setText(label);
+  dialog.exec();
+}
+
+QStringList QtPrompts::openPictureFiles(const FileDialogSetup& setup) {
+  SPictureDialog dialog(window_.data());
+  Prepare(dialog, setup);
+  dialog.IsShowChk->setText(setup.previewCaption);
+  dialog.setFileMode(setup.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return NativePaths(dialog.selectedFiles());
+}
+
+QString QtPrompts::openFile(const FileDialogSetup& setup) {
+  QFileDialog dialog(window_.data());
+  Prepare(dialog, setup);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+QString QtPrompts::saveFile(const FileDialogSetup& setup) {
+  QFileDialog dialog(window_.data());
+  Prepare(dialog, setup);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+int QtPrompts::shellOpen(const QString& target, const QString& workingFolder) {
+  const QUrl url = QUrl::fromUserInput(target, workingFolder, QUrl::AssumeLocalFile);
+  if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return kShellFileNotFound;
+  if (!url.isValid() || !QDesktopServices::openUrl(url)) {
+    qCWarning(lcPrompts) << "the desktop could not open" << target;
+    return kShellNoAssociation;
+  }
+  return kShellOk;
+}
+
+}  // namespace pv

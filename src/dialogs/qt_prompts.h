@@ -1,0 +1,53 @@
+#pragma once
+// The program's Prompts: Qt message boxes, the program's own dialogs, Qt's (non-native) file dialogs
+// and the desktop's URL opener.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "dialogs/prompts.h"
+
+namespace pv {
+
+class TConfirm;
+
+// "Desc(*.a,*.b)|*.a;*.b|Other|*.c" as Qt name filters: "Desc(*.a,*.b) (*.a *.b)", "Other (*.c)".
+// A description without patterns is dropped.
+QStringList QtNameFilters(const QString& filter);
+
+// Shell result codes of shellOpen.
+inline constexpr int kShellFileNotFound = 2;
+inline constexpr int kShellNoAssociation = 31;  // the desktop could not open the target
+inline constexpr int kShellOk = 33;
+
+class QtPrompts : public Prompts {
+ public:
+  // window: the owner of the dialogs (the main window); may be set later.
+  explicit QtPrompts(QWidget* window = nullptr);
+  ~QtPrompts() override;
+
+  void setWindow(QWidget* window) { window_ = window; }
+
+  int messageBox(QWidget* owner, const QString& text, const QString& caption, int style) override;
+  int confirm(const ConfirmTexts& texts, const QString& question) override;
+  int insertPosition(int frameCount, const std::array<QString, 4>& texts) override;
+  FrameRangeAnswer frameRange(const FrameRangeTexts& texts, int start, int end, int frameCount) override;
+  void about(const QString& caption, const QString& label) override;
+
+  // The picture open dialog SPictureDialog, with the preview of the selected file.
+  QStringList openPictureFiles(const FileDialogSetup& setup) override;
+  QString openFile(const FileDialogSetup& setup) override;
+  QString saveFile(const FileDialogSetup& setup) override;
+
+  // QDesktopServices::openUrl on the target, a relative path taken from workingFolder. A local file
+  // that does not exist gives kShellFileNotFound without asking the desktop; a desktop that fails
+  // gives kShellNoAssociation; success gives kShellOk.
+  int shellOpen(const QString& target, const QString& workingFolder) override;
+
+ private:
+  QPointer<QWidget> window_;
+  std::unique_ptr<TConfirm> confirm_;  // one instance for the whole run
+};
+
+}  // namespace pv

@@ -1,0 +1,405 @@
+#include "form/form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "settings/companion.h"
+#include "dialogs/dialog_font.h"
+#include "settings/settings.h"
+#include "catalogue/message_catalogue.h"
+#include "widgets/abitbtn.h"
+#include "widgets/lead_view.h"
+#include "widgets/panel.h"
+#include "widgets/track_bar.h"
+#include "widgets/up_down.h"
+
+namespace pv {
+
+Q_LOGGING_CATEGORY(lcForm, "picvane.form")
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr unsigned kInputViewColour = 0x4B4C4D;  // 0xBBGGRR
+constexpr unsigned kPreviewAreaColour = 0xD0AE98;
+constexpr unsigned kHeadingColour = 0xA5795C;
+
+QRgb BgrToRgb(unsigned bgr) { return ColorFromBgr(bgr).rgb(); }
+
+// The controls of the window as the controller sees them.
+class FormCommandTargets final : public CommandTargets {
+ public:
+  explicit FormCommandTargets(TForm1& form) : form_(form) {}
+
+  void setGroupEnabled(int group, bool enabled) override {
+    for (QWidget* w : form_.CommandGroup(group)) w->setEnabled(enabled);
+  }
+  void setCutStartEnabled(bool enabled) override { form_.abbCutS->setEnabled(enabled); }
+  void setCutEndEnabled(bool enabled) override { form_.abbCutE->setEnabled(enabled); }
+  bool cutEndDown() const override { return form_.abbCutE->Down(); }
+  void releaseCutEnd() override {
+    form_.abbCutE->SetDown(false);
+    if (form_.onEndCutForcedUp) form_.onEndCutForcedUp();
+  }
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
+
+QFont TForm1::WindowFont() {
+  // "ＭＳ Ｐゴシック" 12 pixels, or the nearest Japanese gothic face here (IPA P Gothic).
+  return DialogFont();
+}
+
+TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent)
+    : QWidget(parent), prompts(prompts_), ExecutablePath(executablePath) {
+  Form1 = this;
+  setObjectName(QStringLiteral("Form1"));
+  setFont(WindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+  BuildControls();
+
+  // 1. Texts start empty (their members are default-constructed empty).
+  // 2. AppException is installed by the application object (its notify() calls it).
+  // 3. The panel picture file codec, the undo history and the input frame store.
+  FileControl = std::make_unique<CustumFileControl>();
+  UndoControl = std::make_unique<TUndoControl>(10);
+  FrameControl = std::make_unique<TFrameControl>();
+  FrameControl->SetReadAhead(true);  // playback across a movie window does not wait for the decoder
+
+  // 4. Settings; the window's place, caption and state at once.
+  DefaultLevels = kDefaultLevels;
+  const Settings settings = ReadSettings(CompanionPath(QStringLiteral(".INI")));
+  move(settings.left, settings.top);
+  setWindowTitle(settings.caption);
+  setWindowState(settings.initMax ? Qt::WindowMaximized : Qt::WindowNoState);
+  Panel = settings.panel;
+  DirPicIn = settings.dirPicIn;
+  DirImg = settings.dirImg;
+  AnimeURL = settings.animeUrl;
+
+  // 5. View size.
+  ViewWidth = Panel.viewWidth();
+  ViewHeight = Panel.viewHeight();
+
+  // 6. Frame rectangles.
+  StartCut = InitialCut(Panel, kStartCut);
+  StartCut.FrameNo = 1;
+  StartCut.Editing = false;
+  StartCut.Zoom = 100;
+  EndCut = StartCut;
+  EndCut.Kind = kEndCut;
+  EndCut.Zoom = 100;
+  TextFrame = StartCut;
+  TextFrame.Kind = kTextFrame;
+
+  // 7. Mouse drag state.
+  Dragging = false;
+  HitCode = 0;
+  CurrentCursor = CutCursor::Default;
+  LastX = LastY = 0;
+  AspectA = AspectB = 0;
+
+  // 8. Imaging views take no keyboard focus (the hidden holders are no widgets).
+  for (LeadView* v :
+       {LeadInView, LeadColorView, LeadMonoView, LeadFontView, LeadEfColorView, LeadEfMonoView}) {
+    v->setFocusPolicy(Qt::NoFocus);
+  }
+
+  // 9. Logo.
+  Image1_2->show();
+  Image1->hide();
+  Image1_3->hide();
+
+  // 10. Application icon: the second image of IconList.
+  const QIcon icon(IconList.at(1));
+  setWindowIcon(icon);
+  if (qApp != nullptr) QApplication::setWindowIcon(icon);
+
+  // The creation handler's exceptions take the fatal path like any handler's; the entry then does
+  // not run the message loop.
+  try {
+    frmMainOnCreate();
+  } catch (const std::exception& e) {
+    AppException(this, &e);
+  } catch (...) {
+    AppException(this, nullptr);
+  }
+  ConnectHandlers();
+}
+
+TForm1::~TForm1() {
+  // The views refer to holders that are members of this class; they go first.
+  for (LeadView* v :
+       {LeadInView, LeadColorView, LeadMonoView, LeadEfColorView, LeadEfMonoView, LeadFontView}) {
+    delete v;
+  }
+  UndoControl.reset();
+  FileControl.reset();
+  FrameControl.reset();
+  if (Form1 == this) Form1 = nullptr;
+}
+
+QString TForm1::CompanionPath(const QString& extension) const {
+  return CompanionFilePath(extension, ExecutablePath);
+}
+
+void TForm1::SizePreview(LeadView* view, TLEAD& lead, const QWidget* holder) {
+  if (ViewWidth < 1 || ViewHeight < 1) {
+    // A view area of no extent (hand-edited settings) gives no preview rather than a division by 0.
+    lead.clearBitmapList();
+    view->setGeometry(0, 0, 0, 0);
+    return;
+  }
+  const float sx = static_cast<float>(holder->width() - 2) / static_cast<float>(ViewWidth);
+  const float sy = static_cast<float>(holder->height() - 2) / static_cast<float>(ViewHeight);
+  const float s = sx < sy ? sx : sy;
+  lead.createBitmap(ViewWidth, ViewHeight, 24);
+  lead.fill(QApplication::palette().color(QPalette::Button).rgb());
+  const int w = static_cast<int>(static_cast<float>(ViewWidth) * s);
+  const int h = static_cast<int>(static_cast<float>(ViewHeight) * s);
+  view->setGeometry((holder->width() - w) / 2, (holder->height() - h) / 2, w, h);
+}
+
+void TForm1::frmMainOnCreate() {
+  // 1. The four preview holders and their labels.
+  for (TPanel* p : {Panel26, Panel27, Panel12, Panel22}) p->setGeometry(12, p->y(), 256, 80);
+  Label8->move(12, Label8->y());
+  Label9->move(12, Label9->y());
+
+  // 2. Text frame.
+  TextFrame.Left = 0;
+  TextFrame.Top = 0;
+  TextFrame.Right = 15;
+  TextFrame.Bottom = 15;
+
+  // 3. Mono colour code.
+  MonoColorCode = 63;
+
+  // 4. First page.
+  PageControl1->setCurrentWidget(TabSheet1);
+
+  // 5. Input view.
+  LeadIn.setScaleMode(3);
+  LeadIn.setPaintSizeMode(4);
+  LeadIn.setDrawMode(7);
+  LeadIn.setDrawPenColor(qRgb(0xFF, 0xFF, 0xFF));
+  LeadIn.setPaintZoomFactor(100.0);
+  LeadIn.setDrawPenWidth(2);
+
+  // 6. Frames to make.
+  udGetFrm->SetMax(90);
+  udGetFrm->SetPosition(30);
+
+  // 7. Colour bar guard.
+  ColorBarGuard = false;
+
+  // 8. Colours.
+  LeadIn.setBackColor(BgrToRgb(kInputViewColour));
+  PanelIn->SetColorBgr(kInputViewColour);
+  Panel3->SetColorBgr(kPreviewAreaColour);
+  Panel25->SetColorBgr(kPreviewAreaColour);
+  for (TPanel* p : {Panel6, Panel14, Panel15, Panel16, Panel17, Panel18, Panel19, Panel21, Panel28, Panel29,
+                    Panel30, Panel33}) {
+    p->SetColorBgr(kHeadingColour);
+  }
+
+  // 9. The four frame previews, sized against Panel12 (all four holders are alike).
+  SizePreview(LeadMonoView, LeadMono, Panel12);
+  SizePreview(LeadColorView, LeadColor, Panel12);
+  SizePreview(LeadEfColorView, LeadEfColor, Panel12);
+  SizePreview(LeadEfMonoView, LeadEfMono, Panel12);
+
+  // 10. The text image view against Panel24.
+  SizePreview(LeadFontView, LeadFont, Panel24);
+
+  // 11. Status bar.
+  SetStatusText(0, CutStatusText(StartCut));
+  SetStatusText(1, CutStatusText(EndCut));
+  SetStatusText(2, TextFrameStatusText(TextFrame, Panel.width, Panel.height, LeadFontView->width(),
+                                       LeadFontView->height()));
+
+  // 12. The text background colour is shown only for some decorations.
+  cbFontB->hide();
+  Label18->hide();
+
+  // 13. Command state.
+  CommandState.clearMasks();
+  for (int event :
+       {evInputFrames, evInputPlayback, evFramesToMake, evOutputFrames, evOutputPlayback, evEffectChoice}) {
+    UpdateCommandState(event);
+  }
+
+  // 14. Catalogue.
+  ApplyMessageCatalogue();
+
+  // 15. Confirmation dialog texts.
+  {
+    const MessageCatalogue catalogue(CompanionPath(QStringLiteral(".MSG")));
+    Confirm = std::make_unique<ConfirmTexts>();
+    Confirm->caption = catalogue.text(QStringLiteral("Caption"), QStringLiteral("ConfirmCaption"),
+                                      QStringLiteral("Confirm"));
+    Confirm->ok =
+        catalogue.text(QStringLiteral("Caption"), QStringLiteral("ConfirmOK"), QStringLiteral("OK"));
+    Confirm->cancel =
+        catalogue.text(QStringLiteral("Caption"), QStringLiteral("ConfirmCANCEL"), QStringLiteral("CANCEL"));
+  }
+
+  // 16. Neither cut has been placed.
+  StartCutNotPlaced = true;
+  EndCutNotPlaced = true;
+
+  // 17. List selections; a list the catalogue left empty keeps no selection.
+  const auto select = [](QComboBox* box, int index) {
+    box->setCurrentIndex(index < box->count() ? index : -1);
+  };
+  select(cbFColor, 0);
+  select(cbFontB, 3);
+  select(cbFEffect, 0);
+  select(cbScale, 2);
+  select(cbCutK, 0);
+  select(cbEffect, 0);
+  select(cbDither, 0);
+
+  // 18. Font list, preselecting the last exact match of the default font name (else the first).
+  FontList->clear();
+  int fontIndex = 0;
+  const QStringList families = QFontDatabase::families();
+  for (int i = 0; i < families.size(); ++i) {
+    FontList->addItem(families[i]);
+    if (families[i] == DefaultFontName) fontIndex = i;
+  }
+  QFont listFont = font();
+  listFont.setPointSize(12);
+  FontList->setFont(listFont);
+  FontList->setCurrentRow(fontIndex);
+}
+
+const ConfirmTexts& TForm1::ConfirmDialogTexts() const {
+  static const ConfirmTexts kDefaults;
+  return Confirm ? *Confirm : kDefaults;
+}
+
+bool TForm1::Form1CloseQuery() {
+  return prompts.messageBox(nullptr, EndConfirmText, EndConfirmCaption, kBoxOkCancel) == kResultOk;
+}
+
+void TForm1::Form1Close() {
+  try {
+    Settings s;
+    s.top = y();
+    s.left = x();
+    s.caption = windowTitle();
+    s.initMax = isMaximized();
+    s.panel = Panel;
+    s.dirPicIn = DirPicIn;
+    s.dirImg = DirImg;
+    s.animeUrl = AnimeURL;
+    if (!WriteSettings(CompanionPath(QStringLiteral(".INI")), s)) {
+      qCInfo(lcForm) << "settings not written";
+    }
+    Confirm.reset();
+  } catch (...) {
+    // Closing goes on whatever happened while the settings were written.
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (terminated_ || closing_) {
+    event->accept();
+    return;
+  }
+  if (!Form1CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  Form1Close();
+  event->accept();
+}
+
+void TForm1::abbEndClick() { close(); }
+
+void TForm1::AppException(QObject* /*sender*/, const std::exception* error) {
+  if (terminated_) return;
+  terminated_ = true;
+  if (error != nullptr) qCWarning(lcForm) << "unexpected exception:" << error->what();
+  TimerIn->stop();
+  TimerOutPre->stop();
+  ShowFatalError(prompts, this, ErrorText, [this] {
+    if (terminateApplication) {
+      terminateApplication();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
+}
+
+CommandInputs TForm1::GatherCommandInputs() const {
+  CommandInputs in;
+  in.totalInputFrames = FrameControl ? FrameControl->TotalFrames() : 0;
+  in.inputPlayDown = abbInFramePlay->Down();
+  in.outputPlayDown = abbOutPrePlay->Down();
+  in.framesToMake = udGetFrm->Position();
+  in.monoListPresent = LeadMNF.hasBitmapList();
+  in.monoListCount = LeadMNF.bitmapListCount();
+  in.undoCount = UndoControl ? UndoControl->SnapshotCount() : 0;
+  in.activePage = PageControl1->currentIndex();
+  in.effectIndex = cbEffect->currentIndex();
+  return in;
+}
+
+void TForm1::UpdateCommandState(int event) {
+  CommandState.update(event, GatherCommandInputs());
+  if (!CommandState.appliesGroups()) {
+    tbEffect->setVisible(CommandState.effectBarVisible());
+    return;
+  }
+  FormCommandTargets targets(*this);
+  CommandState.apply(targets);
+}
+
+void TForm1::SetStatusText(int panel, const QString& text) {
+  if (panel >= 0 && panel < static_cast<int>(StatusPanels.size()))
+    StatusPanels[static_cast<size_t>(panel)]->setText(text);
+}
+
+QString TForm1::StatusText(int panel) const {
+  if (panel < 0 || panel >= static_cast<int>(StatusPanels.size())) return {};
+  return StatusPanels[static_cast<size_t>(panel)]->text();
+}
+
+void TForm1::ConnectHandlers() {
+  connect(abbEnd, &TABitBtn::clicked, this, &TForm1::abbEndClick);
+  connect(abbHelp, &TABitBtn::clicked, this, &TForm1::abbHelpClick);
+  connect(abbHPAccess, &TABitBtn::clicked, this, &TForm1::abbHPAccessClick);
+  connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  // The subsystems' handlers, one form_<subsystem>.cpp each.
+  ConnectInputHandlers();
+  ConnectCutHandlers();
+  ConnectColourHandlers();
+  ConnectOutputHandlers();
+  ConnectEffectsHandlers();
+  ConnectTextHandlers();
+  ConnectUndoHandlers();
+  ConnectFilesHandlers();
+}
+
+}  // namespace pv

@@ -1,0 +1,537 @@
+#pragma once
+// TForm1: the main window. It owns every control, the imaging holders, the non-visual objects of the
+// subsystems (input frame store, undo history, panel file codec) and the main window data, and wires
+// them together; the work of each command lives in its subsystem's folder.
+//
+// Controls carry the names of the form description (abbExecute, tbOutPre, ...) as member pointers and
+// as their objectName. Imaging holders: every imaging instance is a plain TLEAD member under its own
+// name (LeadIn, LeadCLF, ...). The visible ones also have a LeadView widget that paints the holder,
+// named with the suffix "View" (LeadInView paints LeadIn, LeadColorView paints LeadColor, ...); the
+// widget carries the holder's position and size on the window, the holder carries the pictures and
+// the painting properties.
+//
+// Life: the constructor runs the construction steps, then frmMainOnCreate(), then connects the
+// handlers of the subsystems (Connect<Subsystem>Handlers(), see the sections below). Closing runs
+// Form1CloseQuery and, when allowed, Form1Close; after a fatal error (AppException) the window closes
+// without either.
+//
+// Adding handlers: a subsystem's handlers live in src/form/form_<subsystem>.cpp (listed in
+// src/form/CMakeLists.txt), are declared in its section below, and that file defines
+// `void TForm1::Connect<Subsystem>Handlers()`, which connects its controls' signals to its handlers;
+// ConnectHandlers() calls each after the creation handler. Combo
+// boxes: connect to QComboBox::activated (the user's choice; setting the index from code does not run
+// the handler). Number boxes: QLineEdit::textChanged / editingFinished; key filtering with an event
+// filter. Buttons: TABitBtn::clicked (the two-state buttons have toggled Down() before it).
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "form/command_state.h"
+#include "dialogs/errors.h"
+#include "dialogs/prompts.h"
+#include "cut/animation.h"
+#include "cut/cut_geometry.h"
+#include "cut/frame_rect.h"
+#include "files/custum_file_control.h"
+#include "imaging/lead.h"
+#include "input/frame_store.h"
+#include "output/output_store.h"
+#include "panel/panel_geometry.h"
+#include "undo/undo_control.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
+class QAction;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+
+namespace pv {
+
+class LeadView;
+class TABitBtn;
+class TPanel;
+class TTrackBar;
+class TUpDown;
+
+class TForm1;
+// The one main window; set first thing in its constructor, cleared by its destructor.
+extern TForm1* Form1;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 720;
+  static constexpr int kClientHeight = 571;
+
+  // prompts: every message box and dialog of the window goes through it; it must outlive the window.
+  // executablePath: the program file whose companion files (".INI", ".MSG") the window uses.
+  TForm1(Prompts& prompts, const QString& executablePath, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // ---- Life cycle --------------------------------------------------------------------------
+  void frmMainOnCreate();
+  bool Form1CloseQuery();  // true when the window may close
+  void Form1Close();       // writes the settings back and releases the confirmation dialog
+  void abbEndClick();
+  // Handler of exceptions that escaped a handler: the fatal-error report, then the application ends
+  // without the close query and without writing the settings.
+  void AppException(QObject* sender, const std::exception* error);
+  bool Terminated() const { return terminated_; }
+  // How the fatal path ends the application; QCoreApplication::exit(0) unless replaced.
+  std::function<void()> terminateApplication;
+
+  // ---- Command state controller ------------------------------------------------------------
+  void UpdateCommandState(int event);
+  CommandInputs GatherCommandInputs() const;
+  // Runs when the controller releases a pressed abbCutE (after releasing it): abbCutEClick.
+  std::function<void()> onEndCutForcedUp;
+  // The controls of each command group.
+  const std::vector<QWidget*>& CommandGroup(int group) const {
+    return commandGroups_[static_cast<size_t>(group)];
+  }
+
+  // ---- Message catalogue (src/catalogue/form_catalogue.cpp) --------------------------------
+  void ApplyMessageCatalogue();
+  QString CompanionPath(const QString& extension) const;
+
+  // ---- Help, About, web (src/app/help_handlers.cpp) ----------------------------------------
+  void abbHelpClick();
+  void Help1Click();
+  void About1Click();
+  void abbHPAccessClick();
+  int OpenHelp();
+  void ShowAbout();
+  int OpenWebPage(const QString& address);
+  QPoint HelpMenuPoint() const;
+  static constexpr const char16_t* kHelpFileName = u"Picvane.html";
+
+  // ---- Status bar ---------------------------------------------------------------------------
+  void SetStatusText(int panel, const QString& text);
+  QString StatusText(int panel) const;
+
+  // ==== Main window data ======================================================================
+  Prompts& prompts;
+  QString ExecutablePath;
+
+  // Settings (read at construction, written back at a confirmed close).
+  PanelGeometry Panel;  // view area, panel size in dots, level tables
+  int ViewWidth = 0;
+  int ViewHeight = 0;
+  QString DirPicIn;
+  QString DirImg;
+  QString AnimeURL;
+  std::array<int32_t, 4> DefaultLevels{};
+
+  // Catalogue texts.
+  ErrorTexts ErrorText;                  // 0 to 13
+  std::array<QString, 4> InsertPosText;  // Messages 0 to 3
+  std::array<QString, 4> FileTypeText;   // File 0 to 3
+  QString DefaultFontName;
+  QString StartPosText;
+  QString EndPosText;
+  QString EndConfirmCaption;
+  QString EndConfirmText;
+  QString PictureDialogTitle;  // LEADDlg1
+  QString PreviewCaption;      // FilePreview
+  // The confirmation dialog's texts; present from creation step 15 until the close handler.
+  std::unique_ptr<ConfirmTexts> Confirm;
+  const ConfirmTexts& ConfirmDialogTexts() const;
+
+  // Frame rectangles.
+  FrameRect StartCut;
+  FrameRect EndCut;
+  FrameRect TextFrame;
+  bool StartCutNotPlaced = true;
+  bool EndCutNotPlaced = true;
+
+  // Mouse drag state of the cut editor.
+  bool Dragging = false;
+  int HitCode = 0;
+  CutCursor CurrentCursor = CutCursor::Default;
+  int LastX = 0;
+  int LastY = 0;
+  int AspectA = 0;
+  int AspectB = 0;
+
+  uint8_t MonoColorCode = 63;
+  bool ColorBarGuard = false;
+  CommandStateController CommandState;
+  int LastCutWidth = 0;
+  int LastCutHeight = 0;
+  int LoadProgress = 0;
+
+  // Owned objects of the subsystems.
+  std::unique_ptr<CustumFileControl> FileControl;
+  std::unique_ptr<TUndoControl> UndoControl;
+  std::unique_ptr<TFrameControl> FrameControl;
+
+  // File dialogs (the prompts show them).
+  FileDialogSetup OpenDialog1;
+  FileDialogSetup SaveDialog1;
+
+  // ==== Imaging holders ========================================================================
+  TLEAD LeadIn, LeadColor, LeadMono, LeadEfColor, LeadEfMono, LeadFont;  // shown by the views below
+  TLEAD LeadCLF, LeadMNF;                                                // output lists
+  TLEAD LeadWk1, LeadWkCom, LeadWk2, LeadGrWk;                           // work holders
+  LeadView* LeadInView = nullptr;
+  LeadView* LeadColorView = nullptr;
+  LeadView* LeadMonoView = nullptr;
+  LeadView* LeadEfColorView = nullptr;
+  LeadView* LeadEfMonoView = nullptr;
+  LeadView* LeadFontView = nullptr;
+
+  // ==== Controls ===============================================================================
+  // Tool bar.
+  TPanel* Panel1 = nullptr;
+  TABitBtn* abbInPic = nullptr;
+  TABitBtn* abbDelPic = nullptr;
+  TABitBtn* abbInClr = nullptr;
+  TABitBtn* abbFLoad = nullptr;
+  TABitBtn* abbFSave = nullptr;
+  TABitBtn* abbHelp = nullptr;
+  TABitBtn* abbHPAccess = nullptr;
+  TABitBtn* abbEnd = nullptr;
+  // Logo.
+  QLabel* Image1 = nullptr;
+  QLabel* Image1_2 = nullptr;
+  QLabel* Image1_3 = nullptr;
+
+  QTabWidget* PageControl1 = nullptr;
+
+  // TabSheet1: input view, input frames, cuts, creation.
+  QWidget* TabSheet1 = nullptr;
+  TPanel* PanelIn = nullptr;
+  TPanel* Panel10 = nullptr;
+  TTrackBar* tbInFrame = nullptr;
+  QLabel* Label2 = nullptr;  // "フレームNo."
+  QLineEdit* FrmNo = nullptr;
+  TABitBtn* abbInFrameTop = nullptr;
+  TABitBtn* abbInFrameBack = nullptr;
+  TABitBtn* abbInFramePlay = nullptr;
+  TABitBtn* abbInFramePause = nullptr;
+  TABitBtn* abbInFrameStop = nullptr;
+  TABitBtn* abbInFrameNext = nullptr;
+  TABitBtn* abbInFrameEnd = nullptr;
+  QLabel* Label3 = nullptr;  // "サイズ"
+  QComboBox* cbScale = nullptr;
+  QLabel* Label6 = nullptr;  // "%"
+  TPanel* Panel6 = nullptr;  // heading of the cut controls
+  TABitBtn* abbCutS = nullptr;
+  TABitBtn* abbCutE = nullptr;
+  TABitBtn* abbAreaResize = nullptr;
+  QCheckBox* ckLink = nullptr;
+  QCheckBox* ckFix = nullptr;
+  TPanel* Panel33 = nullptr;  // heading of the creation controls
+  QLabel* Label4 = nullptr;   // "作成方法"
+  QComboBox* cbCutK = nullptr;
+  QLabel* Label5 = nullptr;  // "取込みフレーム数"
+  QLineEdit* MkFrm = nullptr;
+  TUpDown* udGetFrm = nullptr;
+  TABitBtn* abbExecute = nullptr;
+
+  // TabSheet2: effects.
+  QWidget* TabSheet2 = nullptr;
+  TPanel* Panel25 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label9 = nullptr;
+  TPanel* Panel26 = nullptr;  // holds LeadEfColorView
+  TPanel* Panel27 = nullptr;  // holds LeadEfMonoView
+  TPanel* Panel19 = nullptr;  // heading of the effect
+  QComboBox* cbEffect = nullptr;
+  TTrackBar* tbEffect = nullptr;
+  TPanel* Panel18 = nullptr;  // heading of the dithering
+  QComboBox* cbDither = nullptr;
+  TABitBtn* abbUndo = nullptr;
+  TABitBtn* abbDesideEfA = nullptr;
+
+  // TabSheet3: text.
+  QWidget* TabSheet3 = nullptr;
+  TPanel* Panel15 = nullptr;  // heading of the text view
+  TPanel* Panel24 = nullptr;  // holds LeadFontView
+  TPanel* Panel14 = nullptr;  // heading of the text input
+  QPlainTextEdit* Memo1 = nullptr;
+  int Memo1Tag = 6;           // line limit
+  TPanel* Panel16 = nullptr;  // heading of the font
+  QListWidget* FontList = nullptr;
+  QLabel* Label19 = nullptr;  // "サイズ"
+  QLineEdit* FontSize = nullptr;
+  TUpDown* udFont = nullptr;
+  QLabel* Label11 = nullptr;  // "pt"
+  QCheckBox* cboxBold = nullptr;
+  QCheckBox* cboxItalic = nullptr;
+  QCheckBox* cboxUnderL = nullptr;
+  QCheckBox* cboxStrikeOut = nullptr;
+  TPanel* Panel17 = nullptr;  // heading of the colours and decoration
+  QLabel* Label16 = nullptr;
+  QComboBox* cbFColor = nullptr;
+  QLabel* Label17 = nullptr;
+  QComboBox* cbFEffect = nullptr;
+  QLabel* Label18 = nullptr;  // "背景色"
+  QComboBox* cbFontB = nullptr;
+  QLabel* Label12 = nullptr;
+  TTrackBar* tbFontAngle = nullptr;
+  QLabel* Label20 = nullptr;
+  TABitBtn* abbUndo2 = nullptr;
+  TABitBtn* abbInsFont = nullptr;
+  TABitBtn* abbInsFontA = nullptr;
+
+  // Output preview.
+  TPanel* Panel3 = nullptr;
+  TPanel* Panel29 = nullptr;  // "ソース"
+  TPanel* Panel12 = nullptr;  // holds LeadColorView
+  TPanel* Panel30 = nullptr;  // "プレビュー"
+  TPanel* Panel22 = nullptr;  // holds LeadMonoView
+
+  // Output frame editing.
+  TPanel* Panel11 = nullptr;
+  TPanel* Panel28 = nullptr;  // heading "フレーム編集"
+  TTrackBar* tbOutPre = nullptr;
+  QLabel* Label1 = nullptr;  // "フレーム"
+  QLineEdit* OutPreFrm = nullptr;
+  QLabel* Label10 = nullptr;  // "Max.90"
+  TABitBtn* abbOutPreStop = nullptr;
+  TABitBtn* abbOutPrePlay = nullptr;
+  TABitBtn* abbOutPrePause = nullptr;
+  TABitBtn* abbOutPreRep = nullptr;
+  TABitBtn* abbOutPreBack = nullptr;
+  TABitBtn* abbOutPreNext = nullptr;
+  TABitBtn* abbOutPreDel = nullptr;
+  TABitBtn* abbOutPreClr = nullptr;
+
+  // Mono colour.
+  TPanel* Panel20 = nullptr;
+  TPanel* Panel21 = nullptr;  // heading "背景色"
+  QLabel* Label13 = nullptr;  // "Red"
+  QLabel* Label14 = nullptr;  // "Green"
+  QLabel* Label15 = nullptr;  // "Blue"
+  TTrackBar* tbRed = nullptr;
+  TTrackBar* tbGreen = nullptr;
+  TTrackBar* tbBlue = nullptr;
+
+  QStatusBar* StatusBar1 = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+
+  // Non-visual.
+  QTimer* TimerIn = nullptr;
+  QTimer* TimerOutPre = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* Help1 = nullptr;
+  QAction* About1 = nullptr;
+  std::vector<QPixmap> IconList;
+
+  // ==== input (src/input/form_input.cpp) =======================================================
+  // Import, input navigation and playback handlers.
+  void ConnectInputHandlers();
+  void abbIPClick();
+  void abbDelPicClick();
+  void abbInClrClick();
+  void LeadWk1ProgressStatus(int percent);  // stores the percentage in LoadProgress
+  // Range 1..n of tbInFrame with its tick marks; FrmNo is capped at n.
+  void SetInputFrameRange(int n);
+  void tbInFrameOnChange();
+  void frmNoOnChange();
+  void frmNoExit();
+  void FrmNoKeyUp();
+  // Lets only the digits 0 to 9 and backspace be typed into the box (FrmNoKeyPress).
+  void InstallDigitFilter(QLineEdit* box);
+  void abbInFrameTopClick();
+  void abbInFrameBackClick();
+  void abbInFrameNextClick();
+  void abbInFrameEndClick();
+  void abbInFramePlayClick();
+  void abbInFramePauseClick();
+  void abbInFrameStopClick();
+  void timerInOnTimer();
+  // The filter of the picture open dialog, built from the catalogue's File 0 to 2.
+  QString PictureFileFilter() const;
+  // Test-loads a picture into LeadWk1 and releases it again: 0, or the error number of the import.
+  int TestLoadPicture(const QString& fileName);
+  // ==== end input ==============================================================================
+
+  // ==== cut (src/cut/form_cut.cpp) =============================================================
+  // Cut editing, animation creation, input view zoom.
+  void ConnectCutHandlers();
+  // Takes a shown cut outline off (ending an editing whose button is up), then moves tbInFrame to n.
+  void GoToInputFrame(int n);
+  // Fit, centre the view on it, previews, outline; records the start cut's size in LastCut*.
+  void PlaceCut(FrameRect& cut);
+  void ToggleCutOutline(const FrameRect& cut);  // XOR outline on LeadIn, in view pixels
+  void FitCutToPicture(FrameRect& cut);         // onto the displayed picture of LeadIn
+  void CentreViewOnCut(FrameRect& cut);         // also puts the cut on the current input frame
+  void KeepCutVisible(FrameRect& cut);
+  void RefreshCutPreview(FrameRect& cut);  // the cut as the panel shows it, in LeadColor and LeadMono
+  void ShowCutStatus(const FrameRect& rect);  // the status bar panel of the record's kind
+  void abbCutSClick();
+  void abbCutEClick();
+  // Releases a pressed cut button and runs its click handler, which records the cut and shows the
+  // output frame. False when neither cut was being edited.
+  bool EndCutEditing();
+  void ckFixClick();
+  void ckLinkClick();
+  void abbAreaResizeClick();
+  void LeadInOnMDown(Qt::MouseButton button, QPoint position);
+  void LeadInOnMMove(QPoint position);
+  void LeadInOnMUp(QPoint position);
+  // One drag step of the cut by (dx, dy) with the kind of HitCode.
+  void DragCut(FrameRect& cut, int dx, int dy);
+  // The start cut when it is being edited, else the end cut when it is, else nullptr.
+  FrameRect* EditedCut();
+  // ==== end cut ================================================================================
+
+  // ==== view (src/cut/form_view.cpp) ===========================================================
+  // Input view zoom, sizing and scrolling.
+  // Shows the frame named by FrmNo: mode 0 at its file's zoom, mode 1 giving the file the box's zoom.
+  void ShowInputFrame(int mode);
+  void SelectScaleText(const QString& text);  // first item with that text; no handler runs
+  void SelectNearestScale(int zoom);
+  void cbScaleOnChange(QObject* sender);  // sender nullptr: run from code
+  // The number of the scale box's item; 100 while the box has no item. Throws std::runtime_error
+  // when the item is not a whole number.
+  int ScaleBoxValue() const;
+  // ==== end view ===============================================================================
+
+  // ==== colour (src/colour/form_colour.cpp) ====================================================
+  void ConnectColourHandlers();
+  // tbRed, tbGreen or tbBlue moved (ignored while ShowColourCode sets them): the bars' code becomes
+  // MonoColorCode and colours the current mono frame, the mono preview, the text view and the mono
+  // effect preview.
+  void tbColorOnChange();
+  // The dithering choice changed: the mono effect preview is made again from LeadEfColor.
+  void cbDitherOnChange();
+  // Puts the bars at the code's red, green and blue parts without running tbColorOnChange.
+  void ShowColourCode(int code);
+  // The dithering choice: the item index of cbDither (-1 without a selection).
+  int CurrentDitherIndex() const;
+  // ==== end colour =============================================================================
+
+  // ==== output (src/output/form_output.cpp) ====================================================
+  // Output frame list and preview playback. Also connects the creation controls (section create).
+  void ConnectOutputHandlers();
+  // The two output lists and their work holder.
+  OutputLists Outputs();
+  // Fits the range and ticks of tbOutPre to the number of output frames.
+  void UpdateOutputRange();
+  // Shows the frame at the output position in LeadColor and LeadMono (nothing without frames).
+  void ShowOutputFrame();
+  // The output slider moved: ends a cut editing, else shows the frame.
+  void tbOutPreOnChange();
+  void OutPreFrmOnChange();
+  void OutPreFrmExit();
+  void OutPreFrmKeyUp();
+  void abbOutPreDelClick();
+  void abbOutPreClrClick();
+  // Preview playback (TimerOutPre, 100 ms a frame).
+  void abbOutPrePlayClick();
+  void OutPreOnTimer();
+  void abbOutPrePauseClick();
+  void abbOutPreStopClick();
+  void abbOutPreBackClick();
+  void abbOutPreNextClick();
+  // Set while ShowOutputFrame writes the position into OutPreFrm.
+  bool ShowingOutputFrame = false;
+  // ==== end output =============================================================================
+
+  // ==== create (src/cut/form_create.cpp) =======================================================
+  // Animation creation; the controls are connected by ConnectOutputHandlers.
+  void abbExecuteClick();
+  void MkFrmChange();
+  void MkFrmExit();
+  void MkFrmKeyUp();
+  // True when every character is a digit 0 to 9; the empty text passes.
+  static bool IsAllDigits(const QString& text);
+  // The dissolve's generator, seeded once when the window is created.
+  DissolveRandom DissolveRng;
+  // Set while abbExecuteClick builds frames (user input is held off meanwhile).
+  bool Creating = false;
+  // ==== end create =============================================================================
+
+  // ==== effects (src/effects/form_effects.cpp) =================================================
+  // Effect chosen in cbEffect; sender is cbEffect for the user's choice (the strength goes back to 0)
+  // or abbDesideEfA after applying (the strength stays).
+  void cbEffectChange(QObject* sender);
+  // Preview of the chosen effect on the current output frame (LeadEfColor, LeadEfMono).
+  void EffectChange();
+  // Applies the effect to every output frame, after an undo snapshot of both lists.
+  void abbDesideEfAClick();
+  void pcChange(int index);
+  void ConnectEffectsHandlers();
+  // ==== end effects ============================================================================
+
+  // ==== text (src/text/form_text.cpp) ==========================================================
+  // Redraws the text over the current mono frame in LeadFont and updates TextFrame's size.
+  void DrawFont();
+  void Memo1Change();
+  // Keeps Memo1 within Memo1Tag lines (the tag is negated while the check edits the memo).
+  void BoundCheck();
+  void FontSizeChange();
+  void FontSizeExit();
+  void cbFEffectChange();
+  // Paints one item of FontList (installed as the list's item delegate): the family in its own face.
+  void lbFontOnDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const;
+  static constexpr int kFontListItemHeight = 24;
+  void LFontMDown(Qt::MouseButton button, QPoint position);
+  void LFontMMove(QPoint position);
+  void LFontMUp(QPoint position);
+  void abbInsFClick();
+  void abbInsFAClick();
+  // Stamps the text into the output frames start..end (1-based), after a snapshot of every mono frame.
+  void InsertTextRange(int start, int end);
+  // Drag state of the text on LeadFont.
+  bool FontDragging = false;
+  int FontLastX = 0;
+  int FontLastY = 0;
+  bool FontMoveCursor = false;  // the four-way move cursor is set on LeadFont
+  // Memo1 as last accepted by BoundCheck, to take an edit back when the memo's own undo cannot.
+  QString MemoAcceptedText;
+  int MemoAcceptedCaret = 0;
+  void ConnectTextHandlers();
+  // ==== end text ===============================================================================
+
+  // ==== undo (src/undo/form_undo.cpp) ==========================================================
+  // UNDO (abbUndo, abbUndo2): restores the frames of the newest snapshot.
+  void ExeUndo();
+  void ConnectUndoHandlers();
+  // ==== end undo ===============================================================================
+
+  // ==== files (src/files/form_files.cpp) =======================================================
+  void ConnectFilesHandlers();
+  // Save: the mono output frames (in white, with the mono colour code) to a still or animation file.
+  void abbFSaveClick();
+  // Load: a panel file's frames into both output lists at the insert position; the file's colour
+  // code becomes the mono colour code.
+  void abbFLoadClick();
+  // ==== end files ==============================================================================
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();  // form1_layout.cpp
+  void ConnectHandlers();
+  void SizePreview(LeadView* view, TLEAD& lead, const QWidget* holder);
+  static QFont WindowFont();
+
+  std::array<std::vector<QWidget*>, CommandStateController::kGroups> commandGroups_;
+  bool terminated_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace pv

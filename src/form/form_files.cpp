@@ -1,0 +1,155 @@
+// The save and load commands of the main window: the mono output frames to and from panel files.
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+
+#include "form/form1.h"
+#include "colour/colour_conversion.h"
+#include "output/output_store.h"
+#include "widgets/abitbtn.h"
+#include "widgets/track_bar.h"
+
+namespace pv {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kWhiteCode = 63;
+constexpr int kErrorNoFrames = 7;
+
+// The folder of a chosen file, without a trailing separator (except at the root).
+QString FolderOf(const QString& fileName) { return QFileInfo(fileName).absolutePath(); }
+
+// The mono form of a loaded frame. 2-bit frames are taken as they are; frames of another depth are
+// reduced to the four panel greys without dithering, so that every mono frame is a 2-bit frame that
+// the colour ramp and the writer understand.
+QImage PanelMonoFrame(const QImage& loaded, TLEAD& scratch) {
+  if (loaded.format() == QImage::Format_Indexed8 && loaded.colorCount() == 4) return loaded;
+  scratch.clearBitmapList();
+  scratch.setBitmap(loaded);
+  scratch.colorRes(24, 0, 0, 0);
+  for (int i = 0; i < 4; ++i) scratch.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
+  scratch.colorRes(2, kPaletteUser, kDitherNone, 4);
+  QImage mono = scratch.bitmap();
+  scratch.clearBitmapList();
+  return mono;
+}
+
+}  // namespace
+
+void TForm1::ConnectFilesHandlers() {
+  connect(abbFSave, &TABitBtn::clicked, this, &TForm1::abbFSaveClick);
+  connect(abbFLoad, &TABitBtn::clicked, this, &TForm1::abbFLoadClick);
+}
+
+void TForm1::abbFSaveClick() {
+  const int n = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
+
+  SaveDialog1 = FileDialogSetup{};
+  SaveDialog1.confirmOverwrite = true;
+  SaveDialog1.folder = DirImg;
+  if (n == 1) {
+    SaveDialog1.defaultExtension = u"qll"_s;
+    SaveDialog1.filter = FileTypeText[1] + u"(*.qll)|*.qll"_s;
+  } else {
+    SaveDialog1.defaultExtension = u"qla"_s;
+    SaveDialog1.filter = FileTypeText[2] + u"(*.qla)|*.qla"_s;
+  }
+  const QString name = prompts.saveFile(SaveDialog1);
+  if (name.isEmpty()) return;
+
+  DirImg = FolderOf(name);
+  FileControl->SetFileName(name);
+
+  // The frames are written as they show in white, whatever the current mono colour.
+  LeadGrWk.clearBitmapList();
+  const int current = LeadMNF.bitmapListIndex();
+  for (int i = 0; i < n; ++i) {
+    LeadGrWk.insertBitmapListItem(i, LeadMNF.bitmapListItem(i));
+    LeadGrWk.setBitmapListIndex(i);
+    ApplyColourRamp(LeadGrWk, kWhiteCode, Panel);
+  }
+  LeadMNF.setBitmapListIndex(current);
+
+  FileControl->MonoColor = MonoColorCode;
+  const int result = FileControl->WriteFrames(LeadGrWk);
+  if (result != 0) ShowError(prompts, this, result, ErrorText);
+  LeadGrWk.clearBitmapList();
+}
+
+void TForm1::abbFLoadClick() {
+  try {
+    OpenDialog1 = FileDialogSetup{};
+    OpenDialog1.defaultExtension = u"qll"_s;
+    OpenDialog1.filter = FileTypeText[0] + u"(*.qll,*.qla)|*.qll;*.qla|"_s + FileTypeText[1] +
+                         u"(*.qll)|*.qll|"_s + FileTypeText[2] + u"(*.qla)|*.qla"_s;
+    OpenDialog1.folder = DirImg;
+    const QString name = prompts.openFile(OpenDialog1);
+    if (name.isEmpty()) return;
+
+    UndoControl->ClearHistory();
+
+    int error = 0;
+    int p = LeadMNF.bitmapListIndex();
+    if (!QFileInfo(name).isFile()) {
+      error = kErrorNoFrames;
+    } else {
+      DirImg = FolderOf(name);
+      int frames = 1;
+      if (FileControl->SetFileName(name) == CustumFileControl::kAnimationFile) {
+        frames = FileControl->ReadFrameCount();
+        if (frames == 0) error = kErrorNoFrames;
+      }
+      if (error == 0) {
+        const int existing = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
+        frames = std::min(frames, kMaxOutputFrames - existing);
+        if (LeadMNF.hasBitmapList()) {
+          const int answer = prompts.insertPosition(frames, InsertPosText);
+          p = answer == 2 ? LeadMNF.bitmapListIndex() + 1 : LeadMNF.bitmapListIndex();
+        }
+        error = FileControl->ReadFrames(LeadWk1, LeadWk2);
+        if (error == 0) {
+          // Only frames that exist in the file are taken, and the colour code keeps to its 6 bits.
+          const int code = FileControl->MonoColor & 0x3F;
+          frames = std::min(frames, LeadWk1.bitmapListCount());
+          for (int i = 0; i < frames; ++i) {
+            LeadWk1.setBitmapListIndex(i);
+            LeadCLF.insertBitmapListItem(p, LeadWk1.bitmap());
+            LeadCLF.setBitmapListIndex(p);
+            LeadCLF.colorRes(24, 0, 0, 0);
+
+            LeadWk1.setBitmap(PanelMonoFrame(LeadWk1.bitmap(), LeadWk2));
+            ApplyColourRamp(LeadWk1, code, Panel);
+            LeadMNF.insertBitmapListItem(p, LeadWk1.bitmap());
+            LeadMNF.setBitmapListIndex(p);
+            MonoColorCode = static_cast<uint8_t>(code);
+            ++p;
+          }
+        }
+        LeadWk1.clearBitmapList();
+      }
+    }
+    if (error != 0) {
+      ShowError(prompts, this, error, ErrorText);
+      // Nothing was inserted: the current frame stays on show (moving to p would show the one
+      // before it).
+      p = tbOutPre->value();
+    }
+
+    UpdateOutputRange();
+    if (tbOutPre->value() == p) {
+      tbOutPreOnChange();
+    } else {
+      tbOutPre->setValue(p);
+    }
+    UpdateCommandState(evOutputFrames);
+  } catch (const std::exception& e) {
+    AppException(this, &e);
+  } catch (...) {
+    AppException(this, nullptr);
+  }
+}
+
+}  // namespace pv

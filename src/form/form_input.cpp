@@ -1,0 +1,347 @@
+// Import of pictures and movies, input frame navigation and input playback.
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "form/form1.h"
+#include "catalogue/message_catalogue.h"
+#include "input/loader.h"
+#include "widgets/abitbtn.h"
+#include "widgets/track_bar.h"
+#include "widgets/number_box.h"
+
+namespace pv {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Passes only typed digits and backspace; keys that type no character pass untouched.
+class DigitFilter final : public QObject {
+ public:
+  explicit DigitFilter(QObject* parent) : QObject(parent) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const QString text = static_cast<QKeyEvent*>(event)->text();
+      if (!text.isEmpty()) {
+        const QChar c = text.front();
+        const bool passes = text.size() == 1 && ((c >= u'0' && c <= u'9') || c == QChar(8));
+        if (!passes) return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Leading and trailing spaces and control characters removed.
+QString TrimName(const QString& name) {
+  qsizetype first = 0;
+  qsizetype last = name.size();
+  while (first < last && name[first].unicode() <= u' ') ++first;
+  while (last > first && name[last - 1].unicode() <= u' ') --last;
+  return name.mid(first, last - first);
+}
+
+// The value of a number box's text; `fallback` when it is not a number.
+int NumberOf(const QString& text, int fallback) {
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  return ok ? v : fallback;
+}
+
+bool IsValidFrameText(const QString& text) {
+  if (text.isEmpty()) return false;
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// An exception in `body` ends the program after the fatal error report.
+void FatalOnException(TForm1& form, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    form.AppException(&form, &e);
+  } catch (...) {
+    form.AppException(&form, nullptr);
+  }
+}
+
+}  // namespace
+
+// ---- Import ------------------------------------------------------------------------------------
+
+QString TForm1::PictureFileFilter() const {
+  return FileTypeText[0] + u"(*.jpg,*.png,*.bmp,*.avi)|*.jpg;*.png;*.bmp;*.avi|"_s + FileTypeText[1] +
+         u"(*.jpg,*.png,*.bmp)|*.jpg;*.png;*.bmp|"_s + FileTypeText[2] + u"(*.avi)|*.avi"_s;
+}
+
+void TForm1::LeadWk1ProgressStatus(int percent) { LoadProgress = percent; }
+
+int TForm1::TestLoadPicture(const QString& fileName) {
+  int result = LoadPicture(LeadWk1, fileName, 0, 1) != 0 ? 0 : -1;
+  if (result != 0) {
+    // The generic reader; it finishes before returning, so a load that has not reported 100 % by
+    // then never will.
+    LeadWk1.setEnableProgressEvent(true);
+    LoadProgress = 0;
+    try {
+      result = LeadWk1.load(fileName, 24, 0, 1);
+    } catch (...) {
+      result = 1;
+    }
+    if (result == 0 && LoadProgress != 100) result = 7;
+    LeadWk1.setEnableProgressEvent(false);
+  }
+  if (result == 0 && !LeadWk1.hasBitmapList()) result = 7;
+  LeadWk1.clearBitmapList();
+  return result;
+}
+
+void TForm1::abbIPClick() {
+  FileDialogSetup setup;
+  setup.title = PictureDialogTitle;
+  setup.folder = DirPicIn;
+  setup.filter = PictureFileFilter();
+  setup.multiSelect = true;
+  setup.previewCaption = PreviewCaption;
+  QStringList names = prompts.openPictureFiles(setup);
+  if (names.isEmpty()) return;
+
+  int total = 0;
+  for (const QString& name : std::as_const(names)) total += FrameCountOf(name);
+
+  bool after = true;
+  if (FrameControl->TotalFrames() > 0) {
+    const int position = prompts.insertPosition(total, InsertPosText);
+    if (position == 2) {
+      after = true;
+    } else if (position == 1) {
+      after = false;
+    } else {
+      return;
+    }
+  }
+
+  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+
+  while (!names.isEmpty()) {
+    const QString name = TrimName(after ? names.takeFirst() : names.takeLast());
+    const int result = TestLoadPicture(name);
+    if (result != 0) {
+      ShowError(prompts, this, result, ErrorText);
+      continue;
+    }
+    DirPicIn = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
+    if (after) {
+      FrameControl->InsertAfter(name, ScaleBoxValue());
+    } else {
+      FrameControl->InsertBefore(name, ScaleBoxValue());
+    }
+    // A movie sets the playback interval to its frame duration; stills leave it.
+    if (const TFrameData* current = FrameControl->Current();
+        current != nullptr && current->Lead->bitmapListCount() > 1 && current->Lead->bitmapDelay() > 0) {
+      TimerIn->setInterval(current->Lead->bitmapDelay());
+    }
+    SetInputFrameRange(FrameControl->TotalFrames());
+    const int n = FrameControl->CurrentFrame() + 1;
+    if (tbInFrame->value() == n) {
+      frmNoOnChange();
+    } else {
+      GoToInputFrame(n);
+    }
+    UpdateCommandState(evInputFrames);
+  }
+}
+
+void TForm1::abbDelPicClick() {
+  FrameControl->DeleteCurrent();
+  const int t = FrameControl->TotalFrames();
+  if (t > 0) {
+    SetInputFrameRange(t);
+    StartCut.FrameNo = std::min(StartCut.FrameNo, t);
+    EndCut.FrameNo = std::min(EndCut.FrameNo, t);
+  } else {
+    SetInputFrameRange(1);
+    StartCut.FrameNo = 1;
+    EndCut.FrameNo = 1;
+  }
+  frmNoOnChange();
+  UpdateCommandState(evInputFrames);
+}
+
+void TForm1::abbInClrClick() {
+  FrameControl->Clear();
+  SetInputFrameRange(1);
+  StartCut.FrameNo = 1;
+  EndCut.FrameNo = 1;
+  frmNoOnChange();
+  UpdateCommandState(evInputFrames);
+  StartCutNotPlaced = true;
+  EndCutNotPlaced = true;
+}
+
+// ---- Navigation --------------------------------------------------------------------------------
+
+void TForm1::SetInputFrameRange(int n) {
+  n = std::max(n, 1);
+  tbInFrame->SetTickStyle(TickStyle::None);
+  tbInFrame->setMaximum(n);
+  tbInFrame->SetTickStyle(TickStyle::Manual);
+  const int minimum = tbInFrame->minimum();
+  const int step = std::max((n - minimum) / 10, 1);
+  for (int v = minimum; v < n; v += step) tbInFrame->SetTick(v);
+  if (NumberOf(FrmNo->text(), 1) > n) FrmNo->setText(QString::number(n));
+}
+
+void TForm1::tbInFrameOnChange() {
+  const QString text = QString::number(tbInFrame->value());
+  if (FrmNo->text() != text) FrmNo->setText(text);
+}
+
+void TForm1::frmNoOnChange() {
+  const QString hintTemplate = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"Hint"_s, u"abbDelPic"_s);
+  if (FrameControl->TotalFrames() == 0) {
+    LeadIn.clearBitmapList();
+    ShowOutputFrame();
+    return;
+  }
+  const QString text = FrmNo->text();
+  if (!IsValidFrameText(text)) return;
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < tbInFrame->minimum() || value > tbInFrame->maximum()) return;
+  if (value != tbInFrame->value()) tbInFrame->setValue(value);
+
+  if (const TFrameData* file = FrameControl->FindFile(value); file != nullptr)
+    SelectScaleText(QString::number(file->Scale));
+  FrameRect* edited = EndCut.Editing ? &EndCut : (StartCut.Editing ? &StartCut : nullptr);
+  ShowInputFrame(0);
+
+  QString hint = hintTemplate;
+  if (const qsizetype at = hint.indexOf(u"%f"_s); at >= 0)
+    hint.replace(at, 2, FrameControl->CurrentFileName());
+  abbDelPic->setToolTip(hint);
+
+  if (edited != nullptr) PlaceCut(*edited);
+}
+
+void TForm1::frmNoExit() {
+  const QString text = FrmNo->text();
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!IsValidFrameText(text) || !ok || value < tbInFrame->minimum() || value > tbInFrame->maximum())
+    FrmNo->setText(QString::number(tbInFrame->value()));
+}
+
+void TForm1::FrmNoKeyUp() {
+  const QString text = FrmNo->text();
+  const QString capped = CappedNumberText(text, tbInFrame->maximum());
+  if (capped != text) FrmNo->setText(capped);
+}
+
+void TForm1::InstallDigitFilter(QLineEdit* box) { box->installEventFilter(new DigitFilter(box)); }
+
+void TForm1::abbInFrameTopClick() {
+  FatalOnException(*this, [this] {
+    if (tbInFrame->value() > tbInFrame->minimum()) GoToInputFrame(tbInFrame->minimum());
+  });
+}
+
+void TForm1::abbInFrameEndClick() {
+  FatalOnException(*this, [this] {
+    if (tbInFrame->value() < tbInFrame->maximum()) GoToInputFrame(tbInFrame->maximum());
+  });
+}
+
+void TForm1::abbInFrameBackClick() {
+  FatalOnException(*this, [this] {
+    const int n = tbInFrame->value() - 1;
+    if (n >= tbInFrame->minimum()) GoToInputFrame(n);
+  });
+}
+
+void TForm1::abbInFrameNextClick() {
+  FatalOnException(*this, [this] {
+    const int n = tbInFrame->value() + 1;
+    if (n <= tbInFrame->maximum()) GoToInputFrame(n);
+  });
+}
+
+// ---- Playback ----------------------------------------------------------------------------------
+
+void TForm1::abbInFramePlayClick() {
+  FatalOnException(*this, [this] {
+    EndCutEditing();
+    abbInFramePlay->SetDown(true);
+    if (abbInFramePause->Down()) abbInFramePause->SetDown(false);
+    if (NumberOf(FrmNo->text(), 0) == tbInFrame->maximum()) GoToInputFrame(tbInFrame->minimum());
+    TimerIn->start();
+    UpdateCommandState(evInputPlayback);
+  });
+}
+
+void TForm1::abbInFramePauseClick() {
+  if (abbInFramePlay->Down()) {
+    if (abbInFramePause->Down()) {
+      TimerIn->stop();
+    } else {
+      TimerIn->start();
+    }
+  } else {
+    abbInFramePause->SetDown(false);
+  }
+}
+
+void TForm1::abbInFrameStopClick() {
+  TimerIn->stop();
+  abbInFramePlay->SetDown(false);
+  abbInFramePause->SetDown(false);
+  UpdateCommandState(evInputPlayback);
+}
+
+void TForm1::timerInOnTimer() {
+  const int n = tbInFrame->value() + 1;
+  if (n <= tbInFrame->maximum()) {
+    GoToInputFrame(n);
+    return;
+  }
+  TimerIn->stop();
+  abbInFramePlay->SetDown(false);
+  UpdateCommandState(evInputPlayback);
+}
+
+// ---- Wiring ------------------------------------------------------------------------------------
+
+void TForm1::ConnectInputHandlers() {
+  connect(abbInPic, &TABitBtn::clicked, this, &TForm1::abbIPClick);
+  connect(abbDelPic, &TABitBtn::clicked, this, &TForm1::abbDelPicClick);
+  connect(abbInClr, &TABitBtn::clicked, this, &TForm1::abbInClrClick);
+  LeadWk1.onProgressStatus = [this](int percent) { LeadWk1ProgressStatus(percent); };
+
+  connect(tbInFrame, &QSlider::valueChanged, this, &TForm1::tbInFrameOnChange);
+  connect(FrmNo, &QLineEdit::textChanged, this, &TForm1::frmNoOnChange);
+  for (QLineEdit* box : {FrmNo, MkFrm, OutPreFrm}) InstallDigitFilter(box);
+  WatchNumberBox(
+      FrmNo, [this] { FrmNoKeyUp(); }, [this] { frmNoExit(); });
+
+  connect(abbInFrameTop, &TABitBtn::clicked, this, &TForm1::abbInFrameTopClick);
+  connect(abbInFrameBack, &TABitBtn::clicked, this, &TForm1::abbInFrameBackClick);
+  connect(abbInFrameNext, &TABitBtn::clicked, this, &TForm1::abbInFrameNextClick);
+  connect(abbInFrameEnd, &TABitBtn::clicked, this, &TForm1::abbInFrameEndClick);
+  connect(abbInFramePlay, &TABitBtn::clicked, this, &TForm1::abbInFramePlayClick);
+  connect(abbInFramePause, &TABitBtn::clicked, this, &TForm1::abbInFramePauseClick);
+  connect(abbInFrameStop, &TABitBtn::clicked, this, &TForm1::abbInFrameStopClick);
+  connect(TimerIn, &QTimer::timeout, this, &TForm1::timerInOnTimer);
+}
+
+}  // namespace pv

@@ -1,0 +1,239 @@
+// The output frame list of the main window: the output slider and its number box, Delete and Clear,
+// the source and preview views, and the preview player.
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "form/form1.h"
+#include "colour/colour_conversion.h"
+#include "output/output_store.h"
+#include "widgets/abitbtn.h"
+#include "widgets/lead_view.h"
+#include "widgets/number_box.h"
+#include "widgets/track_bar.h"
+#include "widgets/up_down.h"
+
+namespace pv {
+
+namespace {
+
+void SetTextIfChanged(QLineEdit* box, const QString& text) {
+  if (box->text() != text) box->setText(text);
+}
+
+}  // namespace
+
+void TForm1::ConnectOutputHandlers() {
+  connect(tbOutPre, &QSlider::valueChanged, this, &TForm1::tbOutPreOnChange);
+  connect(OutPreFrm, &QLineEdit::textChanged, this, &TForm1::OutPreFrmOnChange);
+  WatchNumberBox(
+      OutPreFrm, [this] { OutPreFrmKeyUp(); }, [this] { OutPreFrmExit(); });
+  connect(abbOutPreDel, &TABitBtn::clicked, this, &TForm1::abbOutPreDelClick);
+  connect(abbOutPreClr, &TABitBtn::clicked, this, &TForm1::abbOutPreClrClick);
+
+  connect(abbOutPrePlay, &TABitBtn::clicked, this, &TForm1::abbOutPrePlayClick);
+  connect(abbOutPrePause, &TABitBtn::clicked, this, &TForm1::abbOutPrePauseClick);
+  connect(abbOutPreStop, &TABitBtn::clicked, this, &TForm1::abbOutPreStopClick);
+  connect(abbOutPreBack, &TABitBtn::clicked, this, &TForm1::abbOutPreBackClick);
+  connect(abbOutPreNext, &TABitBtn::clicked, this, &TForm1::abbOutPreNextClick);
+  connect(TimerOutPre, &QTimer::timeout, this, &TForm1::OutPreOnTimer);
+
+  // Animation creation (src/cut/form_create.cpp).
+  connect(abbExecute, &TABitBtn::clicked, this, &TForm1::abbExecuteClick);
+  connect(MkFrm, &QLineEdit::textChanged, this, &TForm1::MkFrmChange);
+  WatchNumberBox(
+      MkFrm, [this] { MkFrmKeyUp(); }, [this] { MkFrmExit(); });
+}
+
+OutputLists TForm1::Outputs() { return OutputLists{LeadCLF, LeadMNF, LeadGrWk}; }
+
+void TForm1::UpdateOutputRange() {
+  const int n = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 1;
+  const int position = tbOutPre->value();
+  {
+    // The slider clamps its position to the new range silently; step 4 below shows the result.
+    const QSignalBlocker blocker(tbOutPre);
+    tbOutPre->setMaximum(n);
+  }
+  const int min = tbOutPre->minimum();
+  const int step = std::max((n - min) / 10, 1);
+  tbOutPre->ClearTicks();
+  for (int v = min; v < n; v += step) tbOutPre->SetTick(v);
+  if (n < position) {
+    OutPreFrm->setText(QString::number(n));
+    tbOutPre->setValue(n);
+  }
+}
+
+void TForm1::ShowOutputFrame() {
+  const int position = tbOutPre->value();
+  {
+    // The box follows the slider; its change handler would only show this frame once more.
+    ShowingOutputFrame = true;
+    SetTextIfChanged(OutPreFrm, QString::number(position));
+    ShowingOutputFrame = false;
+  }
+  const int index = position - 1;
+  const bool present = LeadCLF.hasBitmapList() && LeadMNF.hasBitmapList() && index >= 0 &&
+                       index < LeadCLF.bitmapListCount() && index < LeadMNF.bitmapListCount();
+  if (present) {
+    LeadCLF.setBitmapListIndex(index);
+    ShowInView(LeadColor, LeadCLF.bitmap(), *LeadColorView);
+    LeadMNF.setBitmapListIndex(index);
+    LeadGrWk.clearBitmapList();
+    LeadGrWk.setBitmap(LeadMNF.bitmap());
+  } else {
+    LeadColor.clearBitmapList();
+    LeadGrWk.clearBitmapList();
+  }
+  ShowColourCode(MonoColorCode);
+  ApplyColourRamp(LeadGrWk, MonoColorCode, Panel);
+  if (present)
+    ShowInView(LeadMono, LeadGrWk.bitmap(), *LeadMonoView);
+  else
+    LeadMono.clearBitmapList();
+
+  if (PageControl1->currentWidget() == TabSheet2) EffectChange();
+  if (PageControl1->currentWidget() == TabSheet3) DrawFont();
+}
+
+void TForm1::tbOutPreOnChange() {
+  // Ending a cut editing shows the output frame too.
+  if (!EndCutEditing()) ShowOutputFrame();
+}
+
+void TForm1::OutPreFrmOnChange() {
+  if (ShowingOutputFrame) return;
+  const QString text = OutPreFrm->text();
+  if (text.isEmpty() || !IsAllDigits(text)) return;
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  if (!ok || v < tbOutPre->minimum() || v > tbOutPre->maximum()) return;
+  if (tbOutPre->value() != v)
+    tbOutPre->setValue(v);  // its handler runs
+  else
+    tbOutPreOnChange();
+}
+
+void TForm1::OutPreFrmExit() {
+  const QString text = OutPreFrm->text();
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  if (text.isEmpty() || !IsAllDigits(text) || !ok || v < tbOutPre->minimum() || v > tbOutPre->maximum())
+    OutPreFrm->setText(QString::number(tbOutPre->value()));
+}
+
+void TForm1::OutPreFrmKeyUp() {
+  const QString text = OutPreFrm->text();
+  if (text.isEmpty()) return;
+  SetTextIfChanged(OutPreFrm, CappedNumberText(text, tbOutPre->maximum()));
+}
+
+void TForm1::abbOutPreDelClick() {
+  UndoControl->ClearHistory();
+  OutputLists lists = Outputs();
+  DeleteOutputFrame(lists, tbOutPre->value() - 1);
+  UpdateOutputRange();
+  tbOutPreOnChange();
+  if (!LeadCLF.hasBitmapList()) cbEffect->setCurrentIndex(0);
+  UpdateCommandState(evOutputFrames);
+}
+
+void TForm1::abbOutPreClrClick() {
+  UndoControl->ClearHistory();
+  OutputLists lists = Outputs();
+  ClearOutputFrames(lists);
+  for (TLEAD* view : {&LeadColor, &LeadMono, &LeadEfColor, &LeadEfMono, &LeadFont}) view->clearBitmapList();
+  UpdateOutputRange();
+  cbEffect->setCurrentIndex(0);
+  tbOutPreOnChange();
+  UpdateCommandState(evOutputFrames);
+}
+
+// ---- Preview playback ------------------------------------------------------------------------
+
+void TForm1::abbOutPrePlayClick() {
+  try {
+    abbOutPrePlay->SetDown(true);
+    TimerOutPre->start();
+    if (abbOutPrePause->Down()) abbOutPrePause->SetDown(false);
+    bool ok = false;
+    const int shown = OutPreFrm->text().toInt(&ok);
+    if (ok && shown == tbOutPre->maximum()) tbOutPre->setValue(1);
+    UpdateCommandState(evOutputPlayback);
+  } catch (const std::exception& e) {
+    AppException(abbOutPrePlay, &e);
+  } catch (...) {
+    AppException(abbOutPrePlay, nullptr);
+  }
+}
+
+void TForm1::OutPreOnTimer() {
+  int next = tbOutPre->value() + 1;
+  if (next > tbOutPre->maximum()) {
+    if (!abbOutPreRep->Down()) {
+      TimerOutPre->stop();
+      abbOutPrePlay->SetDown(false);
+      EffectChange();
+      DrawFont();
+      UpdateCommandState(evOutputPlayback);
+      return;
+    }
+    next = 1;
+  }
+  tbOutPre->setValue(next);
+}
+
+void TForm1::abbOutPrePauseClick() {
+  if (!abbOutPrePlay->Down()) {
+    abbOutPrePause->SetDown(false);  // pausing needs playing
+    return;
+  }
+  if (abbOutPrePause->Down()) {
+    TimerOutPre->stop();
+    EffectChange();
+    DrawFont();
+  } else {
+    TimerOutPre->start();
+  }
+}
+
+void TForm1::abbOutPreStopClick() {
+  if (abbOutPrePlay->Down()) {
+    TimerOutPre->stop();
+    abbOutPrePause->SetDown(false);
+    abbOutPrePlay->SetDown(false);
+  }
+  EffectChange();
+  DrawFont();
+  UpdateCommandState(evOutputPlayback);
+}
+
+void TForm1::abbOutPreBackClick() {
+  try {
+    if (tbOutPre->value() - 1 >= tbOutPre->minimum()) tbOutPre->setValue(tbOutPre->value() - 1);
+  } catch (const std::exception& e) {
+    AppException(abbOutPreBack, &e);
+  } catch (...) {
+    AppException(abbOutPreBack, nullptr);
+  }
+}
+
+void TForm1::abbOutPreNextClick() {
+  try {
+    if (tbOutPre->value() + 1 <= tbOutPre->maximum()) tbOutPre->setValue(tbOutPre->value() + 1);
+  } catch (const std::exception& e) {
+    AppException(abbOutPreNext, &e);
+  } catch (...) {
+    AppException(abbOutPreNext, nullptr);
+  }
+}
+
+}  // namespace pv

@@ -1,0 +1,116 @@
+// The input view: the frame shown at its file's zoom, the view sized and placed in its pane, and the
+// scale box.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <stdexcept>
+#include <vector>
+
+#include "form/form1.h"
+#include "cut/view_geometry.h"
+#include "widgets/abitbtn.h"
+#include "widgets/lead_view.h"
+#include "widgets/panel.h"
+
+namespace pv {
+
+namespace {
+
+// The value of a scale item; 100 when it is not a number.
+int ScaleItemValue(const QComboBox& box, int index) {
+  bool ok = false;
+  const int v = box.itemText(index).toInt(&ok);
+  return ok ? v : 100;
+}
+
+}  // namespace
+
+int TForm1::ScaleBoxValue() const {
+  if (cbScale->currentIndex() < 0) return 100;
+  bool ok = false;
+  const int v = cbScale->currentText().toInt(&ok);
+  if (!ok) throw std::runtime_error("the scale item is not a whole number");
+  return v;
+}
+
+void TForm1::ShowInputFrame(int mode) {
+  LeadIn.setAutoRepaint(false);
+  const int n = FrmNo->text().toInt();
+  TFrameData* file = FrameControl->FindFile(n);
+  if (file == nullptr) {
+    LeadIn.setAutoRepaint(true);
+    return;
+  }
+  if (mode == 1) {
+    const int z = ScaleBoxValue();
+    file->Scale = z;
+    LeadIn.setPaintZoomFactor(z);
+  } else {
+    const int z = file->Scale;
+    LeadIn.setPaintZoomFactor(z);
+    SelectScaleText(QString::number(z));
+  }
+  const TLEAD& frame = FrameControl->SelectFrame(n - 1);
+  LeadIn.clearBitmapList();
+  LeadIn.setBitmap(frame.bitmap());
+  LeadIn.forceRepaint();
+  LeadIn.setAutoRepaint(true);
+
+  // Size and place the view, with room for the scroll bars a larger picture needs.
+  const QRect place = InputViewPlacement(static_cast<int>(LeadIn.dstWidth()), static_cast<int>(LeadIn.dstHeight()),
+                                         PanelIn->width(), PanelIn->height(), LeadView::kScrollBarExtent);
+  LeadInView->setGeometry(0, 0, place.width(), place.height());
+  Panel10->setGeometry(place);
+
+  // A scroll offset the new picture does not allow is brought back into its range.
+  LeadInView->syncScrollBars();
+  const QScrollBar* hbar = LeadInView->horizontalScrollBar();
+  const QScrollBar* vbar = LeadInView->verticalScrollBar();
+  const double left = hbar != nullptr && hbar->isVisibleTo(LeadInView) ? -hbar->value() : 0.0;
+  const double top = vbar != nullptr && vbar->isVisibleTo(LeadInView) ? -vbar->value() : 0.0;
+  if (left != LeadIn.dstLeft() || top != LeadIn.dstTop()) {
+    LeadIn.setDstLeft(left);
+    LeadIn.setDstClipLeft(left);
+    LeadIn.setDstTop(top);
+    LeadIn.setDstClipTop(top);
+    LeadInView->syncScrollBars();
+    LeadInView->update();
+  }
+}
+
+void TForm1::SelectScaleText(const QString& text) {
+  const int index = cbScale->findText(text, Qt::MatchExactly);
+  if (index >= 0) cbScale->setCurrentIndex(index);
+}
+
+void TForm1::SelectNearestScale(int zoom) {
+  std::vector<int> values;
+  for (int i = 0; i < cbScale->count(); ++i) values.push_back(ScaleItemValue(*cbScale, i));
+  const int found = NearestScaleIndex(values, zoom);
+  if (found < 0) return;
+  cbScale->setCurrentIndex(found);
+  cbScaleOnChange(nullptr);
+}
+
+void TForm1::cbScaleOnChange(QObject* sender) {
+  if (sender != nullptr) {
+    if (abbCutS->Down()) {
+      StartCut.Zoom = ScaleBoxValue();
+    } else if (abbCutE->Down()) {
+      EndCut.Zoom = ScaleBoxValue();
+    }
+  }
+  if (!LeadIn.hasBitmap()) return;
+  FrameRect* cut = EditedCut();
+  if (cut != nullptr) ToggleCutOutline(*cut);
+  LeadIn.setPaintZoomFactor(ScaleBoxValue());
+  ShowInputFrame(1);
+  if (cut == nullptr) return;
+  if (sender != nullptr) FitCutToPicture(*cut);
+  RefreshCutPreview(*cut);
+  ToggleCutOutline(*cut);
+  ShowCutStatus(*cut);
+}
+
+}  // namespace pv

@@ -1,0 +1,99 @@
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include "catalogue/profile_file.h"
+
+namespace pv {
+
+namespace {
+
+struct Channel {
+  const char16_t* section;
+  LevelTable PanelGeometry::*table;
+};
+
+constexpr Channel kChannels[] = {
+    {u"Red", &PanelGeometry::red},
+    {u"Green", &PanelGeometry::green},
+    {u"Blue", &PanelGeometry::blue},
+};
+
+const QString kColors = QStringLiteral("Colors");
+
+LevelTable ReadLevels(const ProfileFile& ini, const QString& section) {
+  LevelTable table;
+  table.count = std::min(ini.readInteger(section, kColors, 4), 4);
+  table.levels = {0, 0, 0, 0};
+  for (int i = 0; i < table.count; ++i) {
+    table.levels[static_cast<size_t>(i)] =
+        ini.readInteger(section, QString::number(i), kDefaultLevels[static_cast<size_t>(i)]);
+  }
+  return table;
+}
+
+bool WriteLevels(ProfileFile& ini, const QString& section, const LevelTable& table) {
+  // The table holds four levels; a larger count in memory is written as 4.
+  const int count = std::min(table.count, 4);
+  if (!ini.writeInteger(section, kColors, count)) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!ini.writeInteger(section, QString::number(i), table.levels[static_cast<size_t>(i)])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString DefaultPictureFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return QDir::toNativeSeparators(pictures.isEmpty() ? QDir::homePath() : pictures);
+}
+
+Settings ReadSettings(const QString& iniPath) {
+  const ProfileFile ini(iniPath);
+  Settings s;
+
+  const QString mainForm = QStringLiteral("MainForm");
+  s.top = ini.readInteger(mainForm, QStringLiteral("Top"), s.top);
+  s.left = ini.readInteger(mainForm, QStringLiteral("Left"), s.left);
+  s.caption = ini.readString(mainForm, QStringLiteral("Caption"), s.caption);
+  s.initMax = ini.readBool(mainForm, QStringLiteral("InitMax"), s.initMax);
+
+  const QString panel = QStringLiteral("Panel");
+  PanelGeometry& g = s.panel;
+  g.viewLeft = ini.readInteger(panel, QStringLiteral("ViewLeft"), g.viewLeft);
+  g.viewTop = ini.readInteger(panel, QStringLiteral("ViewTop"), g.viewTop);
+  g.viewRight = ini.readInteger(panel, QStringLiteral("ViewRight"), g.viewRight);
+  g.viewBottom = ini.readInteger(panel, QStringLiteral("ViewBottom"), g.viewBottom);
+  g.width = ini.readInteger(panel, QStringLiteral("Width"), g.width);
+  g.height = ini.readInteger(panel, QStringLiteral("Height"), g.height);
+
+  const QString directory = QStringLiteral("Directory");
+  s.dirPicIn = ini.readString(directory, QStringLiteral("DirPicIn"), s.dirPicIn);
+  s.dirImg = ini.readString(directory, QStringLiteral("DirImg"), s.dirImg);
+  s.animeUrl = ini.readString(QStringLiteral("URL"), QStringLiteral("AnimeURL"), s.animeUrl);
+
+  for (const Channel& c : kChannels) g.*c.table = ReadLevels(ini, QString::fromUtf16(c.section));
+  return s;
+}
+
+bool WriteSettings(const QString& iniPath, const Settings& s) {
+  ProfileFile ini(iniPath);
+  const QString mainForm = QStringLiteral("MainForm");
+  const QString directory = QStringLiteral("Directory");
+  if (!ini.writeInteger(mainForm, QStringLiteral("Top"), s.top)) return false;
+  if (!ini.writeInteger(mainForm, QStringLiteral("Left"), s.left)) return false;
+  if (!ini.writeString(mainForm, QStringLiteral("Caption"), s.caption)) return false;
+  if (!ini.writeBool(mainForm, QStringLiteral("InitMax"), s.initMax)) return false;
+  if (!ini.writeString(directory, QStringLiteral("DirPicIn"), s.dirPicIn)) return false;
+  if (!ini.writeString(directory, QStringLiteral("DirImg"), s.dirImg)) return false;
+  for (const Channel& c : kChannels) {
+    if (!WriteLevels(ini, QString::fromUtf16(c.section), s.panel.*c.table)) return false;
+  }
+  return true;
+}
+
+}  // namespace pv

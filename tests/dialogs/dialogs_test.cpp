@@ -1,0 +1,319 @@
+// The program's dialogs driven under the offscreen platform.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/confirm_dialog.h"
+#include "dialogs/errors.h"
+#include "dialogs/qt_prompts.h"
+#include "dialogs/dlg_ins.h"
+#include "dialogs/form_f.h"
+#include "widgets/abitbtn.h"
+
+using namespace pv;
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+// Runs `step` once the modal dialog is up.
+void WhenShown(std::function<void(QWidget*)> step) {
+  QTimer::singleShot(0, [step] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    step(modal);
+  });
+}
+
+TEST(TConfirm, OkCancelAndCloseBox) {
+  TConfirm dialog;
+  EXPECT_EQ(dialog.size(), QSize(336, 102));
+  EXPECT_EQ(dialog.OK->geometry(), QRect(67, 59, 89, 25));
+  EXPECT_EQ(dialog.CANCEL->geometry(), QRect(179, 59, 89, 25));
+  EXPECT_EQ(dialog.Label1->geometry(), QRect(12, 13, 311, 28));
+  EXPECT_TRUE(dialog.Label1->wordWrap());
+  EXPECT_EQ(dialog.windowTitle(), S("Confirm"));
+  EXPECT_EQ(dialog.CANCEL->text(), S("CANCEL"));
+
+  WhenShown([&](QWidget*) { dialog.OK->click(); });
+  EXPECT_EQ(dialog.exec(), kResultOk);
+  WhenShown([&](QWidget*) { dialog.CANCEL->click(); });
+  EXPECT_EQ(dialog.exec(), kResultCancel);
+  WhenShown([&](QWidget*) { dialog.close(); });
+  EXPECT_EQ(dialog.exec(), kResultNone);
+}
+
+TEST(TConfirm, ClosingByTheTitleBarIsNoConfirmation) {
+  QtPrompts prompts;
+  ConfirmTexts texts{S("確認"), S("はい"), S("いいえ")};
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<TConfirm*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), S("確認"));
+    EXPECT_EQ(dialog->OK->text(), S("はい"));
+    EXPECT_EQ(dialog->Label1->text(), S("move the cut?"));
+    dialog->close();
+  });
+  EXPECT_FALSE(AskConfirmation(prompts, texts, S("move the cut?")));
+  WhenShown([](QWidget* modal) { modal->findChild<QPushButton*>(S("OK"))->click(); });
+  EXPECT_TRUE(AskConfirmation(prompts, texts, S("again?")));
+}
+
+TEST(TdlgIns, AnswersBeforeAfterOrNothing) {
+  {
+    TdlgIns dialog(12);
+    EXPECT_EQ(dialog.size(), QSize(234, 128));
+    EXPECT_EQ(dialog.Label2->text(), S("12Frames"));
+    EXPECT_EQ(dialog.Label2->pos(), QPoint(16, 4));
+    EXPECT_EQ(dialog.rbPos1->mapTo(&dialog, QPoint(0, 0)), QPoint(16, 40));
+    EXPECT_EQ(dialog.rbPos2->mapTo(&dialog, QPoint(0, 0)), QPoint(16, 64));
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(80, 96, 65, 25));
+    EXPECT_TRUE(dialog.rbPos2->isChecked());
+    EXPECT_TRUE(dialog.Button2->isHidden());
+    EXPECT_EQ(dialog.Button2->text(), S("Cansel"));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    WhenShown([&](QWidget*) { dialog.Button1->click(); });
+    dialog.exec();
+    EXPECT_EQ(dialog.insertPosition(), 2);
+  }
+  {
+    TdlgIns dialog(3);
+    WhenShown([&](QWidget*) {
+      dialog.rbPos1->click();
+      dialog.Button1->click();
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.insertPosition(), 1);
+  }
+  {
+    TdlgIns dialog(3);
+    WhenShown([&](QWidget*) {
+      dialog.rbPos1->click();
+      dialog.close();
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.insertPosition(), 0) << "closing without OK inserts nothing";
+  }
+  {
+    TdlgIns dialog(3);
+    WhenShown([&](QWidget*) { dialog.btnCanClick(); });
+    dialog.exec();
+    EXPECT_EQ(dialog.insertPosition(), 0);
+  }
+}
+
+TEST(TdlgIns, PromptsPassTheCatalogueTexts) {
+  QtPrompts prompts;
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<TdlgIns*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), S("caption"));
+    EXPECT_EQ(dialog->RadioGroup1->title(), S("group"));
+    EXPECT_EQ(dialog->rbPos1->text(), S("before"));
+    EXPECT_EQ(dialog->rbPos2->text(), QString()) << "an empty text replaces the built-in one too";
+    EXPECT_EQ(dialog->Label2->text(), S("7Frames"));
+    dialog->rbPos1->click();
+    dialog->Button1->click();
+  });
+  EXPECT_EQ(prompts.insertPosition(7, {S("caption"), S("group"), S("before"), QString()}), 1);
+}
+
+TEST(TFormF, RangeIsCheckedBeforeItIsTaken) {
+  TFormF dialog;
+  dialog.setFrames(3, 10, 10);
+  int checks = 0;
+  WhenShown([&](QWidget*) {
+    EXPECT_EQ(dialog.EditStartF->text(), S("3"));
+    EXPECT_EQ(dialog.EditEndF->text(), S("10"));
+    const struct {
+      const char* start;
+      const char* end;
+    } refused[] = {{"0", "5"}, {"-1", "5"}, {"x", "5"}, {"", "5"}, {"1", "11"}, {"1", "ten"}};
+    for (const auto& r : refused) {
+      dialog.EditStartF->setText(S(r.start));
+      dialog.EditEndF->setText(S(r.end));
+      dialog.EditEndF->setFocus();
+      dialog.abbInsFontS->click();
+      EXPECT_TRUE(dialog.isVisible()) << r.start << ".." << r.end;
+      EXPECT_EQ(dialog.focusWidget(), dialog.EditStartF) << r.start << ".." << r.end;
+      EXPECT_EQ(dialog.answer(), 0);
+      ++checks;
+    }
+    dialog.EditStartF->setText(S("7"));
+    dialog.EditEndF->setText(S("5"));
+    dialog.abbInsFontS->click();
+  });
+  EXPECT_EQ(dialog.exec(), 2);
+  EXPECT_EQ(checks, 6);
+  EXPECT_EQ(dialog.answer(), 2);
+  EXPECT_EQ(dialog.startFrame(), 7) << "a start above the end is accepted";
+  EXPECT_EQ(dialog.endFrame(), 5);
+
+  WhenShown([&](QWidget*) {
+    EXPECT_EQ(dialog.answer(), 0) << "reset on show";
+    EXPECT_EQ(dialog.EditStartF->text(), S("3"));
+    dialog.close();
+  });
+  dialog.exec();
+  EXPECT_EQ(dialog.answer(), 0);
+}
+
+TEST(TFormF, AllCancelAndPromptTexts) {
+  QtPrompts prompts;
+  FrameRangeTexts texts;
+  texts.caption = S("range");
+  texts.allButton = S("all");
+  texts.rangeHint = S("hint");
+  texts.startLabel = S("from");
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<TFormF*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), S("range"));
+    EXPECT_EQ(dialog->abbInsFontALL->text(), S("all"));
+    EXPECT_EQ(dialog->abbInsFontS->text(), QString());
+    EXPECT_EQ(dialog->abbInsFontS->toolTip(), S("hint"));
+    EXPECT_EQ(dialog->lblStFrame->text(), S("from"));
+    dialog->abbInsFontALL->click();
+  });
+  const FrameRangeAnswer all = prompts.frameRange(texts, 4, 9, 9);
+  EXPECT_EQ(all.answer, 1);
+  EXPECT_EQ(all.start, 1);
+  EXPECT_EQ(all.end, 9);
+
+  WhenShown([](QWidget* modal) { qobject_cast<TFormF*>(modal)->abbInsFontC->click(); });
+  EXPECT_EQ(prompts.frameRange(texts, 4, 9, 9).answer, 3);
+
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<TFormF*>(modal);
+    dialog->EditStartF->setText(S("2"));
+    dialog->abbInsFontS->click();
+  });
+  const FrameRangeAnswer range = prompts.frameRange(texts, 4, 9, 9);
+  EXPECT_EQ(range.answer, 2);
+  EXPECT_EQ(range.start, 2);
+  EXPECT_EQ(range.end, 9);
+}
+
+TEST(TAbout, LabelAndLayout) {
+  EXPECT_EQ(AboutLabelText(S("Picvane"), S("1.2.7.0")), S("Picvane Ver1.2.7.0"));
+  EXPECT_EQ(AboutLabelText(QString(), QString()), S(" Ver"));
+  EXPECT_EQ(AboutLabelText(), S("Picvane Ver1.2.7.0"));
+  QtPrompts prompts;
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<TAbout*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->size(), QSize(271, 87));
+    EXPECT_EQ(dialog->Label1->geometry(), QRect(10, 14, 251, 26));
+    EXPECT_EQ(dialog->Button1->geometry(), QRect(103, 49, 65, 25));
+    EXPECT_EQ(dialog->windowTitle(), QString());
+    EXPECT_EQ(dialog->Label1->text(), S("Picvane Ver1.2.7.0"));
+    dialog->Button1->click();
+  });
+  prompts.about(QString(), AboutLabelText());
+}
+
+TEST(QtPrompts, MessageBoxStyles) {
+  QtPrompts prompts;
+  WhenShown([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowTitle(), S("Error"));
+    EXPECT_EQ(box->text(), S("Error:14"));
+    EXPECT_EQ(box->buttons().size(), 1);
+    box->close();
+  });
+  ShowError(prompts, nullptr, 14, ErrorTexts{});
+
+  WhenShown([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->buttons().size(), 2);
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_EQ(prompts.messageBox(nullptr, S("quit?"), S("end"), kBoxOkCancel), kResultCancel);
+
+  WhenShown([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(prompts.messageBox(nullptr, S("x"), S("Error"), kBoxOk | kBoxIconError), kResultOk);
+}
+
+TEST(QtPrompts, FileDialogFilters) {
+  EXPECT_EQ(QtNameFilters(S("All(*.jpg,*.png)|*.jpg;*.png|Movies(*.avi)|*.avi")),
+            (QStringList{S("All(*.jpg,*.png) (*.jpg *.png)"), S("Movies(*.avi) (*.avi)")}));
+  EXPECT_EQ(QtNameFilters(S("(*.qll)|*.qll|dangling")), (QStringList{S("(*.qll) (*.qll)")}));
+  EXPECT_EQ(QtNameFilters(S("Empty|;|x|*.x")), (QStringList{S("x (*.x)")}));
+  EXPECT_TRUE(QtNameFilters(QString()).isEmpty());
+}
+
+TEST(QtPrompts, FileDialogs) {
+  QTemporaryDir dir;
+  QtPrompts prompts;
+  FileDialogSetup setup;
+  setup.folder = dir.filePath(S("gone"));
+  setup.filter = S("Still(*.qll)|*.qll|Animation(*.qla)|*.qla");
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir::home().absolutePath());
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{S("Still(*.qll) (*.qll)"), S("Animation(*.qla) (*.qla)")}));
+    dialog->reject();
+  });
+  EXPECT_EQ(prompts.openFile(setup), QString()) << "cancelled";
+
+  setup.folder = dir.path();
+  setup.defaultExtension = S("qla");
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(S("out"));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept is protected
+  });
+  EXPECT_EQ(prompts.saveFile(setup), QDir::toNativeSeparators(dir.filePath(S("out.qla"))));
+}
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public Q_SLOTS:
+  void open(const QUrl& url) { urls.append(url); }
+};
+
+TEST(QtPrompts, ShellOpen) {
+  QTemporaryDir dir;
+  QtPrompts prompts;
+  EXPECT_EQ(prompts.shellOpen(S("Picvane.CHM"), dir.path()), kShellFileNotFound);
+
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(S("pvtest"), &catcher, "open");
+  EXPECT_EQ(prompts.shellOpen(S("pvtest://animations/list"), dir.path()), kShellOk);
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0], QUrl(S("pvtest://animations/list")));
+  QDesktopServices::unsetUrlHandler(S("pvtest"));
+}
+
+}  // namespace
+
+#include "dialogs_test.moc"

@@ -1,0 +1,151 @@
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "settings/companion.h"
+#include "catalogue/cp932.h"
+
+using namespace pv;
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  QString ini() const { return dir_.filePath(S("Picvane.INI")); }
+  void put(const QByteArray& bytes) const {
+    QFile f(ini());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QByteArray get() const {
+    QFile f(ini());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QTemporaryDir dir_;
+};
+
+void ExpectLevels(const LevelTable& t, int count, std::array<int32_t, 4> levels) {
+  EXPECT_EQ(t.count, count);
+  EXPECT_EQ(t.levels, levels);
+}
+
+TEST_F(SettingsTest, MissingFileGivesDefaults) {
+  const Settings s = ReadSettings(ini());
+  EXPECT_EQ(s.top, 100);
+  EXPECT_EQ(s.left, 100);
+  EXPECT_EQ(s.caption, S("Default Caption"));
+  EXPECT_FALSE(s.initMax);
+  EXPECT_EQ(s.panel.viewWidth(), 203);
+  EXPECT_EQ(s.panel.viewHeight(), 55);
+  EXPECT_EQ(s.panel.width, 160);
+  EXPECT_EQ(s.panel.height, 54);
+  EXPECT_EQ(s.dirPicIn, DefaultPictureFolder());
+  EXPECT_EQ(s.dirImg, DefaultPictureFolder());
+  EXPECT_FALSE(s.animeUrl.isEmpty());
+  for (const LevelTable* t : {&s.panel.red, &s.panel.green, &s.panel.blue})
+    ExpectLevels(*t, 4, {0, 85, 170, 255});
+}
+
+TEST_F(SettingsTest, RoundTripWritesTheKeysInOrderAndNeverPanelOrUrl) {
+  Settings s;
+  s.top = -20;
+  s.left = 300;
+  s.caption = S("ピクベイン");
+  s.initMax = true;
+  s.dirPicIn = S("/data/in");
+  s.dirImg = S("/data/img");
+  s.panel.width = 80;                            // not written
+  s.animeUrl = S("https://elsewhere.example/");  // not written
+  s.panel.red = {2, {10, 20, 0, 0}};
+  s.panel.green = {4, {1, 2, 3, 4}};
+  s.panel.blue = {0, {0, 0, 0, 0}};
+  ASSERT_TRUE(WriteSettings(ini(), s));
+  EXPECT_EQ(QString::fromUtf8(get()), S("[MainForm]\nTop=-20\nLeft=300\nCaption=ピクベイン\nInitMax=1\n"
+                                        "[Directory]\nDirPicIn=/data/in\nDirImg=/data/img\n"
+                                        "[Red]\nColors=2\n0=10\n1=20\n"
+                                        "[Green]\nColors=4\n0=1\n1=2\n2=3\n3=4\n"
+                                        "[Blue]\nColors=0\n"));
+  const Settings r = ReadSettings(ini());
+  EXPECT_EQ(r.top, -20);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.caption, s.caption);
+  EXPECT_TRUE(r.initMax);
+  EXPECT_EQ(r.dirPicIn, s.dirPicIn);
+  EXPECT_EQ(r.dirImg, s.dirImg);
+  EXPECT_EQ(r.panel.width, 160);
+  EXPECT_EQ(r.animeUrl, Settings{}.animeUrl);
+  ExpectLevels(r.panel.red, 2, {10, 20, 0, 0});
+  ExpectLevels(r.panel.green, 4, {1, 2, 3, 4});
+  ExpectLevels(r.panel.blue, 0, {0, 0, 0, 0});
+}
+
+TEST_F(SettingsTest, LevelCountsAreCappedAndLevelsPastTheCountAreZero) {
+  put("[Red]\nColors=7\n0=1\n1=2\n2=3\n3=4\n4=5\n5=6\n6=7\n"
+      "[Green]\nColors=2\n"
+      "[Blue]\nColors=x\n1=zz\n2=200\n");
+  Settings s = ReadSettings(ini());
+  ExpectLevels(s.panel.red, 4, {1, 2, 3, 4});
+  ExpectLevels(s.panel.green, 2, {0, 85, 0, 0});
+  ExpectLevels(s.panel.blue, 4, {0, 85, 200, 255});  // values that are not numbers give the defaults
+
+  s.panel.green.levels = {9, 8, 7, 6};  // levels past the count are not written
+  ASSERT_TRUE(WriteSettings(ini(), s));
+  const QByteArray text = get();
+  EXPECT_TRUE(text.contains("[Red]\nColors=4\n0=1\n1=2\n2=3\n3=4\n4=5\n")) << text.constData();
+  EXPECT_TRUE(text.contains("[Green]\nColors=2\n0=9\n1=8\n[Blue]")) << text.constData();
+  ExpectLevels(ReadSettings(ini()).panel.red, 4, {1, 2, 3, 4});
+}
+
+TEST_F(SettingsTest, HandEditedPanelAndUnknownLinesSurviveAWrite) {
+  const QByteArray panel = "[Panel]\n; made wider by hand\nWidth=200\nViewRight=300\nFuture=yes\n";
+  put("[MainForm]\nTop=5\nTheme=dark\n" + panel + "[URL]\nAnimeURL=https://mine.example/\n");
+  Settings s = ReadSettings(ini());
+  EXPECT_EQ(s.panel.width, 200);
+  EXPECT_EQ(s.panel.viewWidth(), 300 - 45 + 1);
+  EXPECT_EQ(s.animeUrl, S("https://mine.example/"));
+  s.panel.width = 160;
+  s.animeUrl.clear();
+  ASSERT_TRUE(WriteSettings(ini(), s));
+  const QByteArray text = get();
+  EXPECT_TRUE(text.startsWith("[MainForm]\nTop=5\nTheme=dark\nLeft=100\n")) << text.constData();
+  EXPECT_TRUE(text.contains(panel + "[URL]\nAnimeURL=https://mine.example/\n")) << text.constData();
+  EXPECT_EQ(ReadSettings(ini()).panel.width, 200);
+}
+
+TEST_F(SettingsTest, NothingIsWrittenWhenNeitherFileNorWideFolderExists) {
+  const QString exe = dir_.filePath(S("picvane"));
+  const QString path = CompanionFilePath(S(".INI"), exe);
+  EXPECT_FALSE(WriteSettings(path, Settings{}));
+  EXPECT_TRUE(QDir(dir_.path()).isEmpty()) << "no file, no folder";
+
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(S("Wide")));
+  ASSERT_TRUE(WriteSettings(CompanionFilePath(S(".INI"), exe), Settings{}));
+  EXPECT_TRUE(QFile::exists(dir_.filePath(S("Wide/picvane.INI"))));
+}
+
+TEST_F(SettingsTest, ReadOnlyFileIsLeftAlone) {
+  put("[MainForm]\nTop=5\n");
+  QFile::setPermissions(ini(), QFileDevice::ReadOwner);
+  EXPECT_FALSE(WriteSettings(ini(), Settings{}));
+  EXPECT_EQ(get(), "[MainForm]\nTop=5\n");
+  QFile::setPermissions(ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(SettingsTest, NonNumbersAndShiftJisFiles) {
+  put("[MainForm]\r\nTop=abc\r\nLeft= 42 \r\nInitMax=yes\r\nCaption=" + EncodeCp932(S("動画変換")) +
+      "\r\n[Panel]\r\nHeight=\r\n");
+  const Settings s = ReadSettings(ini());
+  EXPECT_EQ(s.top, 100);
+  EXPECT_EQ(s.left, 42);
+  EXPECT_FALSE(s.initMax);
+  EXPECT_EQ(s.caption, S("動画変換"));
+  EXPECT_EQ(s.panel.height, 54);
+}
+
+}  // namespace
