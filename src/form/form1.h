@@ -45,6 +45,7 @@
 #include "output/output_store.h"
 #include "panel/panel_geometry.h"
 #include "undo/undo_control.h"
+#include "widgets/number_box.h"
 
 class QCheckBox;
 class QComboBox;
@@ -455,7 +456,7 @@ class TForm1 : public QWidget {
   void MkFrmExit();
   void MkFrmKeyUp();
   // True when every character is a digit 0 to 9; the empty text passes.
-  static bool IsAllDigits(const QString& text);
+  static bool IsAllDigits(const QString& text) { return pv::IsAllDigits(text); }
   // The dissolve's generator, seeded once when the window is created.
   DissolveRandom DissolveRng;
   // Set while abbExecuteClick builds frames (user input is held off meanwhile).

@@ -89,10 +89,6 @@ class CreationBusy final : public QObject {
 
 }  // namespace
 
-bool TForm1::IsAllDigits(const QString& text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 void TForm1::abbExecuteClick() {
   if (Creating) return;
   UndoControl->ClearHistory();
@@ -141,20 +137,14 @@ void TForm1::abbExecuteClick() {
 }
 
 void TForm1::MkFrmChange() {
-  const QString text = MkFrm->text();
-  if (text.isEmpty() || !IsAllDigits(text)) return;
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  if (!ok || v < udGetFrm->Min() || v > udGetFrm->Max()) return;
-  udGetFrm->SetPosition(v);
+  const std::optional<int> v = NumberInRange(MkFrm->text(), udGetFrm->Min(), udGetFrm->Max());
+  if (!v) return;
+  udGetFrm->SetPosition(*v);
   UpdateCommandState(evFramesToMake);
 }
 
 void TForm1::MkFrmExit() {
-  const QString text = MkFrm->text();
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  if (text.isEmpty() || !IsAllDigits(text) || !ok || v < udGetFrm->Min() || v > udGetFrm->Max())
+  if (!NumberInRange(MkFrm->text(), udGetFrm->Min(), udGetFrm->Max()))
     MkFrm->setText(QString::number(udGetFrm->Position()));
   UpdateCommandState(evFramesToMake);
 }

@@ -58,11 +58,6 @@ int NumberOf(const QString& text, int fallback) {
   return ok ? v : fallback;
 }
 
-bool IsValidFrameText(const QString& text) {
-  if (text.isEmpty()) return false;
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 // An exception in `body` ends the program after the fatal error report.
 void FatalOnException(TForm1& form, const std::function<void()>& body) {
   try {
@@ -215,14 +210,11 @@ void TForm1::frmNoOnChange() {
     ShowOutputFrame();
     return;
   }
-  const QString text = FrmNo->text();
-  if (!IsValidFrameText(text)) return;
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < tbInFrame->minimum() || value > tbInFrame->maximum()) return;
-  if (value != tbInFrame->value()) tbInFrame->setValue(value);
+  const std::optional<int> value = NumberInRange(FrmNo->text(), tbInFrame->minimum(), tbInFrame->maximum());
+  if (!value) return;
+  if (*value != tbInFrame->value()) tbInFrame->setValue(*value);
 
-  if (const TFrameData* file = FrameControl->FindFile(value); file != nullptr)
+  if (const TFrameData* file = FrameControl->FindFile(*value); file != nullptr)
     SelectScaleText(QString::number(file->Scale));
   FrameRect* edited = EndCut.Editing ? &EndCut : (StartCut.Editing ? &StartCut : nullptr);
   ShowInputFrame(0);
@@ -236,10 +228,7 @@ void TForm1::frmNoOnChange() {
 }
 
 void TForm1::frmNoExit() {
-  const QString text = FrmNo->text();
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!IsValidFrameText(text) || !ok || value < tbInFrame->minimum() || value > tbInFrame->maximum())
+  if (!NumberInRange(FrmNo->text(), tbInFrame->minimum(), tbInFrame->maximum()))
     FrmNo->setText(QString::number(tbInFrame->value()));
 }
 

@@ -111,22 +111,16 @@ void TForm1::tbOutPreOnChange() {
 
 void TForm1::OutPreFrmOnChange() {
   if (ShowingOutputFrame) return;
-  const QString text = OutPreFrm->text();
-  if (text.isEmpty() || !IsAllDigits(text)) return;
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  if (!ok || v < tbOutPre->minimum() || v > tbOutPre->maximum()) return;
-  if (tbOutPre->value() != v)
-    tbOutPre->setValue(v);  // its handler runs
+  const std::optional<int> v = NumberInRange(OutPreFrm->text(), tbOutPre->minimum(), tbOutPre->maximum());
+  if (!v) return;
+  if (tbOutPre->value() != *v)
+    tbOutPre->setValue(*v);  // its handler runs
   else
     tbOutPreOnChange();
 }
 
 void TForm1::OutPreFrmExit() {
-  const QString text = OutPreFrm->text();
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  if (text.isEmpty() || !IsAllDigits(text) || !ok || v < tbOutPre->minimum() || v > tbOutPre->maximum())
+  if (!NumberInRange(OutPreFrm->text(), tbOutPre->minimum(), tbOutPre->maximum()))
     OutPreFrm->setText(QString::number(tbOutPre->value()));
 }
 

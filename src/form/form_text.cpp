@@ -23,6 +23,7 @@
 #include "text/text_render.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
+#include "widgets/number_box.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
@@ -92,10 +93,7 @@ void SetMemoText(QPlainTextEdit* memo, const QString& text, int caret) {
 
 // A size the up-down accepts: digits only, within its range.
 bool ValidFontSize(const QString& text, const TUpDown* upDown) {
-  if (text.isEmpty() || !TForm1::IsAllDigits(text)) return false;
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  return ok && v >= upDown->Min() && v <= upDown->Max();
+  return NumberInRange(text, upDown->Min(), upDown->Max()).has_value();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace pv {
 
 namespace {
@@ -39,6 +41,18 @@ QString CappedNumberText(const QString& text, int max) {
   if (!ok) v = 1;
   if (v >= max) v = max;
   return v == 0 ? QStringLiteral("1") : QString::number(v);
+}
+
+bool IsAllDigits(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::optional<int> NumberInRange(const QString& text, int min, int max) {
+  if (text.isEmpty() || !IsAllDigits(text)) return std::nullopt;
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  if (!ok || v < min || v > max) return std::nullopt;
+  return v;
 }
 
 }  // namespace pv

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -15,5 +16,12 @@ void WatchNumberBox(QLineEdit* box, std::function<void()> keyUp, std::function<v
 // The text a number box takes at a key release: its value (1 when it cannot be read) capped at
 // `max`, and "1" instead of 0. An empty text stays empty.
 QString CappedNumberText(const QString& text, int max);
+
+// True when every character is a digit 0 to 9; the empty text passes.
+bool IsAllDigits(const QString& text);
+
+// The value of a number box's text when it is not empty, consists of the digits 0 to 9 only and lies
+// within [min, max]; nothing otherwise.
+std::optional<int> NumberInRange(const QString& text, int min, int max);
 
 }  // namespace pv

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "widgets/glyphs.h"
+#include "widgets/number_box.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
@@ -34,6 +35,29 @@ TEST(TTrackBar, AutoTicksEveryFrequency) {
   bar.setRange(0, 3);
   bar.SetFrequency(0);
   EXPECT_EQ(bar.TickValues(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(NumberBoxRule, DigitsOnlyWithinTheRange) {
+  struct Case {
+    const char16_t* text;
+    std::optional<int> value;  // within 1..90
+  };
+  const Case cases[] = {
+      {u"1", 1},       {u"90", 90},      {u"007", 7},       {u"", std::nullopt},  {u"0", std::nullopt},
+      {u"91", std::nullopt},  {u"-1", std::nullopt},  {u"+5", std::nullopt},  {u" 5", std::nullopt},
+      {u"5a", std::nullopt},  {u"\uFF15", std::nullopt},  // a full-width digit is no digit here
+      {u"99999999999", std::nullopt},                    // beyond int
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberInRange(QString::fromUtf16(c.text), 1, 90), c.value) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(NumberBoxRule, KeyReleaseCapsAtTheMaximumAndNeverShowsZero) {
+  EXPECT_EQ(CappedNumberText(QString(), 90), QString());
+  EXPECT_EQ(CappedNumberText(QStringLiteral("95"), 90), QStringLiteral("90"));
+  EXPECT_EQ(CappedNumberText(QStringLiteral("0"), 90), QStringLiteral("1"));
+  EXPECT_EQ(CappedNumberText(QStringLiteral("x"), 90), QStringLiteral("1"));
+  EXPECT_EQ(CappedNumberText(QStringLiteral("12"), 90), QStringLiteral("12"));
 }
 
 TEST(TUpDown, PositionIsClampedAndWrittenIntoItsBox) {
