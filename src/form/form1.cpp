@@ -134,13 +134,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
 
   // The creation handler's exceptions take the fatal path like any handler's; the entry then does
   // not run the message loop.
-  try {
-    frmMainOnCreate();
-  } catch (const std::exception& e) {
-    AppException(this, &e);
-  } catch (...) {
-    AppException(this, nullptr);
-  }
+  RunGuarded(this, [this] { frmMainOnCreate(); });
   ConnectHandlers();
 }
 
@@ -349,6 +343,16 @@ void TForm1::AppException(QObject* /*sender*/, const std::exception* error) {
       QCoreApplication::exit(0);
     }
   });
+}
+
+void TForm1::RunGuarded(QObject* sender, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    AppException(sender, &e);
+  } catch (...) {
+    AppException(sender, nullptr);
+  }
 }
 
 CommandInputs TForm1::GatherCommandInputs() const {

@@ -94,6 +94,8 @@ class TForm1 : public QWidget {
   // Handler of exceptions that escaped a handler: the fatal-error report, then the application ends
   // without the close query and without writing the settings.
   void AppException(QObject* sender, const std::exception* error);
+  // Runs a handler's body; an exception escaping it takes the fatal path (AppException) with `sender`.
+  void RunGuarded(QObject* sender, const std::function<void()>& body);
   bool Terminated() const { return terminated_; }
   // How the fatal path ends the application; QCoreApplication::exit(0) unless replaced.
   std::function<void()> terminateApplication;

@@ -22,21 +22,6 @@ constexpr int kErrorNoFrames = 7;
 // The folder of a chosen file, without a trailing separator (except at the root).
 QString FolderOf(const QString& fileName) { return QFileInfo(fileName).absolutePath(); }
 
-// The mono form of a loaded frame. 2-bit frames are taken as they are; frames of another depth are
-// reduced to the four panel greys without dithering, so that every mono frame is a 2-bit frame that
-// the colour ramp and the writer understand.
-QImage PanelMonoFrame(const QImage& loaded, TLEAD& scratch) {
-  if (loaded.format() == QImage::Format_Indexed8 && loaded.colorCount() == 4) return loaded;
-  scratch.clearBitmapList();
-  scratch.setBitmap(loaded);
-  scratch.colorRes(24, 0, 0, 0);
-  for (int i = 0; i < 4; ++i) scratch.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
-  scratch.colorRes(2, kPaletteUser, kDitherNone, 4);
-  QImage mono = scratch.bitmap();
-  scratch.clearBitmapList();
-  return mono;
-}
-
 }  // namespace
 
 void TForm1::ConnectFilesHandlers() {
@@ -80,7 +65,7 @@ void TForm1::abbFSaveClick() {
 }
 
 void TForm1::abbFLoadClick() {
-  try {
+  RunGuarded(this, [this] {
     OpenDialog1 = FileDialogSetup{};
     OpenDialog1.defaultExtension = u"qll"_s;
     OpenDialog1.filter = FileTypeText[0] + u"(*.qll,*.qla)|*.qll;*.qla|"_s + FileTypeText[1] +
@@ -111,22 +96,10 @@ void TForm1::abbFLoadClick() {
         }
         error = FileControl->ReadFrames(LeadWk1, LeadWk2);
         if (error == 0) {
-          // Only frames that exist in the file are taken, and the colour code keeps to its 6 bits.
-          const int code = FileControl->MonoColor & 0x3F;
-          frames = std::min(frames, LeadWk1.bitmapListCount());
-          for (int i = 0; i < frames; ++i) {
-            LeadWk1.setBitmapListIndex(i);
-            LeadCLF.insertBitmapListItem(p, LeadWk1.bitmap());
-            LeadCLF.setBitmapListIndex(p);
-            LeadCLF.colorRes(24, 0, 0, 0);
-
-            LeadWk1.setBitmap(PanelMonoFrame(LeadWk1.bitmap(), LeadWk2));
-            ApplyColourRamp(LeadWk1, code, Panel);
-            LeadMNF.insertBitmapListItem(p, LeadWk1.bitmap());
-            LeadMNF.setBitmapListIndex(p);
-            MonoColorCode = static_cast<uint8_t>(code);
-            ++p;
-          }
+          OutputLists lists = Outputs();
+          const int before = p;
+          p = InsertLoadedFrames(lists, LeadWk1, p, frames, FileControl->MonoColor, Panel);
+          if (p > before) MonoColorCode = static_cast<uint8_t>(FileControl->MonoColor & 0x3F);
         }
         LeadWk1.clearBitmapList();
       }
@@ -145,11 +118,7 @@ void TForm1::abbFLoadClick() {
       tbOutPre->setValue(p);
     }
     UpdateCommandState(evOutputFrames);
-  } catch (const std::exception& e) {
-    AppException(this, &e);
-  } catch (...) {
-    AppException(this, nullptr);
-  }
+  });
 }
 
 }  // namespace pv

@@ -58,17 +58,6 @@ int NumberOf(const QString& text, int fallback) {
   return ok ? v : fallback;
 }
 
-// An exception in `body` ends the program after the fatal error report.
-void FatalOnException(TForm1& form, const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    form.AppException(&form, &e);
-  } catch (...) {
-    form.AppException(&form, nullptr);
-  }
-}
-
 }  // namespace
 
 // ---- Import ------------------------------------------------------------------------------------
@@ -241,26 +230,26 @@ void TForm1::FrmNoKeyUp() {
 void TForm1::InstallDigitFilter(QLineEdit* box) { box->installEventFilter(new DigitFilter(box)); }
 
 void TForm1::abbInFrameTopClick() {
-  FatalOnException(*this, [this] {
+  RunGuarded(this, [this] {
     if (tbInFrame->value() > tbInFrame->minimum()) GoToInputFrame(tbInFrame->minimum());
   });
 }
 
 void TForm1::abbInFrameEndClick() {
-  FatalOnException(*this, [this] {
+  RunGuarded(this, [this] {
     if (tbInFrame->value() < tbInFrame->maximum()) GoToInputFrame(tbInFrame->maximum());
   });
 }
 
 void TForm1::abbInFrameBackClick() {
-  FatalOnException(*this, [this] {
+  RunGuarded(this, [this] {
     const int n = tbInFrame->value() - 1;
     if (n >= tbInFrame->minimum()) GoToInputFrame(n);
   });
 }
 
 void TForm1::abbInFrameNextClick() {
-  FatalOnException(*this, [this] {
+  RunGuarded(this, [this] {
     const int n = tbInFrame->value() + 1;
     if (n <= tbInFrame->maximum()) GoToInputFrame(n);
   });
@@ -269,7 +258,7 @@ void TForm1::abbInFrameNextClick() {
 // ---- Playback ----------------------------------------------------------------------------------
 
 void TForm1::abbInFramePlayClick() {
-  FatalOnException(*this, [this] {
+  RunGuarded(this, [this] {
     EndCutEditing();
     abbInFramePlay->SetDown(true);
     if (abbInFramePause->Down()) abbInFramePause->SetDown(false);

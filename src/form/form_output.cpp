@@ -154,7 +154,7 @@ void TForm1::abbOutPreClrClick() {
 // ---- Preview playback ------------------------------------------------------------------------
 
 void TForm1::abbOutPrePlayClick() {
-  try {
+  RunGuarded(abbOutPrePlay, [this] {
     abbOutPrePlay->SetDown(true);
     TimerOutPre->start();
     if (abbOutPrePause->Down()) abbOutPrePause->SetDown(false);
@@ -162,11 +162,7 @@ void TForm1::abbOutPrePlayClick() {
     const int shown = OutPreFrm->text().toInt(&ok);
     if (ok && shown == tbOutPre->maximum()) tbOutPre->setValue(1);
     UpdateCommandState(evOutputPlayback);
-  } catch (const std::exception& e) {
-    AppException(abbOutPrePlay, &e);
-  } catch (...) {
-    AppException(abbOutPrePlay, nullptr);
-  }
+  });
 }
 
 void TForm1::OutPreOnTimer() {
@@ -211,23 +207,15 @@ void TForm1::abbOutPreStopClick() {
 }
 
 void TForm1::abbOutPreBackClick() {
-  try {
+  RunGuarded(abbOutPreBack, [this] {
     if (tbOutPre->value() - 1 >= tbOutPre->minimum()) tbOutPre->setValue(tbOutPre->value() - 1);
-  } catch (const std::exception& e) {
-    AppException(abbOutPreBack, &e);
-  } catch (...) {
-    AppException(abbOutPreBack, nullptr);
-  }
+  });
 }
 
 void TForm1::abbOutPreNextClick() {
-  try {
+  RunGuarded(abbOutPreNext, [this] {
     if (tbOutPre->value() + 1 <= tbOutPre->maximum()) tbOutPre->setValue(tbOutPre->value() + 1);
-  } catch (const std::exception& e) {
-    AppException(abbOutPreNext, &e);
-  } catch (...) {
-    AppException(abbOutPreNext, nullptr);
-  }
+  });
 }
 
 }  // namespace pv

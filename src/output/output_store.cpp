@@ -1,5 +1,7 @@
 #include "output/output_store.h"
 
+#include <algorithm>
+
 #include "colour/colour_conversion.h"
 
 namespace pv {
@@ -61,6 +63,39 @@ void DeleteOutputFrame(OutputLists& lists, int index) {
 void ClearOutputFrames(OutputLists& lists) {
   lists.colour.clearBitmapList();
   lists.mono.clearBitmapList();
+}
+
+QImage PanelMonoFrame(const QImage& loaded, TLEAD& scratch) {
+  if (loaded.format() == QImage::Format_Indexed8 && loaded.colorCount() == 4) return loaded;
+  scratch.clearBitmapList();
+  scratch.setBitmap(loaded);
+  scratch.colorRes(24, 0, 0, 0);
+  for (int i = 0; i < 4; ++i) scratch.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
+  scratch.colorRes(2, kPaletteUser, kDitherNone, 4);
+  QImage mono = scratch.bitmap();
+  scratch.clearBitmapList();
+  return mono;
+}
+
+int InsertLoadedFrames(OutputLists& lists, TLEAD& read, int p, int count, int colourCode,
+                       const PanelGeometry& panel) {
+  const int code = colourCode & 0x3F;
+  const int frames = std::min(count, read.hasBitmap() ? read.bitmapListCount() : 0);
+  for (int i = 0; i < frames; ++i) {
+    const QImage frame = read.bitmapListItem(i);
+    lists.colour.insertBitmapListItem(p, frame);
+    lists.colour.setBitmapListIndex(p);
+    lists.colour.colorRes(24, 0, 0, 0);
+
+    lists.grWk.clearBitmapList();
+    lists.grWk.setBitmap(PanelMonoFrame(frame, lists.grWk));
+    ApplyColourRamp(lists.grWk, code, panel);
+    lists.mono.insertBitmapListItem(p, lists.grWk.bitmap());
+    lists.mono.setBitmapListIndex(p);
+    ++p;
+  }
+  lists.grWk.clearBitmapList();
+  return p;
 }
 
 }  // namespace pv

@@ -3,6 +3,7 @@
 // frame and as its 2-bit mono twin. These functions keep both lists at equal counts and leave both
 // at the same current index.
 #include "imaging/lead.h"
+#include "panel/panel_geometry.h"
 
 namespace pv {
 
@@ -29,6 +30,19 @@ void DuplicateOutputFrame(OutputLists& lists, int a, int b);
 // Removes frame `index` from both lists; the following frames move down one index. An index that
 // is not a frame does nothing.
 void DeleteOutputFrame(OutputLists& lists, int index);
+
+// Inserts the first `count` frames of `read` (as a panel file's reader leaves them) at p into both
+// lists: the colour list takes each as a 24-bit frame, the mono list its 2-bit form (a frame of
+// another depth reduced to the four panel greys without dithering) shown in the colours of
+// `colourCode`, of which only the 6 bits of a colour code count. A count beyond the frames of
+// `read` takes the frames there are. Both lists then stand at the last inserted frame; returns the
+// position after it. `read` keeps its frames.
+int InsertLoadedFrames(OutputLists& lists, TLEAD& read, int p, int count, int colourCode,
+                       const PanelGeometry& panel);
+
+// The 2-bit mono form of a loaded frame: a 2-bit frame as it is, any other reduced to the four panel
+// greys without dithering. `scratch` carries nothing afterwards.
+QImage PanelMonoFrame(const QImage& loaded, TLEAD& scratch);
 
 // Drops both lists.
 void ClearOutputFrames(OutputLists& lists);

@@ -228,3 +228,43 @@ TEST_F(OutputStoreTest, ClearDropsBothLists) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+// A 2-bit frame whose dots are all at one level.
+QImage LevelFrame(int w, int h, int level) {
+  QImage frame(w, h, QImage::Format_Indexed8);
+  frame.setColorTable({kPanelGreys.begin(), kPanelGreys.end()});
+  frame.fill(static_cast<uint>(level));
+  return frame;
+}
+
+TEST_F(OutputStoreTest, LoadedFramesAreInsertedInTheirColourAndTakeOnlyWhatWasRead) {
+  StoreSolid(kA, 0);
+  StoreSolid(kD, 1);
+  TLEAD read;
+  read.setBitmap(LevelFrame(kW, kH, 3));
+  read.insertBitmapListItem(1, LevelFrame(kW, kH, 1));
+  read.insertBitmapListItem(2, SolidImage(kW, kH, kC));  // not a 2-bit frame: reduced to the greys
+
+  PanelGeometry panel;
+  const int next = InsertLoadedFrames(lists, read, 1, 5, 0x40 | 48, panel);  // only 6 bits count: red
+  EXPECT_EQ(next, 4);                                                        // three frames were there
+  EXPECT_EQ(colour.bitmapListCount(), 5);
+  EXPECT_EQ(mono.bitmapListCount(), 5);
+  EXPECT_EQ(mono.bitmapListIndex(), 3);
+  EXPECT_EQ(colour.bitmapListIndex(), 3);
+  EXPECT_EQ(ColourOrder(), (std::vector<QRgb>{kA, 0xFFFFFF, 0x555555, 0xAAAAAA, kD}));
+  const std::vector<QRgb> shownRed{0xFF0000, 0x550000, 0xAA0000};  // levels 3, 1, 2 in red
+  for (int i = 0; i < 3; ++i) {
+    const QImage& m = mono.bitmapListItem(1 + i);
+    EXPECT_EQ(m.colorCount(), 4) << i;
+    EXPECT_EQ(m.pixel(0, 0) & 0xFFFFFF, shownRed[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(read.bitmapListCount(), 3);  // the read frames stay
+  EXPECT_FALSE(grWk.hasBitmap());
+}
+
+}  // namespace
+}  // namespace pv
