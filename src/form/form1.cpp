@@ -389,15 +389,29 @@ QString TForm1::StatusText(int panel) const {
   return StatusPanels[static_cast<size_t>(panel)]->text();
 }
 
+// The page shown changes: the effect preview or the text preview is brought up to date.
+void TForm1::pcChange(int index) {
+  UpdateCommandState(evPage);
+  const QWidget* page = PageControl1->widget(index);
+  if (page == TabSheet2) {
+    EffectChange();
+  } else if (page == TabSheet3) {
+    LeadMNF.setBitmapListIndex(tbOutPre->value() - 1);
+    DrawFont();
+  }
+}
+
 void TForm1::ConnectHandlers() {
   connect(abbEnd, &TABitBtn::clicked, this, &TForm1::abbEndClick);
   connect(abbHelp, &TABitBtn::clicked, this, &TForm1::abbHelpClick);
   connect(abbHPAccess, &TABitBtn::clicked, this, &TForm1::abbHPAccessClick);
   connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::pcChange);
   // The subsystems' handlers, one form_<subsystem>.cpp each.
   ConnectInputHandlers();
   ConnectCutHandlers();
+  ConnectCreateHandlers();
   ConnectColourHandlers();
   ConnectOutputHandlers();
   ConnectEffectsHandlers();

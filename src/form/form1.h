@@ -110,7 +110,7 @@ class TForm1 : public QWidget {
     return commandGroups_[static_cast<size_t>(group)];
   }
 
-  // ---- Message catalogue (src/catalogue/form_catalogue.cpp) --------------------------------
+  // ---- Message catalogue (form_catalogue.cpp) --------------------------------
   void ApplyMessageCatalogue();
   QString CompanionPath(const QString& extension) const;
 
@@ -339,7 +339,7 @@ class TForm1 : public QWidget {
   QAction* About1 = nullptr;
   std::vector<QPixmap> IconList;
 
-  // ==== input (src/input/form_input.cpp) =======================================================
+  // ==== input (form_input.cpp) =======================================================
   // Import, input navigation and playback handlers.
   void ConnectInputHandlers();
   void abbIPClick();
@@ -368,7 +368,7 @@ class TForm1 : public QWidget {
   int TestLoadPicture(const QString& fileName);
   // ==== end input ==============================================================================
 
-  // ==== cut (src/cut/form_cut.cpp) =============================================================
+  // ==== cut (form_cut.cpp) =============================================================
   // Cut editing, animation creation, input view zoom.
   void ConnectCutHandlers();
   // Takes a shown cut outline off (ending an editing whose button is up), then moves tbInFrame to n.
@@ -398,7 +398,7 @@ class TForm1 : public QWidget {
   FrameRect* EditedCut();
   // ==== end cut ================================================================================
 
-  // ==== view (src/cut/form_view.cpp) ===========================================================
+  // ==== view (form_view.cpp) ===========================================================
   // Input view zoom, sizing and scrolling.
   // Shows the frame named by FrmNo: mode 0 at its file's zoom, mode 1 giving the file the box's zoom.
   void ShowInputFrame(int mode);
@@ -410,7 +410,7 @@ class TForm1 : public QWidget {
   int ScaleBoxValue() const;
   // ==== end view ===============================================================================
 
-  // ==== colour (src/colour/form_colour.cpp) ====================================================
+  // ==== colour (form_colour.cpp) ====================================================
   void ConnectColourHandlers();
   // tbRed, tbGreen or tbBlue moved (ignored while ShowColourCode sets them): the bars' code becomes
   // MonoColorCode and colours the current mono frame, the mono preview, the text view and the mono
@@ -424,7 +424,7 @@ class TForm1 : public QWidget {
   int CurrentDitherIndex() const;
   // ==== end colour =============================================================================
 
-  // ==== output (src/output/form_output.cpp) ====================================================
+  // ==== output (form_output.cpp) ====================================================
   // Output frame list and preview playback. Also connects the creation controls (section create).
   void ConnectOutputHandlers();
   // The two output lists and their work holder.
@@ -451,8 +451,9 @@ class TForm1 : public QWidget {
   bool ShowingOutputFrame = false;
   // ==== end output =============================================================================
 
-  // ==== create (src/cut/form_create.cpp) =======================================================
-  // Animation creation; the controls are connected by ConnectOutputHandlers.
+  // ==== create (form_create.cpp) =======================================================
+  // Animation creation.
+  void ConnectCreateHandlers();
   void abbExecuteClick();
   void MkFrmChange();
   void MkFrmExit();
@@ -465,7 +466,7 @@ class TForm1 : public QWidget {
   bool Creating = false;
   // ==== end create =============================================================================
 
-  // ==== effects (src/effects/form_effects.cpp) =================================================
+  // ==== effects (form_effects.cpp) =================================================
   // Effect chosen in cbEffect; sender is cbEffect for the user's choice (the strength goes back to 0)
   // or abbDesideEfA after applying (the strength stays).
   void cbEffectChange(QObject* sender);
@@ -473,11 +474,10 @@ class TForm1 : public QWidget {
   void EffectChange();
   // Applies the effect to every output frame, after an undo snapshot of both lists.
   void abbDesideEfAClick();
-  void pcChange(int index);
   void ConnectEffectsHandlers();
   // ==== end effects ============================================================================
 
-  // ==== text (src/text/form_text.cpp) ==========================================================
+  // ==== text (form_text.cpp) ==========================================================
   // Redraws the text over the current mono frame in LeadFont and updates TextFrame's size.
   void DrawFont();
   void Memo1Change();
@@ -508,13 +508,13 @@ class TForm1 : public QWidget {
   void ConnectTextHandlers();
   // ==== end text ===============================================================================
 
-  // ==== undo (src/undo/form_undo.cpp) ==========================================================
+  // ==== undo (form_undo.cpp) ==========================================================
   // UNDO (abbUndo, abbUndo2): restores the frames of the newest snapshot.
   void ExeUndo();
   void ConnectUndoHandlers();
   // ==== end undo ===============================================================================
 
-  // ==== files (src/files/form_files.cpp) =======================================================
+  // ==== files (form_files.cpp) =======================================================
   void ConnectFilesHandlers();
   // Save: the mono output frames (in white, with the mono colour code) to a still or animation file.
   void abbFSaveClick();
@@ -529,6 +529,8 @@ class TForm1 : public QWidget {
  private:
   void BuildControls();  // form1_layout.cpp
   void ConnectHandlers();
+  // The page shown changed (PageControl1).
+  void pcChange(int index);
   void SizePreview(LeadView* view, TLEAD& lead, const QWidget* holder);
   static QFont WindowFont();
 

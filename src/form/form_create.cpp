@@ -89,6 +89,13 @@ class CreationBusy final : public QObject {
 
 }  // namespace
 
+void TForm1::ConnectCreateHandlers() {
+  connect(abbExecute, &TABitBtn::clicked, this, &TForm1::abbExecuteClick);
+  connect(MkFrm, &QLineEdit::textChanged, this, &TForm1::MkFrmChange);
+  WatchNumberBox(
+      MkFrm, [this] { MkFrmKeyUp(); }, [this] { MkFrmExit(); });
+}
+
 void TForm1::abbExecuteClick() {
   if (Creating) return;
   UndoControl->ClearHistory();

@@ -44,6 +44,8 @@ void CopyEdges(FrameRect& to, const FrameRect& from) {
 
 }  // namespace
 
+// Starting one cut's editing ends the other's, so at most one is marked and the order of the tests
+// decides nothing.
 FrameRect* TForm1::EditedCut() {
   if (StartCut.Editing) return &StartCut;
   if (EndCut.Editing) return &EndCut;
@@ -225,7 +227,7 @@ void TForm1::ckLinkClick() {
 void TForm1::abbAreaResizeClick() {
   if (FrameControl->TotalFrames() == 0) return;
   const QSize size = RestoredCutSize(LeadIn.dstWidth(), LeadIn.dstHeight(), ViewWidth, ViewHeight);
-  FrameRect* edited = StartCut.Editing ? &StartCut : (EndCut.Editing ? &EndCut : nullptr);
+  FrameRect* edited = EditedCut();
   if (edited != nullptr) {
     FrameRect& other = edited == &StartCut ? EndCut : StartCut;
     ToggleCutOutline(*edited);

@@ -95,22 +95,10 @@ void TForm1::abbDesideEfAClick() {
   UpdateCommandState(evOutputFrames);
 }
 
-void TForm1::pcChange(int index) {
-  UpdateCommandState(evPage);
-  const QWidget* page = PageControl1->widget(index);
-  if (page == TabSheet2) {
-    EffectChange();
-  } else if (page == TabSheet3) {
-    LeadMNF.setBitmapListIndex(tbOutPre->value() - 1);
-    DrawFont();
-  }
-}
-
 void TForm1::ConnectEffectsHandlers() {
   connect(cbEffect, &QComboBox::activated, this, [this] { cbEffectChange(cbEffect); });
   connect(tbEffect, &TTrackBar::valueChanged, this, &TForm1::EffectChange);
   connect(abbDesideEfA, &TABitBtn::clicked, this, &TForm1::abbDesideEfAClick);
-  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::pcChange);
 }
 
 }  // namespace pv

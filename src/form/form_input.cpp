@@ -205,7 +205,7 @@ void TForm1::frmNoOnChange() {
 
   if (const TFrameData* file = FrameControl->FindFile(*value); file != nullptr)
     SelectScaleText(QString::number(file->Scale));
-  FrameRect* edited = EndCut.Editing ? &EndCut : (StartCut.Editing ? &StartCut : nullptr);
+  FrameRect* edited = EditedCut();
   ShowInputFrame(0);
 
   QString hint = hintTemplate;

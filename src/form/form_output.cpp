@@ -44,12 +44,6 @@ void TForm1::ConnectOutputHandlers() {
   connect(abbOutPreBack, &TABitBtn::clicked, this, &TForm1::abbOutPreBackClick);
   connect(abbOutPreNext, &TABitBtn::clicked, this, &TForm1::abbOutPreNextClick);
   connect(TimerOutPre, &QTimer::timeout, this, &TForm1::OutPreOnTimer);
-
-  // Animation creation (src/cut/form_create.cpp).
-  connect(abbExecute, &TABitBtn::clicked, this, &TForm1::abbExecuteClick);
-  connect(MkFrm, &QLineEdit::textChanged, this, &TForm1::MkFrmChange);
-  WatchNumberBox(
-      MkFrm, [this] { MkFrmKeyUp(); }, [this] { MkFrmExit(); });
 }
 
 OutputLists TForm1::Outputs() { return OutputLists{LeadCLF, LeadMNF, LeadGrWk}; }
