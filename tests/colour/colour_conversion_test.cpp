@@ -11,15 +11,7 @@ namespace {
 
 using test::SolidImage;
 
-QImage Gradient(int width, int height) {
-  QImage img(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int v = (x * 255) / (width - 1);
-      img.setPixel(x, y, qRgb(v, v, v));
-    }
-  return img;
-}
+QImage Gradient(int width, int height) { return test::GradientImage(width, height, 0); }
 
 TEST(DitherCodeOfChoice, MapsChoicesAndFallsBackToBurkes) {
   const std::vector<std::pair<int, int>> cases{{0, 3}, {1, 6}, {2, 0}, {3, 7}, {-1, 3}, {4, 3}, {100, 3}};

@@ -14,16 +14,7 @@ namespace {
 
 using test::SolidImage;
 
-// Grey ramp from 0 to 255 across the width.
-QImage Gradient(int width, int height) {
-  QImage img(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int v = (x * 255) / (width - 1);
-      img.setPixel(x, y, qRgb(v, v, (v + y * 40) % 256));
-    }
-  return img;
-}
+QImage Gradient(int width, int height) { return test::GradientImage(width, height, 40); }
 
 QImage Apply(const QImage& picture, int effect, int strength) {
   TLEAD lead, wk1;

@@ -45,4 +45,14 @@ QImage SolidImage(int width, int height, QRgb colour) {
   return img;
 }
 
+QImage GradientImage(int width, int height, int blueStep) {
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int v = width > 1 ? (x * 255) / (width - 1) : 0;
+      img.setPixel(x, y, qRgb(v, v, (v + y * blueStep) % 256));
+    }
+  return img;
+}
+
 }  // namespace pv::test

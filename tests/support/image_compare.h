@@ -12,6 +12,10 @@ namespace pv::test {
 // A solid 24-bit picture (Format_RGB32) of the given colour.
 QImage SolidImage(int width, int height, QRgb colour);
 
+// A grey ramp (Format_RGB32) from 0 at the left to 255 at the right. With `blueStep`, the blue
+// component of row y is shifted by y * blueStep (modulo 256), so the rows differ in colour.
+QImage GradientImage(int width, int height, int blueStep = 0);
+
 }  // namespace pv::test
 
 #define EXPECT_IMAGES_EQ(actual, expected) EXPECT_TRUE(::pv::test::ImagesMatch((actual), (expected)))
