@@ -111,11 +111,17 @@ void TForm1::abbExecuteClick() {
 
   EndCutEditing();  // records the cut
 
-  // Insert position relative to the current output frame. Any answer but "after" inserts before.
+  // Insert position relative to the current output frame: "after" (2) behind it, "before" (1) at
+  // it. A dialog closed without an answer (0) makes nothing; the history is gone all the same.
   int insertAt = 0;
   if (LeadMNF.hasBitmapList()) {
     const int current = tbOutPre->value() - 1;
-    insertAt = prompts.insertPosition(frames, InsertPosText) == 2 ? current + 1 : current;
+    const int answer = prompts.insertPosition(frames, InsertPosText);
+    if (answer == 0) {
+      UpdateCommandState(evOutputFrames);
+      return;
+    }
+    insertAt = answer == 2 ? current + 1 : current;
   }
 
   {

@@ -92,6 +92,10 @@ void TForm1::abbFLoadClick() {
         frames = std::min(frames, kMaxOutputFrames - existing);
         if (LeadMNF.hasBitmapList()) {
           const int answer = prompts.insertPosition(frames, InsertPosText);
+          if (answer == 0) {  // closed without an answer: nothing is inserted
+            UpdateCommandState(evOutputFrames);
+            return;
+          }
           p = answer == 2 ? LeadMNF.bitmapListIndex() + 1 : LeadMNF.bitmapListIndex();
         }
         error = FileControl->ReadFrames(LeadWk1, LeadWk2);

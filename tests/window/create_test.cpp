@@ -157,9 +157,9 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
   };
   // Output frames 1, 2, 3 (from input frames 1..3), the position on 2; a run S = 5, E = 6.
   // "Before" (1) puts the run at the current frame's index, which moves behind it; "after" (2)
-  // behind it; a closed dialog (0) counts as "before".
+  // behind it; a dialog closed without an answer (0) makes nothing.
   for (const Case& c :
-       {Case{1, {1, 5, 6, 2, 3}, 3}, Case{2, {1, 2, 5, 6, 3}, 4}, Case{0, {1, 5, 6, 2, 3}, 3}}) {
+       {Case{1, {1, 5, 6, 2, 3}, 3}, Case{2, {1, 2, 5, 6, 3}, 4}, Case{0, {1, 2, 3}, 2}}) {
     SCOPED_TRACE(c.answer);
     TForm1& f = OpenWithMovie(6);
     Create(f, 0, 3, 1, 3);
@@ -172,8 +172,10 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
     EXPECT_EQ(prompts.callsOf(PromptCall::kInsertPosition).front().frameCount, 2);
     EXPECT_EQ(Run(f), c.run);
     EXPECT_EQ(f.tbOutPre->value(), c.current);
-    EXPECT_EQ(f.tbOutPre->maximum(), 5);
-    EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), 6);
+    EXPECT_EQ(f.tbOutPre->maximum(), static_cast<int>(c.run.size()));
+    EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), c.answer == 0 ? 2 : 6);
+    EXPECT_EQ(f.LeadMNF.bitmapListCount(), f.LeadCLF.bitmapListCount());
+    EXPECT_FALSE(f.abbUndo->isEnabled());  // the history was cleared before the question
     form.reset();
   }
 }

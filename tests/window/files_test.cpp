@@ -250,6 +250,29 @@ TEST_F(FilesTest, LoadAfterTheCurrentFrameShowsTheLastInserted) {
   EXPECT_EQ(f.tbGreen->value(), 0);
 }
 
+TEST_F(FilesTest, LoadStopsWhenTheInsertQuestionIsClosedWithoutAnAnswer) {
+  TForm1& f = OpenWithCatalogue();
+  FillOutputs(f, 4, 2);
+  f.abbDesideEfAClick();  // an undo snapshot, so that clearing the history shows
+  ASSERT_GT(f.UndoControl->SnapshotCount(), 0);
+  std::vector<std::vector<int>> before;
+  for (int i = 0; i < 4; ++i) before.push_back(Levels(f.LeadMNF.bitmapListItem(i)));
+  const QString path = Path(u"three.qla"_s);
+  WritePanelFile(path, 3, 27);
+  prompts.queueOpenFile(path);
+  prompts.queueInsertPosition(0);
+  f.abbFLoadClick();
+
+  EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
+  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
+  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(i)), before[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(f.tbOutPre->value(), 3);
+  EXPECT_EQ(f.MonoColorCode, 63);
+  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);  // cleared before the question, as before
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+}
+
 TEST_F(FilesTest, LoadIsCutToTheNinetyFrameLimit) {
   TForm1& f = OpenWithCatalogue();
   FillOutputs(f, 80, 79);
