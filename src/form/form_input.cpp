@@ -24,15 +24,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Passes only typed digits and backspace; keys that type no character pass untouched.
+// Passes only typed digits and backspace; keys that type no character, and the Delete key (whose
+// text is the DEL character), pass untouched.
 class DigitFilter final : public QObject {
  public:
   explicit DigitFilter(QObject* parent) : QObject(parent) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
-      if (!text.isEmpty()) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const QString text = key->text();
+      if (!text.isEmpty() && key->key() != Qt::Key_Delete) {
         const QChar c = text.front();
         const bool passes = text.size() == 1 && ((c >= u'0' && c <= u'9') || c == QChar(8));
         if (!passes) return true;

@@ -29,7 +29,7 @@ void Frame3D(QPainter& p, QRect& rect, const QColor& topLeft, const QColor& bott
 
 TABitBtn::TABitBtn(QWidget* parent) : QAbstractButton(parent) {
   color_ = palette().color(QPalette::Button);
-  setFocusPolicy(Qt::TabFocus);
+  setFocusPolicy(Qt::StrongFocus);  // a click takes the focus, as the platform's buttons do
 }
 
 QColor TABitBtn::Lighten(const QColor& c, int amount) {

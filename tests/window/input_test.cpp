@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <stdexcept>
@@ -306,6 +307,39 @@ TEST_F(InputWindow, TypingFrameNumbers) {
   f.MkFrm->setText(u"3"_s);
   Type(f.MkFrm, u"q"_s);
   EXPECT_EQ(f.MkFrm->text(), u"3"_s);
+}
+
+TEST_F(InputWindow, TheDeleteKeyEditsEveryNumberBox) {
+  TForm1& f = *form;
+  Import({Movie(u"hundred.avi"_s, {VideoStream(100, 0, 0, 8, 8)})});
+  for (QLineEdit* box : {f.FrmNo, f.MkFrm, f.OutPreFrm}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    box->setText(u"15"_s);
+    box->setCursorPosition(0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QCoreApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->text(), u"5"_s);
+  }
+}
+
+TEST_F(InputWindow, ClickingPlayLeavesAnEmptiedFrameBoxAndRestartsFromTheFirstFrame) {
+  TForm1& f = *form;
+  Import({Movie(u"m.avi"_s, {VideoStream(5, 0)})});
+  f.abbInFrameEndClick();
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.FrmNo->setFocus();
+  ASSERT_TRUE(f.FrmNo->hasFocus());
+  f.FrmNo->clear();
+
+  QTest::mouseClick(f.abbInFramePlay, Qt::LeftButton);  // as the user's click: focus on press
+
+  EXPECT_TRUE(f.abbInFramePlay->hasFocus());
+  EXPECT_TRUE(f.abbInFramePlay->Down());
+  EXPECT_TRUE(f.TimerIn->isActive());
+  EXPECT_EQ(f.tbInFrame->value(), 1);  // the box was restored to 5, the last frame: from the first
+  EXPECT_EQ(f.FrmNo->text(), u"1"_s);
+  f.abbInFrameStopClick();
 }
 
 TEST_F(InputWindow, PlaybackRunsToTheLastFrameAndStops) {
