@@ -130,7 +130,10 @@ void TForm1::abbOutPreDelClick() {
   DeleteOutputFrame(lists, tbOutPre->value() - 1);
   UpdateOutputRange();
   tbOutPreOnChange();
-  if (!LeadCLF.hasBitmapList()) cbEffect->setCurrentIndex(0);
+  if (!LeadCLF.hasBitmapList()) {
+    cbEffect->setCurrentIndex(0);
+    UpdateCommandState(evEffectChoice);  // "none" takes no strength: the bar goes
+  }
   UpdateCommandState(evOutputFrames);
 }
 
@@ -141,6 +144,7 @@ void TForm1::abbOutPreClrClick() {
   for (TLEAD* view : {&LeadColor, &LeadMono, &LeadEfColor, &LeadEfMono, &LeadFont}) view->clearBitmapList();
   UpdateOutputRange();
   cbEffect->setCurrentIndex(0);
+  UpdateCommandState(evEffectChoice);  // "none" takes no strength: the bar goes
   tbOutPreOnChange();
   UpdateCommandState(evOutputFrames);
 }

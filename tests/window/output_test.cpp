@@ -130,6 +130,26 @@ TEST_F(OutputTest, DeletingTheOnlyFrameDropsTheLists) {
   EXPECT_FALSE(f.LeadMono.hasBitmap());
 }
 
+TEST_F(OutputTest, TheStrengthBarGoesWhenTheLastFrameGoes) {
+  // Clear, and deleting the only frame: the effect box goes back to "none", which takes no strength.
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "clear" : "delete");
+    TForm1& f = OpenWithMovie(1);
+    MakeFrames(f, 1);
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.cbEffect->setCurrentIndex(2);  // contrast takes a strength
+    f.cbEffectChange(f.cbEffect);
+    ASSERT_FALSE(f.tbEffect->isHidden());
+    if (clear)
+      f.abbOutPreClrClick();
+    else
+      f.abbOutPreDelClick();
+    EXPECT_EQ(f.cbEffect->currentIndex(), 0);
+    EXPECT_TRUE(f.tbEffect->isHidden());
+    form.reset();
+  }
+}
+
 TEST_F(OutputTest, ClearEmptiesTheViewsAndEndsUndo) {
   TForm1& f = OpenWithMovie(3);
   MakeFrames(f, 3);
