@@ -164,8 +164,11 @@ void TForm1::SizePreview(LeadView* view, TLEAD& lead, const QWidget* holder) {
   const float sx = static_cast<float>(holder->width() - 2) / static_cast<float>(ViewWidth);
   const float sy = static_cast<float>(holder->height() - 2) / static_cast<float>(ViewHeight);
   const float s = sx < sy ? sx : sy;
+  // Blank: a picture of the face colour, and the same colour once the picture is gone.
+  const QRgb blank = QApplication::palette().color(QPalette::Button).rgb();
   lead.createBitmap(ViewWidth, ViewHeight, 24);
-  lead.fill(QApplication::palette().color(QPalette::Button).rgb());
+  lead.fill(blank);
+  lead.setBackColor(blank);
   const int w = static_cast<int>(static_cast<float>(ViewWidth) * s);
   const int h = static_cast<int>(static_cast<float>(ViewHeight) * s);
   view->setGeometry((holder->width() - w) / 2, (holder->height() - h) / 2, w, h);

@@ -12,6 +12,7 @@
 #include "colour/colour_conversion.h"
 #include "output/output_store.h"
 #include "support/fixtures.h"
+#include "support/image_compare.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/track_bar.h"
@@ -148,6 +149,26 @@ TEST_F(OutputTest, TheStrengthBarGoesWhenTheLastFrameGoes) {
     EXPECT_TRUE(f.tbEffect->isHidden());
     form.reset();
   }
+}
+
+TEST_F(OutputTest, PreviewsWithoutAFrameShowBlankAsAtStartUp) {
+  TForm1& f = OpenWithMovie(2);
+  const auto shot = [](LeadView* view) { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage blank = shot(f.LeadColorView);
+  ASSERT_EQ(blank.pixel(1, 1), blank.pixel(blank.width() / 2, blank.height() / 2));
+  // A cut editing started and ended with no output frames.
+  f.abbCutS->click();
+  f.abbCutS->click();
+  ASSERT_FALSE(f.StartCut.Editing);
+  for (LeadView* view : {f.LeadColorView, f.LeadMonoView}) EXPECT_IMAGES_EQ(shot(view), blank);
+
+  // The effect previews after Clear.
+  MakeFrames(f, 2);
+  f.PageControl1->setCurrentWidget(f.TabSheet2);
+  ASSERT_TRUE(f.LeadEfColor.hasBitmap());
+  f.abbOutPreClrClick();
+  for (LeadView* view : {f.LeadEfColorView, f.LeadEfMonoView, f.LeadColorView, f.LeadMonoView})
+    EXPECT_IMAGES_EQ(shot(view), blank);
 }
 
 TEST_F(OutputTest, ClearEmptiesTheViewsAndEndsUndo) {
