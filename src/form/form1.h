@@ -405,8 +405,8 @@ class TForm1 : public QWidget {
   void SelectScaleText(const QString& text);  // first item with that text; no handler runs
   void SelectNearestScale(int zoom);
   void cbScaleOnChange(QObject* sender);  // sender nullptr: run from code
-  // The number of the scale box's item; 100 while the box has no item. Throws std::runtime_error
-  // when the item is not a whole number.
+  // The number of the scale box's item; 100 while the box has no item or when the item is not a
+  // whole number.
   int ScaleBoxValue() const;
   // ==== end view ===============================================================================
 

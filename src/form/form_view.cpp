@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-#include <stdexcept>
 #include <vector>
 
 #include "form/form1.h"
@@ -28,10 +27,7 @@ int ScaleItemValue(const QComboBox& box, int index) {
 
 int TForm1::ScaleBoxValue() const {
   if (cbScale->currentIndex() < 0) return 100;
-  bool ok = false;
-  const int v = cbScale->currentText().toInt(&ok);
-  if (!ok) throw std::runtime_error("the scale item is not a whole number");
-  return v;
+  return ScaleItemValue(*cbScale, cbScale->currentIndex());
 }
 
 void TForm1::ShowInputFrame(int mode) {

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <stdexcept>
 #include <vector>
 
 #include "input/loader.h"
@@ -445,7 +444,22 @@ TEST_F(InputWindow, NearestScaleInAscendingAndDescendingLists) {
   f.cbScale->clear();
   f.cbScale->addItems({u"abc"_s});
   f.cbScale->setCurrentIndex(0);
-  EXPECT_THROW(f.ScaleBoxValue(), std::runtime_error);
+  EXPECT_EQ(f.ScaleBoxValue(), 100);
+}
+
+TEST_F(InputWindow, ANonNumericScaleItemImportsAtOneHundredPercent) {
+  QByteArray catalogue = ReadFile(u"picvane.MSG"_s);
+  ASSERT_TRUE(catalogue.contains("2=100\n"));
+  catalogue.replace("2=100\n", "2=hundred\n");
+  WriteFile(u"picvane.MSG"_s, catalogue);
+  form.reset();
+  TForm1& f = Open();
+  ASSERT_EQ(f.cbScale->currentText(), u"hundred"_s);
+  Import({Still(u"a.png"_s, kRed, 40, 20)});
+  EXPECT_FALSE(f.Terminated());
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
+  EXPECT_EQ(f.FrameControl->Current()->Scale, 100);
+  EXPECT_EQ(f.LeadIn.paintZoomFactor(), 100);
 }
 
 TEST_F(InputWindow, EachFileKeepsItsOwnZoom) {
