@@ -10,7 +10,11 @@ namespace pv {
 
 Q_LOGGING_CATEGORY(lcApplication, "picvane.application")
 
-PicvaneApplication::PicvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+PicvaneApplication::PicvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // No display name: the platform would append it to every window title, and the main window's
+  // title is exactly the caption of the settings.
+  QCoreApplication::setApplicationName(QStringLiteral("Picvane"));
+}
 
 bool PicvaneApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -13,8 +13,6 @@ int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   try {
     pv::PicvaneApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Picvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Picvane"));
     try {
       pv::QtPrompts prompts;
       pv::TForm1 form(prompts, QCoreApplication::applicationFilePath());

@@ -2,6 +2,7 @@
 // application object, which shows the fatal-error report and ends the application.
 #include <QEvent>
 #include <QTemporaryDir>
+#include <qpa/qplatformwindow.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,21 @@ TEST(PicvaneApplication, HandsEscapingExceptionsToTheMainWindow) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconError);
   EXPECT_EQ(boxes[0].text, QStringLiteral("\r\n")) << "no catalogue: only the line break";
+}
+
+// The title formatting of the platform windows (the X11 platform shows titles through it).
+struct PlatformTitle : QPlatformWindow {
+  using QPlatformWindow::formatWindowTitle;
+};
+
+TEST(PicvaneApplication, WindowTitlesAreShownExactlyAsSet) {
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  PicvaneApplication app(argc, argv);
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Picvane"));
+  const QString caption = QStringLiteral("Default Caption");
+  EXPECT_EQ(PlatformTitle::formatWindowTitle(caption, QStringLiteral(" \u2014 ")), caption);
 }
 
 }  // namespace

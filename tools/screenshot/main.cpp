@@ -15,7 +15,6 @@
 int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   pv::PicvaneApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Picvane"));
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty()) {
     std::fputs("usage: picvane-screenshot OUT.png [picture...] (run beside the built picvane)\n", stderr);
