@@ -139,6 +139,11 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
 }
 
 TForm1::~TForm1() {
+  // Hidden while every member is still there: hiding moves the focus away, and a number box's
+  // focus-out handler uses the frame store and the views.
+  TimerIn->stop();
+  TimerOutPre->stop();
+  hide();
   // The views refer to holders that are members of this class; they go first.
   for (LeadView* v :
        {LeadInView, LeadColorView, LeadMonoView, LeadEfColorView, LeadEfMonoView, LeadFontView}) {

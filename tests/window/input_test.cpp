@@ -341,6 +341,19 @@ TEST_F(InputWindow, ClickingPlayLeavesAnEmptiedFrameBoxAndRestartsFromTheFirstFr
   f.abbInFrameStopClick();
 }
 
+TEST_F(InputWindow, AShownWindowWithAFocusedFrameBoxIsDestroyedCleanly) {
+  // Destroying a shown window hides it, and the frame box's focus-out handler runs then: it must
+  // still find the frame store and the views (it ended the test program with a null store).
+  TForm1& f = *form;
+  Import({Movie(u"m.avi"_s, {VideoStream(5, 0)})});
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.FrmNo->setFocus();
+  ASSERT_TRUE(f.FrmNo->hasFocus());
+  f.FrmNo->clear();
+  form.reset();
+}
+
 TEST_F(InputWindow, PlaybackRunsToTheLastFrameAndStops) {
   TForm1& f = *form;
   Import({Movie(u"m.avi"_s, {VideoStream(5, 0)})});
