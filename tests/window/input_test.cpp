@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "input/loader.h"
@@ -391,15 +393,28 @@ TEST_F(InputWindow, PlaybackRunsToTheLastFrameAndStops) {
 }
 
 TEST_F(InputWindow, AnExceptionWhileStartingPlaybackEndsTheProgram) {
+  // A picture source that fails with an exception: the frame store it feeds is swapped in.
+  struct ThrowingSource final : PictureSource {
+    bool armed = false;
+    int LoadPicture(TLEAD& control, const QString& fileName, int first, int count) override {
+      if (armed) throw std::runtime_error("read failed");
+      return DefaultPictureSource().LoadPicture(control, fileName, first, count);
+    }
+    int FrameCountOf(const QString&) override { return 1; }
+  };
+  static ThrowingSource source;
   TForm1& f = *form;
-  Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen)});
-  f.abbCutS->click();
-  // Recording the cut when playback starts reads the scale box, whose item is no number now.
-  f.cbScale->setItemText(f.cbScale->currentIndex(), u"big"_s);
+  const QString a = Still(u"a.png"_s, kRed), b = Still(u"b.png"_s, kGreen);
+  Import({a, b});
+  ASSERT_EQ(f.FrmNo->text(), u"2"_s);
+  f.FrameControl = std::make_unique<TFrameControl>(source);
+  f.FrameControl->InsertAfter(a, 100);
+  f.FrameControl->InsertAfter(b, 100);
+  source.armed = true;
   bool ended = false;
   f.terminateApplication = [&] { ended = true; };
   prompts.clearCalls();
-  f.abbInFramePlayClick();
+  f.abbInFramePlayClick();  // on the last frame: back to the first, which is read
   EXPECT_TRUE(ended);
   EXPECT_TRUE(f.Terminated());
   ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
