@@ -432,5 +432,34 @@ TEST_F(ConvertRun, ExecutableExitStatus) {
   EXPECT_EQ(ReadBack(Path(u"ok.qla"_s)).size(), 5u);
 }
 
+// The shipped thumbnailer entry, its placeholders filled in as a file manager does, runs the
+// converter to a thumbnail.
+TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
+  QFile entry(qEnvironmentVariable("PV_SOURCE_DIR") + u"/data/picvane.thumbnailer"_s);
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList exec;
+  QString mimeTypes;
+  for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n')) {
+    if (line.startsWith(u"Exec="_s)) exec = line.mid(5).split(u' ', Qt::SkipEmptyParts);
+    if (line.startsWith(u"MimeType="_s)) mimeTypes = line.mid(9);
+  }
+  EXPECT_EQ(mimeTypes, u"application/x-picvane-still;application/x-picvane-animation;"_s);
+  ASSERT_FALSE(exec.isEmpty());
+  EXPECT_EQ(exec.takeFirst(), u"picvane-convert"_s);
+
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --colour 0,0,3 -o @DIR/blue.qll"_s), 0) << errText.toStdString();
+  for (QString& a : exec) {
+    a.replace(u"%i"_s, Path(u"blue.qll"_s));
+    a.replace(u"%o"_s, Path(u"thumb.png"_s));
+    a.replace(u"%s"_s, u"256"_s);
+  }
+  QProcess p;
+  p.start(QStringLiteral(PV_CONVERT_EXECUTABLE), exec);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_IMAGES_EQ(QImage(Path(u"thumb.png"_s)), test::SolidImage(256, 86, qRgb(0, 0, 255)));
+}
+
 }  // namespace
 }  // namespace pv::convert
