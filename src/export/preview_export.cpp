@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "imaging/lead.h"
 #include "input/ffmpeg_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
+#include <libavutil/crc.h>
 }
 
 namespace pv {
@@ -25,7 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 Q_LOGGING_CATEGORY(lcExport, "pv.export")
 
 constexpr int kGapIndex = 4;
-constexpr int kIoBufferBytes = 64 * 1024;
 
 QString FfmpegError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -92,18 +91,28 @@ std::vector<bool> DotMask(int scale, ExportLook look) {
 }
 
 QImage Render(const QImage& levels, const QList<QRgb>& table, int scale, const std::vector<bool>& mask) {
-  QImage out(levels.width() * scale, levels.height() * scale, QImage::Format_Indexed8);
+  const int w = levels.width();
+  const int h = levels.height();
+  QImage out(w * scale, h * scale, QImage::Format_Indexed8);
   if (out.isNull()) return out;
   out.setColorTable(table);
-  for (int y = 0; y < levels.height(); ++y) {
+  const auto rowBytes = static_cast<size_t>(w) * static_cast<size_t>(scale);
+  const auto maskRow = [&](int sy) { return mask.begin() + static_cast<ptrdiff_t>(sy) * scale; };
+  for (int y = 0; y < h; ++y) {
     const uchar* src = levels.constScanLine(y);
     for (int sy = 0; sy < scale; ++sy) {
       uchar* dst = out.scanLine(y * scale + sy);
-      const size_t maskRow = static_cast<size_t>(sy * scale);
-      for (int x = 0; x < levels.width(); ++x) {
+      // A sub-row whose mask row repeats an earlier one repeats that pixel row.
+      int same = 0;
+      while (same < sy && !std::equal(maskRow(same), maskRow(same) + scale, maskRow(sy))) ++same;
+      if (same < sy) {
+        std::memcpy(dst, out.constScanLine(y * scale + same), rowBytes);
+        continue;
+      }
+      const auto cellMask = maskRow(sy);
+      for (int x = 0; x < w; ++x) {
         uchar* cell = dst + static_cast<ptrdiff_t>(x) * scale;
-        for (int sx = 0; sx < scale; ++sx)
-          cell[sx] = mask[maskRow + static_cast<size_t>(sx)] ? src[x] : kGapIndex;
+        for (int sx = 0; sx < scale; ++sx) cell[sx] = cellMask[sx] ? src[x] : kGapIndex;
       }
     }
   }
@@ -118,160 +127,219 @@ QList<QRgb> TableOf(const std::array<QRgb, 4>& ramp) {
           qRgb(qRed(kDotGapColour), qGreen(kDotGapColour), qBlue(kDotGapColour))};
 }
 
-// A seekable output in memory (the APNG muxer goes back to write the frame count).
-struct MemorySink {
-  QByteArray bytes;
-  qint64 position = 0;
-
-  static int Write(void* opaque, uint8_t* data, int size) {
-    auto* sink = static_cast<MemorySink*>(opaque);
-    const qint64 end = sink->position + size;
-    if (end > sink->bytes.size()) sink->bytes.resize(end);
-    std::memcpy(sink->bytes.data() + sink->position, data, static_cast<size_t>(size));
-    sink->position = end;
-    return size;
-  }
-  static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* sink = static_cast<MemorySink*>(opaque);
-    qint64 target = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE:
-        return sink->bytes.size();
-      case SEEK_SET:
-        target = offset;
-        break;
-      case SEEK_CUR:
-        target = sink->position + offset;
-        break;
-      case SEEK_END:
-        target = sink->bytes.size() + offset;
-        break;
-      default:
-        return AVERROR(EINVAL);
-    }
-    if (target < 0) return AVERROR(EINVAL);
-    sink->position = target;
-    return target;
-  }
-};
-
-struct Muxing {
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVIOContext* io = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
-  AVStream* stream = nullptr;
-
-  ~Muxing() {
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&codec);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
-    avformat_free_context(format);
-  }
-
-  // Moves every packet the encoder has ready into the muxer.
-  int drain(int64_t ticksPerFrame) {
-    for (;;) {
-      const int r = avcodec_receive_packet(codec, packet);
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
-      if (r < 0) return r;
-      packet->duration = ticksPerFrame;
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      const int w = av_write_frame(format, packet);
-      av_packet_unref(packet);
-      if (w < 0) return w;
-    }
-  }
-};
-
 ExportResult Fail(ExportResult::Code code, const QString& text) {
   qCWarning(lcExport, "%s", qUtf8Printable(text));
   return {code, text};
 }
 
-// Encodes and muxes the rendered frames into `out`.
+// The longest run of frames one encoder thread takes on.
+constexpr int kMinFramesPerThread = 4;
+constexpr unsigned kMaxEncoderThreads = 8;
+
+// Each picture as a one-frame image file of the encoder `id` (GIF or PNG), encoded on several
+// threads: an exported animation is a run of whole frames, so no frame depends on another.
+ExportResult EncodeFrames(const std::vector<QImage>& pictures, AVCodecID id, std::vector<QByteArray>& files) {
+  const AVCodec* encoder = avcodec_find_encoder(id);
+  if (!encoder)
+    return Fail(ExportResult::kEncoder,
+                u"this FFmpeg has no %1 encoder"_s.arg(QLatin1String(avcodec_get_name(id))));
+  const int count = static_cast<int>(pictures.size());
+  files.assign(pictures.size(), QByteArray());
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const int threads = static_cast<int>(std::clamp<unsigned>(
+      static_cast<unsigned>(count / kMinFramesPerThread), 1u, std::min(hardware, kMaxEncoderThreads)));
+  std::vector<int> errors(static_cast<size_t>(threads), 0);
+
+  const auto encodeRange = [&](int t, int first, int last) {
+    AVCodecContext* codec = avcodec_alloc_context3(encoder);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    int& error = errors[static_cast<size_t>(t)];
+    const QImage& sample = pictures.front();
+    if (!codec || !frame || !packet) error = AVERROR(ENOMEM);
+    if (error == 0) {
+      codec->width = sample.width();
+      codec->height = sample.height();
+      codec->pix_fmt = AV_PIX_FMT_PAL8;
+      codec->time_base = AVRational{1, 100};
+      AVDictionary* options = nullptr;
+      if (id == AV_CODEC_ID_GIF) {
+        av_dict_set(&options, "gifimage", "1", 0);  // a whole one-frame GIF per packet
+        av_dict_set(&options, "gifflags", "0", 0);  // full frames, no transparency
+      } else {
+        codec->compression_level = 1;  // flat blocks of few colours; more effort buys little
+      }
+      error = avcodec_open2(codec, encoder, &options);
+      av_dict_free(&options);
+    }
+    if (error == 0) {
+      frame->format = AV_PIX_FMT_PAL8;
+      frame->width = sample.width();
+      frame->height = sample.height();
+      error = av_frame_get_buffer(frame, 0);
+    }
+    for (int i = first; i < last && error == 0; ++i) {
+      const QImage& picture = pictures[static_cast<size_t>(i)];
+      if ((error = av_frame_make_writable(frame)) < 0) break;
+      for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], picture.constScanLine(y),
+                    static_cast<size_t>(picture.width()));
+      auto* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
+      std::fill(palette, palette + AVPALETTE_COUNT, 0xFF000000u);  // opaque: no entry reads as transparent
+      const QList<QRgb> table = picture.colorTable();
+      for (qsizetype k = 0; k < table.size() && k < AVPALETTE_COUNT; ++k) palette[k] = 0xFF000000u | table[k];
+      frame->pts = i;
+      if ((error = avcodec_send_frame(codec, frame)) < 0) break;
+      if ((error = avcodec_receive_packet(codec, packet)) < 0) break;
+      files[static_cast<size_t>(i)] = QByteArray(reinterpret_cast<const char*>(packet->data), packet->size);
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+  };
+
+  {
+    std::vector<std::jthread> workers;
+    const int per = (count + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t)
+      workers.emplace_back(encodeRange, t, t * per, std::min(count, (t + 1) * per));
+    encodeRange(0, 0, std::min(count, per));
+  }
+  for (int error : errors)
+    if (error < 0)
+      return Fail(ExportResult::kEncoder, u"the frames could not be encoded (%1)"_s.arg(FfmpegError(error)));
+  return {};
+}
+
+void AppendLe16(QByteArray& out, int v) {
+  out.append(static_cast<char>(v & 0xFF));
+  out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void AppendBe32(QByteArray& out, quint32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
+}
+
+const ExportResult kMalformedFrame{ExportResult::kEncoder, u"the encoder gave a frame that cannot be read"_s};
+
+// A GIF of one frame each: the first file's header and colour table, the loop block, then every
+// file's image block after its own graphic control block.
+ExportResult AssembleGif(const std::vector<QByteArray>& files, int hundredths, QByteArray& out) {
+  const auto headerBytes = [](const QByteArray& f) -> qsizetype {
+    if (f.size() < 13 || !f.startsWith("GIF")) return -1;
+    const auto flags = static_cast<uchar>(f[10]);
+    return 13 + ((flags & 0x80) ? 3 * (qsizetype{2} << (flags & 0x07)) : 0);
+  };
+  const qsizetype header = headerBytes(files.front());
+  if (header < 0 || header > files.front().size()) return kMalformedFrame;
+  out = files.front().left(header);
+  out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loop forever
+  for (const QByteArray& f : files) {
+    qsizetype at = headerBytes(f);
+    if (at < 0) return kMalformedFrame;
+    while (at + 1 < f.size() && static_cast<uchar>(f[at]) == 0x21) {  // extensions of the single frame
+      at += 2;
+      while (at < f.size() && f[at] != 0) at += 1 + static_cast<uchar>(f[at]);
+      ++at;
+    }
+    qsizetype end = f.size();
+    if (end > at && static_cast<uchar>(f[end - 1]) == 0x3B) --end;  // its trailer
+    if (at >= end || static_cast<uchar>(f[at]) != 0x2C) return kMalformedFrame;
+    out.append("\x21\xF9\x04\x04", 4);  // graphic control: keep the frame, no transparency
+    AppendLe16(out, hundredths);
+    out.append("\x00\x00", 2);
+    out.append(f.constData() + at, end - at);
+  }
+  out.append('\x3B');
+  return {};
+}
+
+void AppendChunk(QByteArray& out, const char* type, const QByteArray& data) {
+  AppendBe32(out, static_cast<quint32>(data.size()));
+  const qsizetype start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  const AVCRC* table = av_crc_get_table(AV_CRC_32_IEEE_LE);
+  const uint32_t crc = ~av_crc(table, ~0u, reinterpret_cast<const uint8_t*>(out.constData() + start),
+                               static_cast<size_t>(out.size() - start));
+  AppendBe32(out, crc);
+}
+
+// An APNG of one PNG each: the first file's chunks before its image data, the animation control,
+// then per frame a frame control and the file's image data (frame data after the first).
+ExportResult AssembleApng(const std::vector<QByteArray>& files, int width, int height, int delayMs,
+                          QByteArray& out) {
+  struct Chunk {
+    QByteArray type;
+    QByteArray data;
+  };
+  const auto chunksOf = [](const QByteArray& f, std::vector<Chunk>& chunks) {
+    if (!f.startsWith("\x89PNG\r\n\x1a\n")) return false;
+    for (qsizetype at = 8; at + 12 <= f.size();) {
+      const quint32 length = (static_cast<quint32>(static_cast<uchar>(f[at])) << 24) |
+                             (static_cast<quint32>(static_cast<uchar>(f[at + 1])) << 16) |
+                             (static_cast<quint32>(static_cast<uchar>(f[at + 2])) << 8) |
+                             static_cast<uchar>(f[at + 3]);
+      if (length > static_cast<quint32>(f.size() - at - 12)) return false;
+      chunks.push_back({f.mid(at + 4, 4), f.mid(at + 8, length)});
+      at += 12 + length;
+    }
+    return !chunks.empty() && chunks.front().type == "IHDR";
+  };
+  out = QByteArray("\x89PNG\r\n\x1a\n", 8);
+  quint32 sequence = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::vector<Chunk> chunks;
+    if (!chunksOf(files[i], chunks)) return kMalformedFrame;
+    if (i == 0) {
+      for (const Chunk& c : chunks) {
+        if (c.type == "IDAT" || c.type == "IEND") break;
+        AppendChunk(out, c.type.constData(), c.data);
+        if (c.type == "IHDR") {
+          QByteArray control;
+          AppendBe32(control, static_cast<quint32>(files.size()));
+          AppendBe32(control, 0);  // plays: forever
+          AppendChunk(out, "acTL", control);
+        }
+      }
+    }
+    QByteArray control;
+    AppendBe32(control, sequence++);
+    AppendBe32(control, static_cast<quint32>(width));
+    AppendBe32(control, static_cast<quint32>(height));
+    AppendBe32(control, 0);  // x offset
+    AppendBe32(control, 0);  // y offset
+    control.append(static_cast<char>((delayMs >> 8) & 0xFF));
+    control.append(static_cast<char>(delayMs & 0xFF));
+    control.append("\x03\xE8", 2);  // delay in thousandths
+    control.append("\x00\x00", 2);  // dispose: none; blend: source
+    AppendChunk(out, "fcTL", control);
+    for (const Chunk& c : chunks) {
+      if (c.type != "IDAT") continue;
+      if (i == 0) {
+        AppendChunk(out, "IDAT", c.data);
+      } else {
+        QByteArray data;
+        AppendBe32(data, sequence++);
+        data.append(c.data);
+        AppendChunk(out, "fdAT", data);
+      }
+    }
+  }
+  AppendChunk(out, "IEND", {});
+  return {};
+}
+
+// Encodes the rendered frames and puts them into one animation file's bytes.
 ExportResult Encode(const std::vector<QImage>& frames, AnimationFormat format, int delayMs, QByteArray& out) {
   RouteFfmpegMessagesToLog();
   const bool gif = format == AnimationFormat::kGif;
-  const auto encoderFailed = [](const char* what, int code) {
-    return Fail(ExportResult::kEncoder,
-                u"the animation could not be encoded (%1: %2)"_s.arg(QLatin1String(what), FfmpegError(code)));
-  };
-  Muxing m;
-  const AVOutputFormat* muxer = av_guess_format(gif ? "gif" : "apng", nullptr, nullptr);
-  const AVCodec* encoder = avcodec_find_encoder(gif ? AV_CODEC_ID_GIF : AV_CODEC_ID_APNG);
-  if (!muxer || !encoder)
-    return Fail(ExportResult::kEncoder, u"this FFmpeg has no %1 encoder"_s.arg(gif ? u"GIF"_s : u"APNG"_s));
-  if (const int r = avformat_alloc_output_context2(&m.format, muxer, nullptr, nullptr); r < 0)
-    return encoderFailed("muxer", r);
-  m.stream = avformat_new_stream(m.format, nullptr);
-  m.codec = avcodec_alloc_context3(encoder);
-  m.frame = av_frame_alloc();
-  m.packet = av_packet_alloc();
-  if (!m.stream || !m.codec || !m.frame || !m.packet) return encoderFailed("allocation", AVERROR(ENOMEM));
-
-  // GIF counts delays in hundredths of a second, APNG here in milliseconds.
-  const AVRational timeBase = gif ? AVRational{1, 100} : AVRational{1, 1000};
-  const int64_t ticks = gif ? std::max<int64_t>(1, (delayMs + 5) / 10) : delayMs;
-  const QImage& first = frames.front();
-  m.codec->width = first.width();
-  m.codec->height = first.height();
-  m.codec->pix_fmt = AV_PIX_FMT_PAL8;
-  m.codec->time_base = timeBase;
-  m.codec->framerate = AVRational{timeBase.den, static_cast<int>(ticks) * timeBase.num};
-  if (!gif) m.codec->compression_level = 1;  // the frames are flat blocks; more effort buys little
-  if (m.format->oformat->flags & AVFMT_GLOBALHEADER) m.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (const int r = avcodec_open2(m.codec, encoder, nullptr); r < 0) return encoderFailed("encoder", r);
-  if (const int r = avcodec_parameters_from_context(m.stream->codecpar, m.codec); r < 0)
-    return encoderFailed("parameters", r);
-  m.stream->time_base = timeBase;
-
-  MemorySink sink;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-  if (!buffer) return encoderFailed("allocation", AVERROR(ENOMEM));
-  m.io = avio_alloc_context(buffer, kIoBufferBytes, 1, &sink, nullptr, &MemorySink::Write, &MemorySink::Seek);
-  if (!m.io) {
-    av_free(buffer);
-    return encoderFailed("allocation", AVERROR(ENOMEM));
-  }
-  m.format->pb = m.io;
-  m.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, gif ? "loop" : "plays", "0", 0);  // loop forever
-  const int header = avformat_write_header(m.format, &options);
-  av_dict_free(&options);
-  if (header < 0) return encoderFailed("header", header);
-
-  m.frame->format = AV_PIX_FMT_PAL8;
-  m.frame->width = first.width();
-  m.frame->height = first.height();
-  if (const int r = av_frame_get_buffer(m.frame, 0); r < 0) return encoderFailed("frame", r);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const QImage& picture = frames[i];
-    if (const int r = av_frame_make_writable(m.frame); r < 0) return encoderFailed("frame", r);
-    for (int y = 0; y < picture.height(); ++y)
-      std::memcpy(m.frame->data[0] + static_cast<ptrdiff_t>(y) * m.frame->linesize[0],
-                  picture.constScanLine(y), static_cast<size_t>(picture.width()));
-    auto* palette = reinterpret_cast<uint32_t*>(m.frame->data[1]);
-    std::fill(palette, palette + AVPALETTE_COUNT, 0u);
-    const QList<QRgb> table = picture.colorTable();
-    for (qsizetype k = 0; k < table.size() && k < AVPALETTE_COUNT; ++k) palette[k] = 0xFF000000u | table[k];
-    m.frame->pts = static_cast<int64_t>(i) * ticks;
-    if (const int r = avcodec_send_frame(m.codec, m.frame); r < 0) return encoderFailed("frame", r);
-    if (const int r = m.drain(ticks); r < 0) return encoderFailed("packet", r);
-  }
-  if (const int r = avcodec_send_frame(m.codec, nullptr); r < 0) return encoderFailed("flush", r);
-  if (const int r = m.drain(ticks); r < 0) return encoderFailed("packet", r);
-  if (const int r = av_write_trailer(m.format); r < 0) return encoderFailed("trailer", r);
-  avio_flush(m.io);
-  if (m.io->error < 0) return encoderFailed("output", m.io->error);
-  out = std::move(sink.bytes);
-  return {};
+  std::vector<QByteArray> files;
+  if (ExportResult r = EncodeFrames(frames, gif ? AV_CODEC_ID_GIF : AV_CODEC_ID_PNG, files); !r.ok())
+    return r;
+  if (gif) return AssembleGif(files, std::max(1, (delayMs + 5) / 10), out);
+  return AssembleApng(files, frames.front().width(), frames.front().height(), delayMs, out);
 }
 
 }  // namespace

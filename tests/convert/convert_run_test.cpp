@@ -435,7 +435,7 @@ TEST_F(ConvertRun, ExecutableExitStatus) {
 // The shipped thumbnailer entry, its placeholders filled in as a file manager does, runs the
 // converter to a thumbnail.
 TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
-  QFile entry(qEnvironmentVariable("PV_SOURCE_DIR") + u"/data/picvane.thumbnailer"_s);
+  QFile entry(QStringLiteral(PV_THUMBNAILER_ENTRY));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
   QStringList exec;
   QString mimeTypes;
