@@ -380,13 +380,21 @@ ExportResult ExportAnimation(const ExportRequest& request) {
                     .arg(kMinExportDelayMs)
                     .arg(kMaxExportDelayMs));
 
+  const QSize size = request.frames.front().size();
+  const qint64 pixels = static_cast<qint64>(size.width()) * size.height() * request.scale * request.scale *
+                        static_cast<qint64>(request.frames.size());
+  if (pixels > kMaxExportPixels)
+    return Fail(
+        ExportResult::kBadRequest,
+        u"%1 frames at scale %2 are too large to export; choose a smaller scale"_s.arg(request.frames.size())
+            .arg(request.scale));
+
   // Opened first, so that a target that cannot be written fails before any work.
   QSaveFile file(request.path);
   if (!file.open(QIODevice::WriteOnly))
     return Fail(ExportResult::kCannotWrite,
                 u"%1 cannot be created (%2)"_s.arg(request.path, file.errorString()));
 
-  const QSize size = request.frames.front().size();
   const QList<QRgb> table = TableOf(request.ramp);
   const std::vector<bool> mask = DotMask(request.scale, request.look);
   std::vector<QImage> rendered;

@@ -25,6 +25,8 @@ inline constexpr int kDefaultExportDelayMs = 100;  // the preview's own rate
 inline constexpr int kMinExportDelayMs = 10;
 inline constexpr int kMaxExportDelayMs = 60000;
 inline constexpr QRgb kDotGapColour = 0x000000u;
+// The rendered frames of one export are held at once; beyond this many pixels in all it is refused.
+inline constexpr qint64 kMaxExportPixels = 512LL * 1024 * 1024;
 
 struct ExportRequest {
   // Mono frames: Indexed8 pictures whose pixel value is the level 0..3 (as the output list and the
@@ -41,10 +43,10 @@ struct ExportRequest {
 struct ExportResult {
   enum Code {
     kOk = 0,
-    kBadRequest,   // no frames, frames of different sizes, scale or delay out of range
+    kBadRequest,   // no frames, frames of different sizes, scale or delay out of range, too large
     kBadFormat,    // the name's extension names neither format
     kCannotWrite,  // the file cannot be created or written
-    kEncoder,      // the encoder or muxer failed
+    kEncoder,      // the encoder failed
   };
   Code code = kOk;
   QString text;  // one line for the user when not ok

@@ -220,6 +220,12 @@ TEST_F(Export, FailuresGiveAResultWithAText) {
       {"scale 0", [](ExportRequest& r) { r.scale = 0; }, ExportResult::kBadRequest},
       {"scale 33", [](ExportRequest& r) { r.scale = kMaxExportScale + 1; }, ExportResult::kBadRequest},
       {"delay 9", [](ExportRequest& r) { r.delayMs = kMinExportDelayMs - 1; }, ExportResult::kBadRequest},
+      {"too many pixels",
+       [](ExportRequest& r) {
+         r.frames.assign(90, MonoFrame(0));
+         r.scale = kMaxExportScale;
+       },
+       ExportResult::kBadRequest},
       {"unknown extension", [](ExportRequest& r) { r.path.replace(u".gif"_s, u".bmp"_s); },
        ExportResult::kBadFormat},
       {"missing folder", [this](ExportRequest& r) { r.path = Path(u"gone/x.gif"_s); },
