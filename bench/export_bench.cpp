@@ -54,10 +54,22 @@ void BM_Export(benchmark::State& state, const QString& name, pv::ExportLook look
   }
   state.counters["bytes"] = static_cast<double>(QFileInfo(request.path).size());
 }
-BENCHMARK_CAPTURE(BM_Export, gif_plain, u"a.gif"_s, pv::ExportLook::kPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Export, gif_dots, u"b.gif"_s, pv::ExportLook::kDots)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Export, apng_plain, u"a.png"_s, pv::ExportLook::kPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Export, apng_dots, u"b.png"_s, pv::ExportLook::kDots)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Export, gif_plain, u"a.gif"_s, pv::ExportLook::kPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, gif_dots, u"b.gif"_s, pv::ExportLook::kDots)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, apng_plain, u"a.png"_s, pv::ExportLook::kPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, apng_dots, u"b.png"_s, pv::ExportLook::kDots)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The frames shown in the ramp and scaled by Qt, as raw RGB in memory.
 QImage Shown(const QImage& mono) {
@@ -79,7 +91,7 @@ void BM_BaselineRawRgb(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(raw.size());
 }
-BENCHMARK(BM_BaselineRawRgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawRgb)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BaselinePngs(benchmark::State& state) {
   qint64 bytes = 0;
@@ -95,7 +107,7 @@ void BM_BaselinePngs(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_BaselinePngs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselinePngs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

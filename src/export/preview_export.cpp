@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -136,15 +137,16 @@ ExportResult Fail(ExportResult::Code code, const QString& text) {
 constexpr int kMinFramesPerThread = 4;
 constexpr unsigned kMaxEncoderThreads = 8;
 
-// Each picture as a one-frame image file of the encoder `id` (GIF or PNG), encoded on several
-// threads: an exported animation is a run of whole frames, so no frame depends on another.
-ExportResult EncodeFrames(const std::vector<QImage>& pictures, AVCodecID id, std::vector<QByteArray>& files) {
+// Pictures 0 .. count - 1 of `picture` (Indexed8, all of `size`), each as a one-frame image file
+// of the encoder `id` (GIF or PNG). Pictures are made and encoded on several threads: an exported
+// animation is a run of whole frames, so no frame depends on another.
+ExportResult EncodeFrames(int count, QSize size, const std::function<QImage(int)>& picture, AVCodecID id,
+                          std::vector<QByteArray>& files) {
   const AVCodec* encoder = avcodec_find_encoder(id);
   if (!encoder)
     return Fail(ExportResult::kEncoder,
                 u"this FFmpeg has no %1 encoder"_s.arg(QLatin1String(avcodec_get_name(id))));
-  const int count = static_cast<int>(pictures.size());
-  files.assign(pictures.size(), QByteArray());
+  files.assign(static_cast<size_t>(count), QByteArray());
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const int threads = static_cast<int>(std::clamp<unsigned>(
       static_cast<unsigned>(count / kMinFramesPerThread), 1u, std::min(hardware, kMaxEncoderThreads)));
@@ -155,11 +157,10 @@ ExportResult EncodeFrames(const std::vector<QImage>& pictures, AVCodecID id, std
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     int& error = errors[static_cast<size_t>(t)];
-    const QImage& sample = pictures.front();
     if (!codec || !frame || !packet) error = AVERROR(ENOMEM);
     if (error == 0) {
-      codec->width = sample.width();
-      codec->height = sample.height();
+      codec->width = size.width();
+      codec->height = size.height();
       codec->pix_fmt = AV_PIX_FMT_PAL8;
       codec->time_base = AVRational{1, 100};
       AVDictionary* options = nullptr;
@@ -174,19 +175,20 @@ ExportResult EncodeFrames(const std::vector<QImage>& pictures, AVCodecID id, std
     }
     if (error == 0) {
       frame->format = AV_PIX_FMT_PAL8;
-      frame->width = sample.width();
-      frame->height = sample.height();
+      frame->width = size.width();
+      frame->height = size.height();
       error = av_frame_get_buffer(frame, 0);
     }
     for (int i = first; i < last && error == 0; ++i) {
-      const QImage& picture = pictures[static_cast<size_t>(i)];
-      if ((error = av_frame_make_writable(frame)) < 0) break;
-      for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], picture.constScanLine(y),
-                    static_cast<size_t>(picture.width()));
+      const QImage shown = picture(i);
+      if (shown.size() != size) error = AVERROR(ENOMEM);
+      if (error < 0 || (error = av_frame_make_writable(frame)) < 0) break;
+      for (int y = 0; y < shown.height(); ++y)
+        std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], shown.constScanLine(y),
+                    static_cast<size_t>(shown.width()));
       auto* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
       std::fill(palette, palette + AVPALETTE_COUNT, 0xFF000000u);  // opaque: no entry reads as transparent
-      const QList<QRgb> table = picture.colorTable();
+      const QList<QRgb> table = shown.colorTable();
       for (qsizetype k = 0; k < table.size() && k < AVPALETTE_COUNT; ++k) palette[k] = 0xFF000000u | table[k];
       frame->pts = i;
       if ((error = avcodec_send_frame(codec, frame)) < 0) break;
@@ -331,15 +333,17 @@ ExportResult AssembleApng(const std::vector<QByteArray>& files, int width, int h
   return {};
 }
 
-// Encodes the rendered frames and puts them into one animation file's bytes.
-ExportResult Encode(const std::vector<QImage>& frames, AnimationFormat format, int delayMs, QByteArray& out) {
+// Encodes the pictures and puts them into one animation file's bytes.
+ExportResult Encode(int count, QSize size, const std::function<QImage(int)>& picture, AnimationFormat format,
+                    int delayMs, QByteArray& out) {
   RouteFfmpegMessagesToLog();
   const bool gif = format == AnimationFormat::kGif;
   std::vector<QByteArray> files;
-  if (ExportResult r = EncodeFrames(frames, gif ? AV_CODEC_ID_GIF : AV_CODEC_ID_PNG, files); !r.ok())
+  if (ExportResult r = EncodeFrames(count, size, picture, gif ? AV_CODEC_ID_GIF : AV_CODEC_ID_PNG, files);
+      !r.ok())
     return r;
   if (gif) return AssembleGif(files, std::max(1, (delayMs + 5) / 10), out);
-  return AssembleApng(files, frames.front().width(), frames.front().height(), delayMs, out);
+  return AssembleApng(files, size.width(), size.height(), delayMs, out);
 }
 
 }  // namespace
@@ -397,8 +401,8 @@ ExportResult ExportAnimation(const ExportRequest& request) {
 
   const QList<QRgb> table = TableOf(request.ramp);
   const std::vector<bool> mask = DotMask(request.scale, request.look);
-  std::vector<QImage> rendered;
-  rendered.reserve(request.frames.size());
+  std::vector<QImage> levels;
+  levels.reserve(request.frames.size());
   for (size_t i = 0; i < request.frames.size(); ++i) {
     const QImage& frame = request.frames[i];
     if (frame.size() != size)
@@ -408,13 +412,17 @@ ExportResult ExportAnimation(const ExportRequest& request) {
                       .arg(frame.height())
                       .arg(size.width())
                       .arg(size.height()));
-    rendered.push_back(Render(LevelsOf(frame), table, request.scale, mask));
-    if (rendered.back().isNull())
-      return Fail(ExportResult::kBadRequest, u"frame %1 is too large to export"_s.arg(i + 1));
+    levels.push_back(LevelsOf(frame));
   }
 
   QByteArray bytes;
-  if (ExportResult r = Encode(rendered, format, request.delayMs, bytes); !r.ok()) return r;
+  const auto shown = [&](int i) {
+    return Render(levels[static_cast<size_t>(i)], table, request.scale, mask);
+  };
+  if (ExportResult r = Encode(static_cast<int>(levels.size()), size * request.scale, shown, format,
+                              request.delayMs, bytes);
+      !r.ok())
+    return r;
   if (file.write(bytes) != bytes.size() || !file.commit())
     return Fail(ExportResult::kCannotWrite,
                 u"%1 could not be written (%2)"_s.arg(request.path, file.errorString()));
