@@ -66,8 +66,15 @@ AnimationFormat AnimationFormatOf(const QString& path);
 // is large enough to show it; at scale 1 both looks give the plain frame.
 QImage RenderDeviceFrame(const QImage& mono, const std::array<QRgb, 4>& ramp, int scale, ExportLook look);
 
-// Renders every frame and writes the animation. An existing file is replaced only by a complete new
-// one; on any failure it is left as it was.
+// Renders every frame and writes the animation: each frame encoded on its own by FFmpeg's GIF or
+// PNG encoder (on several threads), then put into the looping GIF or APNG. An existing file is
+// replaced only by a complete new one; on any failure it is left as it was. From the window:
+//
+//   ExportRequest request;
+//   request.frames = FramesOf(LeadMNF);
+//   request.ramp = ColourRamp(monoColourCode, panelGeometry);
+//   request.scale = scale;  request.look = look;  request.path = chosenFile;
+//   if (const ExportResult r = ExportAnimation(request); !r.ok()) /* error box with */ r.text;
 ExportResult ExportAnimation(const ExportRequest& request);
 
 }  // namespace pv
