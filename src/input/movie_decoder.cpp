@@ -1,11 +1,10 @@
 #include "input/movie_decoder.h"
 
 #include "imaging/lead.h"
+#include "input/ffmpeg_log.h"
 
 #include <QFile>
 #include <QLoggingCategory>
-
-#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,20 +18,6 @@ namespace pv {
 namespace {
 
 Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
-
-// FFmpeg's messages go to the logging category instead of stderr.
-void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char line[512];
-  int prefix = 1;
-  av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
-  qCDebug(lcMovie, "%s", line);
-}
-
-void InstallLogCallback() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(LogCallback); });
-}
 
 }  // namespace
 
@@ -86,7 +71,7 @@ MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
                         std::uint32_t start, int threads) {
-  InstallLogCallback();
+  RouteFfmpegMessagesToLog();
   d_ = std::make_unique<State>();
   State& s = *d_;
 

@@ -107,6 +107,31 @@ TEST(ConvertOptions, GoodLines) {
          EXPECT_EQ(o.mode, ConvertOptions::Mode::kInfo);
          EXPECT_EQ(o.infoFile, u"f.qla"_s);
        }},
+      {"a.png --export-gif x.gif",  // an animated preview alone needs no panel file
+       [](const ConvertOptions& o) {
+         EXPECT_TRUE(o.output.isEmpty());
+         EXPECT_EQ(o.exportGif, u"x.gif"_s);
+         EXPECT_EQ(o.exportScale, 4);
+         EXPECT_EQ(o.exportLook, ExportLook::kPlain);
+         EXPECT_EQ(o.delayMs, 100);
+       }},
+      {"a.png --export-apng x.png --export-scale 1 --export-look DOTS --delay=40 -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.exportApng, u"x.png"_s);
+         EXPECT_EQ(o.exportScale, 1);
+         EXPECT_EQ(o.exportLook, ExportLook::kDots);
+         EXPECT_EQ(o.delayMs, 40);
+       }},
+      {"--thumbnail in.qla out.png --size 256",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.mode, ConvertOptions::Mode::kThumbnail);
+         EXPECT_EQ(o.thumbnailInput, u"in.qla"_s);
+         EXPECT_EQ(o.thumbnailOutput, u"out.png"_s);
+         EXPECT_EQ(o.thumbnailSize, 256);
+         EXPECT_EQ(o.pointSize, 10);  // --size is the thumbnail's here
+       }},
+      {"--thumbnail in.qll out.png", [](const ConvertOptions& o) { EXPECT_EQ(o.thumbnailSize, 128); }},
+      {"--text A --size 36 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.pointSize, 36); }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -154,6 +179,18 @@ TEST(ConvertOptions, BadLines) {
       "--text-frames 1-2 a.png -o x.qla",                 // without text
       "--info f.qla a.png",                               // info takes nothing else
       "--threads 0 a.png -o x.qla",                       // 1..64
+      "a.png --export-png out",                           // PNG pictures alone need -o
+      "a.png --export-gif x.gif --export-scale 0",        // 1..32
+      "a.png --export-gif x.gif --export-scale 33",       //
+      "a.png --export-gif x.gif --export-look round",     //
+      "a.png --export-gif x.gif --delay 9",               // 10..60000 ms
+      "a.png --export-gif x.gif --delay 60001",           //
+      "a.png --export-apng",                              // missing value
+      "--thumbnail in.qla",                               // needs IN and OUT
+      "--thumbnail in.qla out.png --size 0",              // 1..4096
+      "--thumbnail in.qla out.png --size 4097",           //
+      "--thumbnail in.qla out.png a.png",                 // nothing else
+      "--text A --size 128 a.png -o x.qla",               // 128 is a thumbnail size only
   };
   for (const char* line : cases) {
     SCOPED_TRACE(line);
@@ -166,16 +203,18 @@ TEST(ConvertOptions, BadLines) {
 
 TEST(ConvertOptions, UsageNamesEveryOption) {
   const QString usage = ConvertUsage();
-  for (const char* option : {"--frames",     "--method",      "--there-and-back",
-                             "--start",      "--end",         "--dither",
-                             "--colour",     "--settings",    "--effect",
-                             "--strength",   "--text",        "--font",
-                             "--size",       "--bold",        "--italic",
-                             "--underline",  "--strike-out",  "--angle",
-                             "--decoration", "--text-grey",   "--decoration-grey",
-                             "--at",         "--text-frames", "--export-png",
-                             "--info",       "--quiet",       "--help",
-                             "--threads"}) {
+  for (const char* option : {"--frames",       "--method",      "--there-and-back",
+                             "--start",        "--end",         "--dither",
+                             "--colour",       "--settings",    "--effect",
+                             "--strength",     "--text",        "--font",
+                             "--size",         "--bold",        "--italic",
+                             "--underline",    "--strike-out",  "--angle",
+                             "--decoration",   "--text-grey",   "--decoration-grey",
+                             "--at",           "--text-frames", "--export-png",
+                             "--info",         "--quiet",       "--help",
+                             "--threads",      "--export-gif",  "--export-apng",
+                             "--export-scale", "--export-look", "--delay",
+                             "--thumbnail"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

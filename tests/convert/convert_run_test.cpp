@@ -14,6 +14,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "files/custum_file_control.h"
+#include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -76,8 +77,14 @@ class ConvertRun : public ::testing::Test {
     context.executablePath = Path(u"picvane-convert"_s);
     context.out = &out;
     context.err = &err;
-    return options.mode == ConvertOptions::Mode::kInfo ? RunInfo(options.infoFile, context)
-                                                       : RunConvert(options, context);
+    switch (options.mode) {
+      case ConvertOptions::Mode::kInfo:
+        return RunInfo(options.infoFile, context);
+      case ConvertOptions::Mode::kThumbnail:
+        return RunThumbnail(options, context);
+      default:
+        return RunConvert(options, context);
+    }
   }
 
   // Reads a panel file back; fails the test when the codec does.
@@ -231,6 +238,93 @@ TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {
   }
 }
 
+TEST_F(ConvertRun, AnimatedExportsMatchTheExportPngsScaled) {
+  QImage gradient(320, 110, QImage::Format_RGB32);
+  for (int y = 0; y < 110; ++y)
+    for (int x = 0; x < 320; ++x) gradient.setPixel(x, y, qRgb(x * 255 / 319, (x + y) % 256, y * 2));
+  ASSERT_TRUE(test::WritePng(Path(u"g.png"_s), gradient, false));
+  ASSERT_EQ(Run(u"@DIR/g.png --frames 6 --start 0,0,320,108 --end 100,40,180,67 --colour 3,1,0 "
+                u"--export-png @DIR/png --export-gif @DIR/a.gif --export-apng @DIR/a.apng --export-scale 3 "
+                u"--delay 50 -o @DIR/a.qla"_s),
+            0)
+      << errText.toStdString();
+  const QImage first(Path(u"png/frame-001.png"_s));
+  const QImage last(Path(u"png/frame-006.png"_s));
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(test::ImagesMatch(first, last));  // the zoom changes the picture
+  const auto scaled = [](const QImage& png) {
+    return png.scaled(png.width() * 3, png.height() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  };
+  for (const QString& name : {u"a.gif"_s, u"a.apng"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    const test::ProbedAnimation probe = test::ProbeAnimation(Path(name));
+    ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+    EXPECT_EQ(probe.frames, 6);
+    EXPECT_EQ(probe.durationsMs, std::vector<int>(6, 50));
+    const std::vector<QImage> frames = test::DecodeAnimationFrames(Path(name));
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_IMAGES_EQ(frames.front(), scaled(first));
+    EXPECT_IMAGES_EQ(frames.back(), scaled(last));
+  }
+}
+
+TEST_F(ConvertRun, AnimatedExportAloneWritesNoPanelFile) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --export-gif @DIR/only.gif --export-look dots"_s), 0)
+      << errText.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList({u"*.q*"_s}, QDir::Files), QStringList{});
+  EXPECT_EQ(test::ProbeAnimation(Path(u"only.gif"_s)).frames, 2);
+
+  EXPECT_EQ(Run(u"@DIR/a.png --frames 2 --export-apng @DIR/gone/x.png"_s), 1);
+  EXPECT_TRUE(errText.contains(u"gone/x.png"_s)) << errText.toStdString();
+}
+
+TEST_F(ConvertRun, ThumbnailShowsTheFirstFrameInTheFilesColour) {
+  // Frame 1: left half level 3, right half level 1; frame 2 all level 2.
+  QImage a(160, 54, QImage::Format_Indexed8);
+  a.setColorTable({kPanelGreys[0], kPanelGreys[1], kPanelGreys[2], kPanelGreys[3]});
+  QImage b = a;
+  for (int y = 0; y < 54; ++y)
+    for (int x = 0; x < 160; ++x) {
+      a.setPixel(x, y, x < 80 ? 3u : 1u);
+      b.setPixel(x, y, 2u);
+    }
+  TLEAD frames;
+  frames.insertBitmapListItem(-1, a);
+  frames.insertBitmapListItem(-1, b);
+  for (const QString& name : {u"red.qla"_s, u"red.qll"_s}) {
+    CustumFileControl codec;
+    codec.SetFileName(Path(name));
+    codec.MonoColor = 48;
+    ASSERT_EQ(codec.WriteFrames(frames), 0);
+  }
+  const std::array<QRgb, 4> ramp = ColourRamp(48, PanelGeometry{});
+  QImage shown(160, 54, QImage::Format_RGB32);
+  for (int y = 0; y < 54; ++y)
+    for (int x = 0; x < 160; ++x) shown.setPixel(x, y, ramp[static_cast<size_t>(a.pixelIndex(x, y))]);
+
+  struct Case {
+    const char* file;
+    int size;
+    QSize expected;
+  };
+  const Case cases[] = {{"red.qla", 128, {128, 43}}, {"red.qll", 320, {320, 108}}, {"red.qla", 16, {16, 5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(Run(u"--thumbnail @DIR/%1 @DIR/t.png --size %2"_s.arg(QLatin1String(c.file)).arg(c.size)), 0)
+        << errText.toStdString();
+    const QImage t(Path(u"t.png"_s));
+    ASSERT_EQ(t.size(), c.expected);
+    EXPECT_IMAGES_EQ(t, shown.scaled(c.expected, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    EXPECT_EQ(t.pixel(0, 0) & 0xFFFFFFu, ramp[3]);
+    EXPECT_EQ(t.pixel(t.width() - 1, t.height() - 1) & 0xFFFFFFu, ramp[1]);
+  }
+
+  EXPECT_EQ(Run(u"--thumbnail @DIR/missing.qla @DIR/m.png"_s), 1);
+  EXPECT_EQ(Run(u"--thumbnail @DIR/t.png @DIR/m.png"_s), 1);  // not a panel file
+  EXPECT_FALSE(QFile::exists(Path(u"m.png"_s)));
+}
+
 TEST_F(ConvertRun, EffectInvertRemakesTheMonoFrames) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --dither none -o @DIR/plain.qla"_s), 0);
@@ -320,6 +414,35 @@ TEST_F(ConvertRun, ExecutableExitStatus) {
     EXPECT_EQ(p.exitCode(), c.status) << p.readAllStandardError().toStdString();
   }
   EXPECT_EQ(ReadBack(Path(u"ok.qla"_s)).size(), 5u);
+}
+
+// The shipped thumbnailer entry, its placeholders filled in as a file manager does, runs the
+// converter to a thumbnail.
+TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
+  QFile entry(QStringLiteral(PV_THUMBNAILER_ENTRY));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList exec;
+  QString mimeTypes;
+  for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n')) {
+    if (line.startsWith(u"Exec="_s)) exec = line.mid(5).split(u' ', Qt::SkipEmptyParts);
+    if (line.startsWith(u"MimeType="_s)) mimeTypes = line.mid(9);
+  }
+  EXPECT_EQ(mimeTypes, u"application/x-picvane-still;application/x-picvane-animation;"_s);
+  ASSERT_FALSE(exec.isEmpty());
+  EXPECT_EQ(exec.takeFirst(), u"picvane-convert"_s);
+
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --colour 0,0,3 -o @DIR/blue.qll"_s), 0) << errText.toStdString();
+  for (QString& a : exec) {
+    a.replace(u"%i"_s, Path(u"blue.qll"_s));
+    a.replace(u"%o"_s, Path(u"thumb.png"_s));
+    a.replace(u"%s"_s, u"256"_s);
+  }
+  QProcess p;
+  p.start(QStringLiteral(PV_CONVERT_EXECUTABLE), exec);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_IMAGES_EQ(QImage(Path(u"thumb.png"_s)), test::SolidImage(256, 86, qRgb(0, 0, 255)));
 }
 
 }  // namespace

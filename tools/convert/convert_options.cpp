@@ -71,7 +71,9 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
   const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,       u"sharpen"_s,
                             u"invert"_s, u"median"_s,    u"median-equalize"_s};
   const QStringList decorations{u"plain"_s, u"outline"_s, u"shadow"_s, u"raised"_s, u"sunken"_s};
+  const QStringList looks{u"plain"_s, u"dots"_s};
   bool textRangeGiven = false;
+  int sizeGiven = 0;  // --size: the text's point size, or with --thumbnail the thumbnail's
   bool optionsEnded = false;
 
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -111,6 +113,13 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.strikeOut = true;
       continue;
     }
+    if (arg == u"--thumbnail"_s) {
+      if (i + 2 >= arguments.size()) return fail(u"--thumbnail needs a panel file and a PNG file"_s);
+      o.mode = ConvertOptions::Mode::kThumbnail;
+      o.thumbnailInput = arguments[++i];
+      o.thumbnailOutput = arguments[++i];
+      continue;
+    }
     if (arg == u"--quiet"_s || arg == u"-q"_s) {
       o.quiet = true;
       continue;
@@ -126,11 +135,14 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       hasValue = true;
     }
     static const QStringList kValued{
-        u"-o"_s,         u"--output"_s,      u"--info"_s,       u"--frames"_s,    u"--method"_s,
-        u"--start"_s,    u"--end"_s,         u"--dither"_s,     u"--colour"_s,    u"--color"_s,
-        u"--settings"_s, u"--effect"_s,      u"--strength"_s,   u"--text"_s,      u"--font"_s,
-        u"--size"_s,     u"--angle"_s,       u"--decoration"_s, u"--text-grey"_s, u"--decoration-grey"_s,
-        u"--at"_s,       u"--text-frames"_s, u"--export-png"_s, u"--threads"_s};
+        u"-o"_s,           u"--output"_s,      u"--info"_s,         u"--frames"_s,
+        u"--method"_s,     u"--start"_s,       u"--end"_s,          u"--dither"_s,
+        u"--colour"_s,     u"--color"_s,       u"--settings"_s,     u"--effect"_s,
+        u"--strength"_s,   u"--text"_s,        u"--font"_s,         u"--size"_s,
+        u"--angle"_s,      u"--decoration"_s,  u"--text-grey"_s,    u"--decoration-grey"_s,
+        u"--at"_s,         u"--text-frames"_s, u"--export-png"_s,   u"--threads"_s,
+        u"--export-gif"_s, u"--export-apng"_s, u"--export-scale"_s, u"--export-look"_s,
+        u"--delay"_s};
     if (!kValued.contains(name)) return fail(u"unknown option %1"_s.arg(arg));
     if (!hasValue) {
       if (i + 1 >= arguments.size()) return fail(u"option %1 needs a value"_s.arg(name));
@@ -187,9 +199,9 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       if (value.trimmed().isEmpty()) return bad();
       o.font = value;
     } else if (name == u"--size"_s) {
-      const auto v = IntIn(value, 10, 36);
+      const auto v = IntIn(value, 1, kMaxThumbnailSize);
       if (!v) return bad();
-      o.pointSize = *v;
+      sizeGiven = *v;
     } else if (name == u"--angle"_s) {
       const auto v = IntIn(value, 0, 360);
       if (!v) return bad();
@@ -223,9 +235,35 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     } else if (name == u"--export-png"_s) {
       if (value.isEmpty()) return bad();
       o.exportPngDir = value;
+    } else if (name == u"--export-gif"_s || name == u"--export-apng"_s) {
+      if (value.isEmpty()) return bad();
+      (name == u"--export-gif"_s ? o.exportGif : o.exportApng) = value;
+    } else if (name == u"--export-scale"_s) {
+      const auto v = IntIn(value, 1, kMaxExportScale);
+      if (!v) return bad();
+      o.exportScale = *v;
+    } else if (name == u"--export-look"_s) {
+      const int k = IndexOf(looks, value);
+      if (k < 0) return bad();
+      o.exportLook = k == 1 ? ExportLook::kDots : ExportLook::kPlain;
+    } else if (name == u"--delay"_s) {
+      const auto v = IntIn(value, kMinExportDelayMs, kMaxExportDelayMs);
+      if (!v) return bad();
+      o.delayMs = *v;
     }
   }
 
+  if (o.mode == ConvertOptions::Mode::kThumbnail) {
+    if (!o.inputs.isEmpty() || !o.output.isEmpty())
+      return fail(u"--thumbnail takes one panel file, one PNG file and no other input or output"_s);
+    if (sizeGiven > 0) o.thumbnailSize = sizeGiven;
+    r.ok = true;
+    return r;
+  }
+  if (sizeGiven > 0) {
+    if (sizeGiven < 10 || sizeGiven > 36) return fail(u"bad value for --size: \"%1\""_s.arg(sizeGiven));
+    o.pointSize = sizeGiven;
+  }
   if (o.mode == ConvertOptions::Mode::kInfo) {
     if (!o.inputs.isEmpty() || !o.output.isEmpty())
       return fail(u"--info takes one panel file and no other input or output"_s);
@@ -233,8 +271,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     return r;
   }
   if (o.inputs.isEmpty()) return fail(u"no input file given"_s);
-  if (o.output.isEmpty()) return fail(u"no output file given (-o OUTPUT.qla or OUTPUT.qll)"_s);
-  if (!o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
+  const bool animationExport = !o.exportGif.isEmpty() || !o.exportApng.isEmpty();
+  if (o.output.isEmpty() && !animationExport)
+    return fail(u"no output file given (-o OUTPUT.qla or OUTPUT.qll, or --export-gif, --export-apng)"_s);
+  if (!o.output.isEmpty() && !o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
       !o.output.endsWith(u".qll"_s, Qt::CaseInsensitive))
     return fail(u"the output file %1 must end in .qla or .qll"_s.arg(o.output));
   if (textRangeGiven && !o.hasText) return fail(u"--text-frames needs --text"_s);
@@ -249,7 +289,9 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
 QString ConvertUsage() {
   return uR"(Usage:
   picvane-convert [options] INPUT... -o OUTPUT.qla|OUTPUT.qll
+  picvane-convert [options] INPUT... --export-gif FILE.gif|--export-apng FILE.png
   picvane-convert --info FILE.qla|FILE.qll
+  picvane-convert --thumbnail FILE.qla|FILE.qll OUT.png [--size N]
 
 Turns pictures (.bmp, .jpg, .png) and AVI movies into a panel animation (.qla) or still (.qll)
 file, with the same frame creation, dithering, effects and text stamping as Picvane.
@@ -285,6 +327,17 @@ Text (stamped into the mono frames):
   --decoration-grey G      outline and shadow grey 0 to 3 (default 0)
   --at X,Y                 position in panel dots (default 0,0)
   --text-frames A-B        1-based frame range (default all frames)
+
+Animated preview (every frame made, in the colour, looping forever; without -o only this):
+  --export-gif FILE        write an animated GIF
+  --export-apng FILE       write an animated PNG
+  --export-scale N         each dot as N x N pixels, 1 to 32 (default 4)
+  --export-look L          plain | dots (lit dots with a dark gap; default plain)
+  --delay MS               time per frame, 10 to 60000 ms (default 100; GIF keeps 1/100 s)
+
+Thumbnail (for file managers):
+  --thumbnail IN OUT.png   the first frame of a panel file in its colour as a PNG
+  --size N                 with --thumbnail: the PNG fits N x N pixels, 1 to 4096 (default 128)
 
 Other:
   --export-png DIR         also write DIR/frame-001.png ... at one pixel per dot, in the colour

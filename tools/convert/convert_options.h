@@ -4,10 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "export/preview_export.h"
+
 namespace pv::convert {
 
 // Exit status of a usage error (unknown option, bad value, missing input or output).
 inline constexpr int kExitUsage = 64;
+
+inline constexpr int kMaxThumbnailSize = 4096;
 
 // A cut given on the command line: pixels of the input picture at 100 percent.
 struct CutOption {
@@ -17,7 +21,7 @@ struct CutOption {
 };
 
 struct ConvertOptions {
-  enum class Mode { kConvert, kInfo, kHelp };
+  enum class Mode { kConvert, kInfo, kThumbnail, kHelp };
   Mode mode = Mode::kConvert;
 
   QStringList inputs;
@@ -50,6 +54,17 @@ struct ConvertOptions {
   int textLast = 0;   // 0: the last frame
 
   QString exportPngDir;
+  QString exportGif;
+  QString exportApng;
+  int exportScale = kDefaultExportScale;
+  ExportLook exportLook = ExportLook::kPlain;
+  int delayMs = kDefaultExportDelayMs;
+
+  // --thumbnail IN OUT.png --size N
+  QString thumbnailInput;
+  QString thumbnailOutput;
+  int thumbnailSize = 128;
+
   bool quiet = false;
   int threads = 0;  // movie decoding threads; 0: one per core, at most 8
 

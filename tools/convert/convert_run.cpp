@@ -18,6 +18,7 @@
 #include "colour/colour_conversion.h"
 #include "cut/animation.h"
 #include "effects/effects.h"
+#include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "input/loader.h"
 #include "output/output_store.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kErrorOpen = 1;
+constexpr int kErrorIncomplete = 5;
 constexpr int kErrorNotLoaded = 7;
 constexpr int kErrorTooManyFrames = 9;
 constexpr int kWhiteCode = 63;
@@ -265,20 +267,89 @@ int RunInfo(const QString& file, const ConvertContext& context) {
   return 0;
 }
 
-int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
-  Reporter report(context);
-  const QString companionExecutable =
-      QDir(QFileInfo(context.executablePath).absolutePath()).filePath(u"picvane"_s);
+namespace {
 
-  // Panel geometry and levels.
-  PanelGeometry panel;
+QString CompanionExecutable(const ConvertContext& context) {
+  return QDir(QFileInfo(context.executablePath).absolutePath()).filePath(u"picvane"_s);
+}
+
+// The panel geometry and levels of --settings, else of the companion settings file, else the
+// defaults; 0, or the exit status after reporting.
+int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& report,
+              PanelGeometry& panel) {
+  panel = PanelGeometry{};
   if (!o.settingsFile.isEmpty()) {
     if (!QFileInfo(o.settingsFile).isFile())
       return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
     panel = ReadSettings(o.settingsFile).panel;
-  } else if (const QString ini = CompanionFilePath(u".INI"_s, companionExecutable); QFileInfo(ini).isFile()) {
+  } else if (const QString ini = CompanionFilePath(u".INI"_s, CompanionExecutable(context));
+             QFileInfo(ini).isFile()) {
     panel = ReadSettings(ini).panel;
   }
+  return 0;
+}
+
+// Writes the animated previews asked for.
+int ExportAnimations(const ConvertOptions& o, const TLEAD& mono, const PanelGeometry& panel,
+                     Reporter& report) {
+  ExportRequest request;
+  request.frames = FramesOf(mono);
+  request.ramp = ColourRamp(o.colourCode, panel);
+  request.scale = o.exportScale;
+  request.look = o.exportLook;
+  request.delayMs = o.delayMs;
+  const std::pair<QString, AnimationFormat> targets[] = {{o.exportGif, AnimationFormat::kGif},
+                                                         {o.exportApng, AnimationFormat::kApng}};
+  for (const auto& [path, format] : targets) {
+    if (path.isEmpty()) continue;
+    request.path = path;
+    request.format = format;
+    const ExportResult r = ExportAnimation(request);
+    if (!r.ok())
+      return report.error(r.code == ExportResult::kCannotWrite ? kErrorOpen : kErrorIncomplete, r.text);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
+  Reporter report(context);
+  PanelGeometry panel;
+  if (const int rc = ReadPanel(o, context, report, panel); rc != 0) return rc;
+  CustumFileControl codec;
+  if (codec.SetFileName(o.thumbnailInput) == CustumFileControl::kNoPanelFile)
+    return report.error(kErrorOpen, u"%1: not a panel file (.qla or .qll)"_s.arg(o.thumbnailInput));
+  TLEAD frames, scratch;
+  const int rc = codec.ReadFrames(frames, scratch);
+  if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(rc)));
+  if (frames.bitmapListCount() < 1)
+    return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(7)));
+
+  const QImage first = frames.bitmapListItem(0);
+  const int side = std::max(first.width(), first.height());
+  const int width = std::max(1, first.width() * o.thumbnailSize / side);
+  const int height = std::max(1, first.height() * o.thumbnailSize / side);
+  // Whole-dot blocks as large as fit, then the last step to the size without smoothing the dots.
+  const int scale = std::clamp(o.thumbnailSize / side, 1, kMaxExportScale);
+  const QImage shown = RenderDeviceFrame(first, ColourRamp(codec.MonoColor, panel), scale, ExportLook::kPlain)
+                           .convertToFormat(QImage::Format_RGB32)
+                           .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+
+  QSaveFile file(o.thumbnailOutput);
+  QImageWriter writer(&file, "png");
+  if (!file.open(QIODevice::WriteOnly) || !writer.write(shown) || !file.commit())
+    return report.error(kErrorOpen, u"%1: %2"_s.arg(o.thumbnailOutput, CodecErrorText(kErrorOpen)));
+  return 0;
+}
+
+int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
+  Reporter report(context);
+  const QString companionExecutable = CompanionExecutable(context);
+
+  // Panel geometry and levels.
+  PanelGeometry panel;
+  if (const int rc = ReadPanel(o, context, report, panel); rc != 0) return rc;
   if (panel.width < 1 || panel.height < 1 || panel.width > CustumFileControl::kMaxFrameSide ||
       panel.height > CustumFileControl::kMaxFrameSide || panel.viewWidth() < 1 || panel.viewHeight() < 1) {
     report.line(u"the panel of %1 x %2 dots (view %3 x %4) is not supported"_s.arg(panel.width)
@@ -384,28 +455,31 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   }
 
   // The panel file: the mono frames in white, the colour code in every record.
-  CustumFileControl codec;
-  const int kind = codec.SetFileName(o.output);
-  const int written = kind == CustumFileControl::kStillFile ? std::min(count, 1) : count;
-  if (kind == CustumFileControl::kStillFile && count > 1)
-    report.line(
-        u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
-  if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
-    report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
-  grWk.clearBitmapList();
-  for (int i = 0; i < count; ++i) {
-    grWk.insertBitmapListItem(i, mono.bitmapListItem(i));
-    grWk.setBitmapListIndex(i);
-    ApplyColourRamp(grWk, kWhiteCode, panel);
+  int written = count;
+  if (!o.output.isEmpty()) {
+    CustumFileControl codec;
+    const int kind = codec.SetFileName(o.output);
+    if (kind == CustumFileControl::kStillFile) written = std::min(count, 1);
+    if (kind == CustumFileControl::kStillFile && count > 1)
+      report.line(
+          u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
+    if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
+      report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
+    grWk.clearBitmapList();
+    for (int i = 0; i < count; ++i) {
+      grWk.insertBitmapListItem(i, mono.bitmapListItem(i));
+      grWk.setBitmapListIndex(i);
+      ApplyColourRamp(grWk, kWhiteCode, panel);
+    }
+    codec.MonoColor = o.colourCode;
+    const int rc = codec.WriteFrames(grWk);
+    grWk.clearBitmapList();
+    if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(rc)));
   }
-  codec.MonoColor = o.colourCode;
-  const int rc = codec.WriteFrames(grWk);
-  grWk.clearBitmapList();
-  if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(rc)));
 
   if (!o.exportPngDir.isEmpty() && !ExportPng(mono, written, o.colourCode, panel, o.exportPngDir, report))
     return kErrorOpen;
-  return 0;
+  return ExportAnimations(o, mono, panel, report);
 }
 
 }  // namespace pv::convert

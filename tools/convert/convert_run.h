@@ -28,6 +28,10 @@ int RunConvert(const ConvertOptions& options, const ConvertContext& context);
 // --info: prints the file's kind, frame count and first frame's geometry; returns the codec's result.
 int RunInfo(const QString& file, const ConvertContext& context);
 
+// --thumbnail: writes the first frame of a panel file in the file's colour as a PNG that fits
+// size x size pixels (aspect kept, dots as sharp blocks); returns 0 or an exit status.
+int RunThumbnail(const ConvertOptions& options, const ConvertContext& context);
+
 // Reads pictures through the loader, movie windows in chunks of frames decoded at the same time on
 // several threads, each chunk by the loader's own LoadMovieFrames. The frames, their order and the
 // holder's list are the same as one LoadPicture call gives.

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
       return 0;
     case pv::convert::ConvertOptions::Mode::kInfo:
       return pv::convert::RunInfo(parsed.options.infoFile, context);
+    case pv::convert::ConvertOptions::Mode::kThumbnail:
+      return pv::convert::RunThumbnail(parsed.options, context);
     case pv::convert::ConvertOptions::Mode::kConvert:
       break;
   }
