@@ -184,10 +184,13 @@ TEST(DitherMethods, SerpentineScanning) {
       EXPECT_EQ(Pattern(snake), Pattern(raster)) << m.name << " is ordered and ignores the scan order";
     }
   }
-  // Three rows of grey 77 with Floyd-Steinberg, row 1 scanned backwards (textbook form, as above).
-  EXPECT_EQ(Pattern(reduceToPalette(GreyPlane(5, 3, 77), kBlackWhite,
-                                    pv::kDitherFloydSteinberg | pv::kDitherSerpentine)),
-            "00010/10100/00010/");
+  // Three rows with Floyd-Steinberg, row 1 scanned backwards (textbook form, as above). At grey 34
+  // the kernel that is not mirrored on row 1 would light dot 1 of row 2 instead of dot 2.
+  for (const auto& [grey, expected] : {std::pair{77, "00010/10100/00010/"}, std::pair{34, "00000/00000/00100/"}})
+    EXPECT_EQ(Pattern(reduceToPalette(GreyPlane(5, 3, grey), kBlackWhite,
+                                      pv::kDitherFloydSteinberg | pv::kDitherSerpentine)),
+              expected)
+        << "grey " << grey;
 }
 
 TEST(DitherMethods, ColourPicturesTakeTheSameKernels) {

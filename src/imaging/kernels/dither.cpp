@@ -107,6 +107,7 @@ struct Diffusion {
   std::array<int, 2> right;
   std::array<std::array<int, 5>, 2> below;
   int rowsBelow;
+  int divisor;  // of the weighted error sum each dot receives
 
   // The kernel for a row scanned right to left.
   constexpr Diffusion mirrored() const {
@@ -115,13 +116,13 @@ struct Diffusion {
     return m;
   }
 };
-constexpr Diffusion kFloydSteinberg = {{7, 0}, {{{0, 3, 5, 1, 0}, {0, 0, 0, 0, 0}}}, 1};  // / 16
-constexpr Diffusion kStucki = {{8, 4}, {{{2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}}}, 2};          // / 42
-constexpr Diffusion kBurkes = {{8, 4}, {{{2, 4, 8, 4, 2}, {0, 0, 0, 0, 0}}}, 1};          // / 32
-constexpr Diffusion kSierra = {{5, 3}, {{{2, 4, 5, 4, 2}, {0, 2, 3, 2, 0}}}, 2};          // / 32
-constexpr Diffusion kJarvis = {{7, 5}, {{{3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}}}, 2};          // / 48
-constexpr Diffusion kAtkinson = {{1, 1}, {{{0, 1, 1, 1, 0}, {0, 0, 1, 0, 0}}}, 2};        // / 8
-constexpr Diffusion kSierraLite = {{2, 0}, {{{0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}}}, 1};      // / 4
+constexpr Diffusion kFloydSteinberg = {{7, 0}, {{{0, 3, 5, 1, 0}, {0, 0, 0, 0, 0}}}, 1, 16};
+constexpr Diffusion kStucki = {{8, 4}, {{{2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}}}, 2, 42};
+constexpr Diffusion kBurkes = {{8, 4}, {{{2, 4, 8, 4, 2}, {0, 0, 0, 0, 0}}}, 1, 32};
+constexpr Diffusion kSierra = {{5, 3}, {{{2, 4, 5, 4, 2}, {0, 2, 3, 2, 0}}}, 2, 32};
+constexpr Diffusion kJarvis = {{7, 5}, {{{3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}}}, 2, 48};
+constexpr Diffusion kAtkinson = {{1, 1}, {{{0, 1, 1, 1, 0}, {0, 0, 1, 0, 0}}}, 2, 8};
+constexpr Diffusion kSierraLite = {{2, 0}, {{{0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}}}, 1, 4};
 
 // Division rounding to nearest, halves away from zero.
 template <int Divisor>
@@ -197,11 +198,17 @@ class Chooser<1> {
   std::array<int, 256> table_{};  // grey << 8 | index
 };
 
+// A kernel for rows scanned right to left.
+template <const Diffusion& K>
+struct Mirrored {
+  static constexpr Diffusion kernel = K.mirrored();
+};
+
 // One row of error diffusion, scanned left to right (Dir 1) or right to left (Dir -1, with the
-// kernel already mirrored).
-template <int C, int Divisor, int Dir>
-void diffuseRow(const int* values, int w, int* cur, int* const* below, const Diffusion& kernel,
-                Chooser<C>& chooser, uchar* out) {
+// kernel already mirrored). The kernel is a template argument so that its weights are constants.
+template <int C, const Diffusion& kernel, int Dir>
+void diffuseRow(const int* values, int w, int* cur, int* const* below, Chooser<C>& chooser, uchar* out) {
+  constexpr int Divisor = kernel.divisor;
   constexpr int kPad = 2;
   int ahead[2][C] = {};  // same-row error for the next two dots in scan order
   for (int i = 0; i < w; ++i) {
@@ -227,15 +234,13 @@ void diffuseRow(const int* values, int w, int* cur, int* const* below, const Dif
   }
 }
 
-template <int C, int Divisor>
-void diffuse(const QImage& source, const QList<QRgb>& palette, const Diffusion& kernel, bool serpentine,
-             QImage& target) {
+template <int C, const Diffusion& kernel>
+void diffuse(const QImage& source, const QList<QRgb>& palette, bool serpentine, QImage& target) {
   const int w = source.width();
   const int h = source.height();
   constexpr int kPad = 2;
   constexpr int kRows = 3;
   const size_t rowLen = static_cast<size_t>(w + 2 * kPad) * C;
-  const Diffusion backwards = kernel.mirrored();
   // Ring of error rows below the current one (weighted numerators); the error passed along the
   // current row is carried within the row.
   std::vector<int> errors(rowLen * kRows, 0);
@@ -248,9 +253,9 @@ void diffuse(const QImage& source, const QList<QRgb>& palette, const Diffusion& 
                            errors.data() + rowLen * static_cast<size_t>((y + 2) % kRows)};
     uchar* out = target.scanLine(y);
     if (serpentine && (y & 1) != 0)
-      diffuseRow<C, Divisor, -1>(values.data(), w, cur, below, backwards, chooser, out);
+      diffuseRow<C, Mirrored<kernel>::kernel, -1>(values.data(), w, cur, below, chooser, out);
     else
-      diffuseRow<C, Divisor, 1>(values.data(), w, cur, below, kernel, chooser, out);
+      diffuseRow<C, kernel, 1>(values.data(), w, cur, below, chooser, out);
     std::fill(cur, cur + rowLen, 0);  // the ring slot is reused for row y + 3
   }
 }
@@ -298,19 +303,19 @@ void reduce(const QImage& source, const QList<QRgb>& palette, int ditherCode, QI
   const bool serpentine = (ditherCode & kDitherSerpentine) != 0;
   switch (ditherCode & ~kDitherSerpentine) {
     case kDitherFloydSteinberg:
-      return diffuse<C, 16>(source, palette, kFloydSteinberg, serpentine, target);
+      return diffuse<C, kFloydSteinberg>(source, palette, serpentine, target);
     case kDitherStucki:
-      return diffuse<C, 42>(source, palette, kStucki, serpentine, target);
+      return diffuse<C, kStucki>(source, palette, serpentine, target);
     case kDitherBurkes:
-      return diffuse<C, 32>(source, palette, kBurkes, serpentine, target);
+      return diffuse<C, kBurkes>(source, palette, serpentine, target);
     case kDitherSierra:
-      return diffuse<C, 32>(source, palette, kSierra, serpentine, target);
+      return diffuse<C, kSierra>(source, palette, serpentine, target);
     case kDitherJarvis:
-      return diffuse<C, 48>(source, palette, kJarvis, serpentine, target);
+      return diffuse<C, kJarvis>(source, palette, serpentine, target);
     case kDitherAtkinson:
-      return diffuse<C, 8>(source, palette, kAtkinson, serpentine, target);
+      return diffuse<C, kAtkinson>(source, palette, serpentine, target);
     case kDitherSierraLite:
-      return diffuse<C, 4>(source, palette, kSierraLite, serpentine, target);
+      return diffuse<C, kSierraLite>(source, palette, serpentine, target);
     case kDitherBayer2:
       return ordered<C>(source, palette, {2, kBayer2}, target);
     case kDitherBayer4:
