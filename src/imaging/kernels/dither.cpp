@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -267,8 +268,14 @@ void ordered(const QImage& source, const QList<QRgb>& palette, const Threshold& 
   // truncated towards zero so that its size stays below half the spacing.
   const int n = matrix.size;
   const int cells = n * n;
+  // 2 n^2 is a power of two, so the division is a shift of the magnitude: cheap even for the
+  // 4096 cells of the blue-noise mask.
+  const int shift = std::countr_zero(static_cast<unsigned>(2 * cells));
   std::vector<int> offset(static_cast<size_t>(cells));
-  for (size_t i = 0; i < offset.size(); ++i) offset[i] = (2 * matrix.ranks[i] + 1 - cells) * spacing / (2 * cells);
+  for (size_t i = 0; i < offset.size(); ++i) {
+    const int numerator = (2 * matrix.ranks[i] + 1 - cells) * spacing;
+    offset[i] = numerator >= 0 ? numerator >> shift : -(-numerator >> shift);
+  }
   const int w = source.width();
   std::vector<int> values(static_cast<size_t>(w) * C);
   Chooser<C> chooser(palette);
