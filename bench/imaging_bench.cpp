@@ -2,7 +2,8 @@
 //   resize 640x480 -> 160x54 (from RGB32 and from RGB888) against QImage::scaled with
 //   Qt::SmoothTransformation;
 //   reduce to four greys (Burkes) and HSV separation at 160x54 against a plain copy loop over the
-//   same pixels.
+//   same pixels;
+//   every other dithering method at 160x54 against Burkes.
 #include "imaging/kernels/colour_planes.h"
 #include "imaging/kernels/dither.h"
 #include "imaging/kernels/resample.h"
@@ -103,6 +104,34 @@ BENCHMARK(BM_ColorResBurkes160x54ValuePlane_Kernel);
 
 void BM_ColorResBurkes160x54Rgb_Kernel(benchmark::State& state) { ColorResBurkes(state, Gradient(160, 54)); }
 BENCHMARK(BM_ColorResBurkes160x54Rgb_Kernel);
+
+// The mono conversion's reduction with each dithering code (argument; 256 added: serpentine) on the
+// value plane of a 160x54 frame. Burkes (3) is the baseline.
+void BM_ColorResMethod160x54ValuePlane(benchmark::State& state) {
+  const QImage plane = pv::kernels::separatePlanes(Gradient(160, 54), pv::kernels::PlaneModel::Hsv)[2];
+  const int code = static_cast<int>(state.range(0));
+  pv::TLEAD lead;
+  for (int i = 0; i < 4; ++i) lead.setUserPalette(i, kGreys[i]);
+  for (auto _ : state) {
+    lead.setBitmap(plane);
+    lead.colorRes(2, pv::kPaletteUser, code, 4);
+    benchmark::DoNotOptimize(lead.bitmap());
+  }
+}
+BENCHMARK(BM_ColorResMethod160x54ValuePlane)
+    ->ArgName("code")
+    ->Arg(pv::kDitherBurkes)
+    ->Arg(pv::kDitherFloydSteinberg)
+    ->Arg(pv::kDitherAtkinson)
+    ->Arg(pv::kDitherStucki)
+    ->Arg(pv::kDitherSierra)
+    ->Arg(pv::kDitherSierraLite)
+    ->Arg(pv::kDitherBayer2)
+    ->Arg(pv::kDitherBayer4)
+    ->Arg(pv::kDitherBlueNoise)
+    ->Arg(pv::kDitherBurkes | pv::kDitherSerpentine)
+    ->Arg(pv::kDitherFloydSteinberg | pv::kDitherSerpentine)
+    ->Arg(pv::kDitherStucki | pv::kDitherSerpentine);
 
 void BM_ColorSeparateHsv160x54_Kernel(benchmark::State& state) {
   pv::TLEAD lead;

@@ -20,19 +20,14 @@ uint32_t RampComponent(int32_t level, int i) {
 
 }  // namespace
 
-int DitherCodeOfChoice(int index) {
-  switch (index) {
-    case 0:
-      return kDitherBurkes;
-    case 1:
-      return kDitherJarvis;
-    case 2:
-      return kDitherNone;
-    case 3:
-      return kDitherOrdered;
-    default:
-      return kDitherBurkes;
-  }
+int DitherCodeOfChoice(int choice) {
+  static constexpr int kCodes[kDitherChoiceCount] = {
+      kDitherBurkes,   kDitherJarvis,      kDitherNone,   kDitherOrdered, kDitherFloydSteinberg, kDitherAtkinson,
+      kDitherStucki,   kDitherSierra,      kDitherSierraLite, kDitherBayer2, kDitherBayer4,       kDitherBlueNoise};
+  if (choice < 0) return kDitherBurkes;
+  const int index = choice & ~kSerpentineChoice;
+  const int code = index < kDitherChoiceCount ? kCodes[index] : kDitherBurkes;
+  return (choice & kSerpentineChoice) != 0 ? code | kDitherSerpentine : code;
 }
 
 void ToMonochrome(TLEAD& grWk, int ditherIndex) {

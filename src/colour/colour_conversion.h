@@ -17,13 +17,21 @@ inline constexpr std::array<QRgb, 4> kPanelGreys{0x000000u, 0x555555u, 0xAAAAAAu
 // The mono colour at start-up: white.
 inline constexpr int kDefaultMonoColourCode = 63;
 
-// Maps a dithering choice (the item index of the dithering list) to the dithering code of
-// TLEAD::colorRes: 0 -> 3 (Burkes), 1 -> 6 (Jarvis), 2 -> 0 (nearest grey), 3 -> 7 (ordered).
+// The number of dithering choices (items of the dithering list).
+inline constexpr int kDitherChoiceCount = 12;
+
+// Added to a dithering choice: error diffusion scans every other row right to left.
+inline constexpr int kSerpentineChoice = 0x100;
+
+// Maps a dithering choice (the item index of the dithering list, optionally with
+// kSerpentineChoice added) to the dithering code of TLEAD::colorRes: 0 -> 3 (Burkes),
+// 1 -> 6 (Jarvis), 2 -> 0 (nearest grey), 3 -> 7 (ordered, Bayer 8x8), 4 Floyd-Steinberg,
+// 5 Atkinson, 6 Stucki, 7 Sierra, 8 Sierra Lite, 9 Bayer 2x2, 10 Bayer 4x4, 11 blue noise.
 // Any other index, -1 (no selection) included, gives the start-up choice's code 3.
-int DitherCodeOfChoice(int index);
+int DitherCodeOfChoice(int choice);
 
 // Reduces the 24-bit picture of `grWk` in place to a mono frame: the value plane (the largest of
-// red, green and blue) reduced to the four panel greys with the dithering of `ditherIndex`. The
+// red, green and blue) reduced to the four panel greys with the dithering choice `ditherIndex`. The
 // result is an Indexed8 picture with a 4-entry grey table (BitmapBits 2). A holder without a
 // picture is left alone.
 void ToMonochrome(TLEAD& grWk, int ditherIndex);

@@ -28,11 +28,23 @@ namespace pv {
 
 // Dithering codes of ColorRes.
 enum DitherCode : int {
-  kDitherNone = 0,     // nearest palette colour
-  kDitherBurkes = 3,   // Burkes error diffusion
-  kDitherJarvis = 6,   // Jarvis-Judice-Ninke error diffusion
-  kDitherOrdered = 7,  // ordered (Bayer) dithering
+  kDitherNone = 0,            // nearest palette colour
+  kDitherFloydSteinberg = 1,  // Floyd-Steinberg error diffusion
+  kDitherStucki = 2,          // Stucki error diffusion
+  kDitherBurkes = 3,          // Burkes error diffusion
+  kDitherSierra = 4,          // Sierra (three-row) error diffusion
+  kDitherJarvis = 6,          // Jarvis-Judice-Ninke error diffusion
+  kDitherOrdered = 7,         // ordered dithering, Bayer 8x8
+  kDitherAtkinson = 8,        // Atkinson error diffusion (passes on 3/4 of the error)
+  kDitherSierraLite = 9,      // Sierra Lite error diffusion
+  kDitherBayer2 = 10,         // ordered dithering, Bayer 2x2
+  kDitherBayer4 = 11,         // ordered dithering, Bayer 4x4
+  kDitherBlueNoise = 12,      // ordered dithering, 64x64 blue-noise mask
 };
+
+// Added to an error-diffusion code: odd rows are scanned right to left with the kernel mirrored.
+// Other codes ignore it.
+inline constexpr int kDitherSerpentine = 0x100;
 
 // Combine flags.
 enum CombineFlag : int {

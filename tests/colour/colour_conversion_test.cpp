@@ -14,7 +14,28 @@ using test::SolidImage;
 QImage Gradient(int width, int height) { return test::GradientImage(width, height, 0); }
 
 TEST(DitherCodeOfChoice, MapsChoicesAndFallsBackToBurkes) {
-  const std::vector<std::pair<int, int>> cases{{0, 3}, {1, 6}, {2, 0}, {3, 7}, {-1, 3}, {4, 3}, {100, 3}};
+  const int s = kSerpentineChoice;
+  const std::vector<std::pair<int, int>> cases{
+      {0, kDitherBurkes},
+      {1, kDitherJarvis},
+      {2, kDitherNone},
+      {3, kDitherOrdered},
+      {4, kDitherFloydSteinberg},
+      {5, kDitherAtkinson},
+      {6, kDitherStucki},
+      {7, kDitherSierra},
+      {8, kDitherSierraLite},
+      {9, kDitherBayer2},
+      {10, kDitherBayer4},
+      {11, kDitherBlueNoise},
+      {-1, kDitherBurkes},
+      {kDitherChoiceCount, kDitherBurkes},
+      {100, kDitherBurkes},
+      {0 | s, kDitherBurkes | kDitherSerpentine},
+      {4 | s, kDitherFloydSteinberg | kDitherSerpentine},
+      {11 | s, kDitherBlueNoise | kDitherSerpentine},
+      {100 | s, kDitherBurkes | kDitherSerpentine},
+  };
   for (const auto& [index, code] : cases) EXPECT_EQ(DitherCodeOfChoice(index), code) << "index " << index;
 }
 

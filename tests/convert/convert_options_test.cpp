@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 #include "convert_options.h"
 
@@ -143,6 +144,25 @@ TEST(ConvertOptions, GoodLines) {
   EXPECT_EQ(ParseConvertArguments(Args("-h anything")).options.mode, ConvertOptions::Mode::kHelp);
 }
 
+TEST(ConvertOptions, DitherNamesInTheOrderOfTheDitheringList) {
+  const char* names[] = {"burkes", "jarvis",      "none",   "ordered", "floyd-steinberg", "atkinson",
+                         "stucki", "sierra",      "sierra-lite", "bayer2", "bayer4",     "blue-noise"};
+  static_assert(std::size(names) == kDitherChoiceCount);
+  for (int i = 0; i < kDitherChoiceCount; ++i) {
+    SCOPED_TRACE(names[i]);
+    const QString name = QString::fromUtf8(names[i]);
+    const ParseResult raster = ParseConvertArguments({u"--dither"_s, name, u"a.png"_s, u"-o"_s, u"x.qla"_s});
+    ASSERT_TRUE(raster.ok) << raster.error.toStdString();
+    EXPECT_EQ(raster.options.ditherChoice, i);
+    EXPECT_EQ(raster.options.dither(), i);
+    const ParseResult snake = ParseConvertArguments({u"--serpentine"_s, u"--dither="_s + name.toUpper(), u"a.png"_s,
+                                                     u"-o"_s, u"x.qla"_s});
+    ASSERT_TRUE(snake.ok) << snake.error.toStdString();
+    EXPECT_EQ(snake.options.dither(), i | kSerpentineChoice);
+    EXPECT_EQ(DitherCodeOfChoice(snake.options.dither()) & kDitherSerpentine, kDitherSerpentine);
+  }
+}
+
 TEST(ConvertOptions, BadLines) {
   const char* cases[] = {
       "",                                                 // nothing
@@ -163,6 +183,9 @@ TEST(ConvertOptions, BadLines) {
       "--end 0,0,10,10@0 a.png -o x.qla",                 // frames count from 1
       "--end 0,0,10,10@x a.png -o x.qla",                 //
       "--dither floyd a.png -o x.qla",                    //
+      "--dither bayer8 a.png -o x.qla",                   //
+      "--dither sierra_lite a.png -o x.qla",              //
+      "--serpentine=yes a.png -o x.qla",                  // a flag takes no value
       "--colour 4,0,0 a.png -o x.qla",                    // 0..3 each
       "--colour 1,1 a.png -o x.qla",                      //
       "--effect blur a.png -o x.qla",                     //
@@ -214,7 +237,9 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--info",         "--quiet",       "--help",
                              "--threads",      "--export-gif",  "--export-apng",
                              "--export-scale", "--export-look", "--delay",
-                             "--thumbnail"}) {
+                             "--thumbnail",    "--serpentine",  "floyd-steinberg",
+                             "atkinson",       "stucki",        "sierra-lite",
+                             "bayer2",         "bayer4",        "blue-noise"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

@@ -325,6 +325,35 @@ TEST_F(ConvertRun, ThumbnailShowsTheFirstFrameInTheFilesColour) {
   EXPECT_FALSE(QFile::exists(Path(u"m.png"_s)));
 }
 
+TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
+  Picture(u"a.png"_s, qRgb(100, 100, 100));
+  const auto expected = [](int choice) {
+    TLEAD lead;
+    lead.setBitmap(test::SolidImage(160, 54, qRgb(100, 100, 100)));
+    ToMonochrome(lead, choice);
+    return Levels(lead.bitmap());
+  };
+  struct Case {
+    const char* options;
+    int choice;
+  };
+  const Case cases[] = {
+      {"--dither bayer2", 9},
+      {"--dither floyd-steinberg", 4},
+      {"--dither floyd-steinberg --serpentine", 4 | kSerpentineChoice},
+      {"--dither blue-noise --serpentine", 11},  // the ordered methods ignore --serpentine
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Run(u"@DIR/a.png --frames 2 %1 -o @DIR/d.qla"_s.arg(QString::fromUtf8(c.options))), 0)
+        << errText.toStdString();
+    const std::vector<QImage> frames = ReadBack(Path(u"d.qla"_s));
+    ASSERT_EQ(frames.size(), 2u);
+    for (const QImage& frame : frames) EXPECT_EQ(Levels(frame), expected(c.choice));
+  }
+  EXPECT_NE(expected(4), expected(4 | kSerpentineChoice));
+}
+
 TEST_F(ConvertRun, EffectInvertRemakesTheMonoFrames) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --dither none -o @DIR/plain.qla"_s), 0);

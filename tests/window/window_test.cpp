@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "colour/colour_conversion.h"
 #include "settings/settings.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -195,7 +196,7 @@ TEST_F(WindowTest, TheShippedCatalogueFillsTheWindow) {
   EXPECT_EQ(f.abbCutE->toolTip(), u"終了位置を指定"_s);
   EXPECT_TRUE(f.abbDelPic->toolTip().contains(u"%f"_s));
   EXPECT_EQ(f.cbEffect->count(), 7);
-  EXPECT_EQ(f.cbDither->count(), 4);
+  EXPECT_EQ(f.cbDither->count(), pv::kDitherChoiceCount);  // one item for every choice
   EXPECT_EQ(f.cbCutK->count(), 8);
   EXPECT_EQ(f.cbFEffect->count(), 5);
   EXPECT_EQ(f.cbScale->currentText(), u"100"_s);

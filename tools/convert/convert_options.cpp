@@ -67,7 +67,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
   };
 
   const QStringList methods{u"zoom-pan"_s, u"dissolve"_s, u"wipe-down"_s, u"wipe-right"_s};
-  const QStringList dithers{u"burkes"_s, u"jarvis"_s, u"none"_s, u"ordered"_s};
+  // In the order of the dithering list.
+  const QStringList dithers{u"burkes"_s,      u"jarvis"_s,    u"none"_s,   u"ordered"_s,
+                            u"floyd-steinberg"_s, u"atkinson"_s, u"stucki"_s, u"sierra"_s,
+                            u"sierra-lite"_s, u"bayer2"_s,    u"bayer4"_s, u"blue-noise"_s};
   const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,       u"sharpen"_s,
                             u"invert"_s, u"median"_s,    u"median-equalize"_s};
   const QStringList decorations{u"plain"_s, u"outline"_s, u"shadow"_s, u"raised"_s, u"sunken"_s};
@@ -95,6 +98,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     }
     if (arg == u"--there-and-back"_s) {
       o.thereAndBack = true;
+      continue;
+    }
+    if (arg == u"--serpentine"_s) {
+      o.serpentine = true;
       continue;
     }
     if (arg == u"--bold"_s) {
@@ -306,7 +313,11 @@ Creation:
   --start L,T,R,B[@FRAME]  start cut in pixels of input frame FRAME (default 1) at 100 percent
   --end L,T,R,B[@FRAME]    end cut on input frame FRAME (default the last input frame)
                            Without a cut: the largest rectangle of the view shape, centred.
-  --dither D               burkes | jarvis | none | ordered (default burkes)
+  --dither D               burkes | jarvis | none | ordered (Bayer 8x8) | floyd-steinberg |
+                           atkinson | stucki | sierra | sierra-lite | bayer2 | bayer4 | blue-noise
+                           (default burkes)
+  --serpentine             error diffusion scans every other row right to left (the ordered
+                           methods and none ignore it)
   --colour R,G,B           device colour, each 0 to 3 (default 3,3,3)
   --settings FILE          panel geometry and levels from this settings file (default: picvane.INI
                            beside the program, when it exists)

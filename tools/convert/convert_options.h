@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "colour/colour_conversion.h"
 #include "export/preview_export.h"
 
 namespace pv::convert {
@@ -33,7 +34,8 @@ struct ConvertOptions {
   bool thereAndBack = false;
   CutOption start;
   CutOption end;
-  int ditherChoice = 0;  // 0 Burkes, 1 Jarvis, 2 none, 3 ordered
+  int ditherChoice = 0;  // the dithering list index: 0 Burkes, 1 Jarvis, 2 none, 3 ordered, 4.. the rest
+  bool serpentine = false;
   int colourCode = 63;
   QString settingsFile;  // empty: the companion settings file of picvane, when it exists
 
@@ -67,6 +69,9 @@ struct ConvertOptions {
 
   bool quiet = false;
   int threads = 0;  // movie decoding threads; 0: one per core, at most 8
+
+  // The dithering choice handed to the conversion: the index, with serpentine scanning added.
+  int dither() const { return ditherChoice | (serpentine ? kSerpentineChoice : 0); }
 
   // The creation method index: 2 * family + 1 for there and back.
   int method() const { return 2 * family + (thereAndBack ? 1 : 0); }

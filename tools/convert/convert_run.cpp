@@ -420,7 +420,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   OutputLists out{colour, mono, grWk};
   CreationWork work{wk1, wk2, wkCom};
   DissolveRandom random;
-  CreationRequest request{start, end, o.frames, o.method(), 0, o.ditherChoice, panel.width, panel.height};
+  CreationRequest request{start, end, o.frames, o.method(), 0, o.dither(), panel.width, panel.height};
   const FrameSelector select = [&store](int n) -> TLEAD& { return store.SelectFrame(n); };
   CreateAnimation(request, select, work, out, random,
                   [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
@@ -428,7 +428,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   const int count = mono.bitmapListCount();
 
   if (o.effect != kEffectNone) {
-    ApplyEffectToAllFrames(out, wk1, o.effect, o.strength, o.ditherChoice, [&report](int done, int all) {
+    ApplyEffectToAllFrames(out, wk1, o.effect, o.strength, o.dither(), [&report](int done, int all) {
       report.progress(u"applying the effect"_s, done, all);
     });
     report.endProgress();

@@ -4,18 +4,27 @@
 // Every output pixel is the palette entry nearest (squared RGB distance, first entry on a tie) to
 // the pixel's colour after dithering:
 //   kDitherNone (0)    : the pixel's own colour.
-//   kDitherBurkes (3)  : Burkes error diffusion, raster order, weights /32:
-//                               *  8  4
-//                         2  4  8  4  2
-//   kDitherJarvis (6)  : Jarvis-Judice-Ninke error diffusion, raster order, weights /48:
-//                               *  7  5
-//                         3  5  7  5  3
-//                         1  3  5  3  1
-//   kDitherOrdered (7) : Bayer 8x8 threshold matrix added as an offset in (-1/2, 1/2) of the palette
-//                        spacing (the mean per-channel distance from each entry to its nearest
-//                        other entry), so flat colours on a palette entry stay exact.
+//   Error diffusion, raster order (* is the current dot, the weights' divisor in brackets):
+//     kDitherFloydSteinberg (1) [16]      kDitherStucki (2) [42]        kDitherBurkes (3) [32]
+//              *  7                              *  8  4                       *  8  4
+//           3  5  1                        2  4  8  4  2                 2  4  8  4  2
+//                                          1  2  4  2  1
+//     kDitherSierra (4) [32]              kDitherJarvis (6) [48]        kDitherAtkinson (8) [8]
+//              *  5  3                           *  7  5                       *  1  1
+//        2  4  5  4  2                     3  5  7  5  3                    1  1  1
+//           2  3  2                        1  3  5  3  1                       1
+//     kDitherSierraLite (9) [4]
+//              *  2
+//           1  1
+//   Ordered dithering: a threshold matrix of n x n ranks, the cell of rank m adding
+//   ((2m + 1) / (2 n^2) - 1/2) of the palette spacing (the mean per-channel distance from each entry
+//   to its nearest other entry), so flat colours on a palette entry stay exact:
+//     kDitherBayer2 (10), kDitherBayer4 (11), kDitherOrdered (7): Bayer 2x2, 4x4 and 8x8;
+//     kDitherBlueNoise (12): a 64x64 void-and-cluster mask made at build time by
+//     tools/blue_noise/make_blue_noise.cpp.
 // Error diffusion works on per-channel integer errors; the corrected colour is clamped to 0..255
-// before the nearest entry is chosen. An unknown code behaves as 0.
+// before the nearest entry is chosen. With kDitherSerpentine added, error diffusion scans odd rows
+// right to left with the kernel mirrored. An unknown code behaves as 0.
 #include <QImage>
 #include <QList>
 
