@@ -343,6 +343,10 @@ class TForm1 : public QWidget {
   // Import, input navigation and playback handlers.
   void ConnectInputHandlers();
   void abbIPClick();
+  // The import after the file dialog: the files are test-loaded and inserted, sorted by name, with
+  // an error box for each that does not load. With input frames present, the insert question is
+  // asked, unless `insertAnswer` gives its answer (1 before, 2 after the current file).
+  void ImportPictureFiles(QStringList names, int insertAnswer = 0);
   void abbDelPicClick();
   void abbInClrClick();
   void LeadWk1ProgressStatus(int percent);  // stores the percentage in LoadProgress
@@ -521,6 +525,9 @@ class TForm1 : public QWidget {
   // Load: a panel file's frames into both output lists at the insert position; the file's colour
   // code becomes the mono colour code.
   void abbFLoadClick();
+  // The load after the file dialog: the panel file's frames are inserted into the output lists. With
+  // output frames present, the insert question is asked, unless `insertAnswer` gives its answer.
+  void LoadPanelFile(const QString& name, int insertAnswer = 0);
   // ==== end files ==============================================================================
 
  protected:

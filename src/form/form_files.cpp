@@ -73,7 +73,12 @@ void TForm1::abbFLoadClick() {
     OpenDialog1.folder = DirImg;
     const QString name = prompts.openFile(OpenDialog1);
     if (name.isEmpty()) return;
+    LoadPanelFile(name);
+  });
+}
 
+void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
+  RunGuarded(this, [this, &name, insertAnswer] {
     UndoControl->ClearHistory();
 
     int error = 0;
@@ -91,7 +96,7 @@ void TForm1::abbFLoadClick() {
         const int existing = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
         frames = std::min(frames, kMaxOutputFrames - existing);
         if (LeadMNF.hasBitmapList()) {
-          const int answer = prompts.insertPosition(frames, InsertPosText);
+          const int answer = insertAnswer != 0 ? insertAnswer : prompts.insertPosition(frames, InsertPosText);
           if (answer == 0) {  // closed without an answer: nothing is inserted
             UpdateCommandState(evOutputFrames);
             return;

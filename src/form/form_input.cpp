@@ -98,15 +98,18 @@ void TForm1::abbIPClick() {
   setup.filter = PictureFileFilter();
   setup.multiSelect = true;
   setup.previewCaption = PreviewCaption;
-  QStringList names = prompts.openPictureFiles(setup);
+  const QStringList names = prompts.openPictureFiles(setup);
   if (names.isEmpty()) return;
+  ImportPictureFiles(names);
+}
 
+void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
   int total = 0;
   for (const QString& name : std::as_const(names)) total += FrameCountOf(name);
 
   bool after = true;
   if (FrameControl->TotalFrames() > 0) {
-    const int position = prompts.insertPosition(total, InsertPosText);
+    const int position = insertAnswer != 0 ? insertAnswer : prompts.insertPosition(total, InsertPosText);
     if (position == 2) {
       after = true;
     } else if (position == 1) {
