@@ -96,6 +96,11 @@ class ConvertRun : public ::testing::Test {
                                                        : RunConvert(options, context);
   }
 
+  QByteArray Bytes(const QString& path) const {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
   // Reads a panel file back; fails the test when the codec does.
   std::vector<QImage> ReadBack(const QString& path, int* colour = nullptr) {
     CustumFileControl codec;
@@ -310,6 +315,33 @@ TEST_F(ConvertRun, SettingsFileGivesThePanel) {
       << errText.toStdString();
   ASSERT_EQ(Run(u"--info @DIR/x.qll"_s), 0);
   EXPECT_TRUE(outText.contains(u"width: 100\nheight: 20\n"_s)) << outText.toStdString();
+}
+
+TEST_F(ConvertRun, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
+  // Four upright bands of the panel greys, and a white picture.
+  QImage bands(203, 55, QImage::Format_RGB32);
+  for (int y = 0; y < bands.height(); ++y)
+    for (int x = 0; x < bands.width(); ++x) bands.setPixel(x, y, kPanelGreys[static_cast<size_t>(x * 4 / 203)]);
+  ASSERT_TRUE(test::WritePng(Path(u"bands.png"_s), bands, false));
+  Picture(u"white.png"_s, qRgb(255, 255, 255));
+
+  ASSERT_EQ(Run(u"@DIR/bands.png --frames 1 --dither none -o @DIR/default.qll"_s), 0) << errText.toStdString();
+  const std::vector<QImage> levels = ReadBack(Path(u"default.qll"_s));
+  ASSERT_EQ(levels.size(), 1u);
+  for (int level = 0; level < 4; ++level) EXPECT_GT(CountLevel(levels[0], level), 0) << level;
+
+  const QByteArray blues[] = {"", "[Blue]\n3=100\n", "[Blue]\nColors=2\n"};
+  for (const QByteArray& blue : blues) {
+    SCOPED_TRACE(blue.toStdString());
+    WriteFileBytes(u"blue.INI"_s, blue);
+    ASSERT_EQ(Run(u"@DIR/bands.png --frames 1 --dither none --settings @DIR/blue.INI -o @DIR/b.qll"_s), 0)
+        << errText.toStdString();
+    EXPECT_EQ(Bytes(Path(u"b.qll"_s)), Bytes(Path(u"default.qll"_s)));
+    ASSERT_EQ(Run(u"@DIR/white.png --frames 1 --dither none --settings @DIR/blue.INI -o @DIR/w.qll"_s), 0);
+    const QByteArray white = Bytes(Path(u"w.qll"_s));
+    ASSERT_EQ(white.size(), 2169);
+    EXPECT_EQ(white.mid(9), QByteArray(2160, '\0')) << "every dot at the brightest level";
+  }
 }
 
 TEST_F(ConvertRun, ExecutableExitStatus) {

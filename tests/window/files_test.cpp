@@ -154,6 +154,25 @@ TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
   EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
 }
 
+TEST_F(FilesTest, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
+  UseShippedCatalogue();
+  const QString expectedPath = Path(u"expected.qla"_s);
+  WritePanelFile(expectedPath, 3, 63, 0);
+  // Level 3 shown as blue 100 (stored as level 1 when taken from the screen colour), and a blue of
+  // two levels (levels 2 and 3 shown black).
+  for (const QByteArray& blue : {QByteArray(), QByteArray("[Blue]\n3=100\n"), QByteArray("[Blue]\nColors=2\n")}) {
+    SCOPED_TRACE(blue.toStdString());
+    WriteFile(u"picvane.INI"_s, blue);
+    TForm1& f = Open();
+    FillOutputs(f, 3, 1);
+    const QString path = Path(u"saved.qla"_s);
+    prompts.queueSaveFile(path);
+    f.abbFSaveClick();
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+    EXPECT_EQ(Bytes(path), Bytes(expectedPath));
+  }
+}
+
 TEST_F(FilesTest, CancelledDialogsChangeNothing) {
   TForm1& f = OpenWithCatalogue();
   FillOutputs(f, 2);

@@ -19,6 +19,7 @@
 #include "cut/animation.h"
 #include "effects/effects.h"
 #include "files/custum_file_control.h"
+#include "files/panel_levels.h"
 #include "input/loader.h"
 #include "output/output_store.h"
 #include "text/text_render.h"
@@ -32,7 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kErrorOpen = 1;
 constexpr int kErrorNotLoaded = 7;
 constexpr int kErrorTooManyFrames = 9;
-constexpr int kWhiteCode = 63;
 constexpr int kMinChunkFrames = 8;
 
 QString CodecErrorText(int code) {
@@ -383,7 +383,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     StampTextIntoFrames(mono, grWk, wk1, wk2, o.atX, o.atY, o.textFirst, o.textLast > 0 ? o.textLast : count);
   }
 
-  // The panel file: the mono frames in white, the colour code in every record.
+  // The panel file: the mono frames' levels, the colour code in every record.
   CustumFileControl codec;
   const int kind = codec.SetFileName(o.output);
   const int written = kind == CustumFileControl::kStillFile ? std::min(count, 1) : count;
@@ -392,12 +392,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
         u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
   if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
     report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
-  grWk.clearBitmapList();
-  for (int i = 0; i < count; ++i) {
-    grWk.insertBitmapListItem(i, mono.bitmapListItem(i));
-    grWk.setBitmapListIndex(i);
-    ApplyColourRamp(grWk, kWhiteCode, panel);
-  }
+  PanelLevelFrames(mono, count, grWk);
   codec.MonoColor = o.colourCode;
   const int rc = codec.WriteFrames(grWk);
   grWk.clearBitmapList();
