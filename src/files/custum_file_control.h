@@ -16,6 +16,7 @@ class QImage;
 
 namespace pv {
 
+class PendingFile;
 class TLEAD;
 
 class CustumFileControl {
@@ -55,9 +56,13 @@ class CustumFileControl {
 
   // Writes the source's frames (all of them for an animation file, the first for a still file),
   // level = blue >> (8 - bits) with bits = the depth of the source's current bitmap. Each record
-  // takes its own frame's size. The file is replaced only when everything was written; the
-  // source's current item is left as it was. Set MonoColor first.
+  // takes its own frame's size. The file is replaced only when everything was written and synced
+  // to the disk (a failed sync is error 5); the source's current item is left as it was. Set
+  // MonoColor first.
   int WriteFrames(TLEAD& source);
+  // The same into `file`, opened by the caller for the current file name, without committing it:
+  // the caller commits once everything else it writes has succeeded.
+  int WriteFrames(TLEAD& source, PendingFile& file);
 
   QString FileName;
   int FrameWidth = 0;

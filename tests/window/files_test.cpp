@@ -13,6 +13,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "files/custum_file_control.h"
+#include "files/pending_file.h"
 #include "output/output_store.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
@@ -346,6 +347,20 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, ErrorBoxText(4, f.ErrorText));
+  EXPECT_EQ(Bytes(path), old);
+
+  // A disk that fails to sync the new file: error 5, the old file stays.
+  f.LeadMNF.setBitmapListIndex(2);
+  f.LeadMNF.clearBitmap();  // the wide frame
+  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  prompts.clearCalls();
+  const SyncFunction previous = SetSyncFunction([](int) { return false; });
+  prompts.queueSaveFile(path);
+  f.abbFSaveClick();
+  SetSyncFunction(previous);
+  boxes = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, ErrorBoxText(5, f.ErrorText));
   EXPECT_EQ(Bytes(path), old);
 
   // A folder that vanished: error 1, nothing written.
