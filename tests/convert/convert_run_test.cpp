@@ -1,5 +1,6 @@
 // picvane-convert runs: pictures and movies to panel files, read back with the codec.
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -15,6 +16,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "files/custum_file_control.h"
+#include "files/pending_file.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -342,6 +344,45 @@ TEST_F(ConvertRun, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
     ASSERT_EQ(white.size(), 2169);
     EXPECT_EQ(white.mid(9), QByteArray(2160, '\0')) << "every dot at the brightest level";
   }
+}
+
+TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 5 --export-png @DIR/png -o @DIR/keep.qla"_s), 0) << errText.toStdString();
+  const QByteArray panel = Bytes(Path(u"keep.qla"_s));
+  const QByteArray png = Bytes(Path(u"png/frame-001.png"_s));
+  ASSERT_EQ(ReadBack(Path(u"keep.qla"_s)).size(), 5u);
+  ASSERT_FALSE(png.isEmpty());
+  WriteFileBytes(u"file.png"_s, "a file, not a folder");
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"blocked/frame-002.png"_s));
+
+  struct Case {
+    const char* what;
+    QString line;
+    int status;
+  };
+  const Case cases[] = {
+      {"export folder is a file", u"@DIR/a.png --frames 20 --export-png @DIR/file.png -o @DIR/keep.qla"_s, 1},
+      {"a missing input", u"@DIR/a.png @DIR/gone.png --frames 20 --export-png @DIR/new/png -o @DIR/keep.qla"_s, 7},
+      {"a preview that cannot be written", u"@DIR/a.png --frames 20 --export-png @DIR/blocked -o @DIR/keep.qla"_s, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(c.line), c.status) << errText.toStdString();
+    EXPECT_TRUE(Bytes(Path(u"keep.qla"_s)) == panel) << "the old panel file";
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path(u"new"_s))) << "a folder made for the run is removed again";
+  EXPECT_FALSE(QFileInfo::exists(Path(u"blocked/frame-001.png"_s)));
+
+  // A disk that fails to sync: error 5, neither the panel file nor a preview is replaced.
+  const SyncFunction previous = SetSyncFunction([](int) { return false; });
+  const int status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/png -o @DIR/keep.qla"_s);
+  SetSyncFunction(previous);
+  EXPECT_EQ(status, 5) << errText.toStdString();
+  EXPECT_TRUE(Bytes(Path(u"keep.qla"_s)) == panel) << "the old panel file";
+  EXPECT_TRUE(Bytes(Path(u"png/frame-001.png"_s)) == png) << "the old preview";
+  EXPECT_FALSE(QFileInfo::exists(Path(u"png/frame-006.png"_s)));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file left behind";
 }
 
 TEST_F(ConvertRun, ExecutableExitStatus) {

@@ -1,9 +1,9 @@
 #include "convert_run.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -20,6 +20,7 @@
 #include "effects/effects.h"
 #include "files/custum_file_control.h"
 #include "files/panel_levels.h"
+#include "files/pending_file.h"
 #include "input/loader.h"
 #include "output/output_store.h"
 #include "text/text_render.h"
@@ -31,6 +32,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kErrorOpen = 1;
+constexpr int kErrorWrite = 5;
 constexpr int kErrorNotLoaded = 7;
 constexpr int kErrorTooManyFrames = 9;
 constexpr int kMinChunkFrames = 8;
@@ -98,30 +100,55 @@ int TestLoad(TLEAD& probe, const QString& name) {
   return 0;
 }
 
-// Writes the frames as the device shows them: each mono frame in the ramp of the colour code.
-bool ExportPng(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const QString& dirName,
-               Reporter& report) {
-  const QDir dir(dirName);
-  if (!dir.exists() && !QDir().mkpath(dirName)) {
-    report.line(u"%1: the folder cannot be created"_s.arg(dirName));
-    return false;
+// The --export-png folder: made when missing, and removed again (with every folder made for it)
+// unless the run succeeds.
+class ExportFolder {
+ public:
+  ExportFolder() = default;
+  ExportFolder(const ExportFolder&) = delete;
+  ExportFolder& operator=(const ExportFolder&) = delete;
+  ~ExportFolder() {
+    for (auto it = made_.crbegin(); it != made_.crend(); ++it) QDir().rmdir(*it);
   }
+
+  bool Prepare(const QString& path) {
+    path_ = path;
+    QString missing = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(missing) && QFileInfo(missing).dir().absolutePath() != missing) {
+      made_.prepend(missing);  // outermost first
+      missing = QFileInfo(missing).dir().absolutePath();
+    }
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
+  }
+  void Keep() { made_.clear(); }
+  QString FilePath(const QString& name) const { return QDir(path_).filePath(name); }
+
+ private:
+  QString path_;
+  QStringList made_;
+};
+
+// Writes the frames as the device shows them, each mono frame in the ramp of the colour code, into
+// files that are put in place by their commit.
+bool WritePngs(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const ExportFolder& folder,
+               std::vector<std::unique_ptr<PendingFile>>& files, Reporter& report) {
   TLEAD shown;
   for (int i = 0; i < count; ++i) {
     shown.setBitmap(mono.bitmapListItem(i));
     ApplyColourRamp(shown, code, panel);
     const QImage picture = shown.bitmap().convertToFormat(QImage::Format_RGB32);
-    const QString path = dir.filePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-      QImageWriter writer(&file, "png");
-      ok = writer.write(picture) && file.commit();
-    }
+    const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    auto file = std::make_unique<PendingFile>(path);
+    const bool ok = QImageWriter(&buffer, "png").write(picture) && file->open() &&
+                    file->write(bytes.constData(), bytes.size());
     if (!ok) {
       report.line(u"%1: cannot be written"_s.arg(path));
       return false;
     }
+    files.push_back(std::move(file));
   }
   return true;
 }
@@ -288,6 +315,19 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     return kExitUsage;
   }
 
+  // Every output is checked and opened first, and put in place only once the whole run has
+  // succeeded: a failing run leaves every existing output as it was.
+  CustumFileControl codec;
+  const int kind = codec.SetFileName(o.output);
+  PendingFile panelFile(codec.FileName);
+  if (kind == CustumFileControl::kNoPanelFile || !panelFile.open())
+    return report.error(kErrorOpen, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorOpen)));
+  ExportFolder exportFolder;
+  if (!o.exportPngDir.isEmpty() && !exportFolder.Prepare(o.exportPngDir)) {
+    report.line(u"%1: the folder cannot be created"_s.arg(o.exportPngDir));
+    return kErrorOpen;
+  }
+
   // Inputs, one sequence of frames.
   const int threads =
       context.decoderThreads > 0 ? context.decoderThreads : std::clamp(QThread::idealThreadCount(), 1, 8);
@@ -384,8 +424,6 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   }
 
   // The panel file: the mono frames' levels, the colour code in every record.
-  CustumFileControl codec;
-  const int kind = codec.SetFileName(o.output);
   const int written = kind == CustumFileControl::kStillFile ? std::min(count, 1) : count;
   if (kind == CustumFileControl::kStillFile && count > 1)
     report.line(
@@ -394,12 +432,26 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
   PanelLevelFrames(mono, count, grWk);
   codec.MonoColor = o.colourCode;
-  const int rc = codec.WriteFrames(grWk);
+  const int rc = codec.WriteFrames(grWk, panelFile);
   grWk.clearBitmapList();
   if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(rc)));
 
-  if (!o.exportPngDir.isEmpty() && !ExportPng(mono, written, o.colourCode, panel, o.exportPngDir, report))
+  std::vector<std::unique_ptr<PendingFile>> pngs;
+  if (!o.exportPngDir.isEmpty() && !WritePngs(mono, written, o.colourCode, panel, exportFolder, pngs, report))
     return kErrorOpen;
+
+  // Everything on the disk before anything is put in place; the panel file goes last.
+  if (!panelFile.sync())
+    return report.error(kErrorWrite, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorWrite)));
+  for (const auto& png : pngs) {
+    if (!png->sync() || !png->commit()) {
+      report.line(u"%1: cannot be written"_s.arg(png->path()));
+      return kErrorOpen;
+    }
+  }
+  exportFolder.Keep();
+  if (!panelFile.commit())
+    return report.error(kErrorWrite, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorWrite)));
   return 0;
 }
 
