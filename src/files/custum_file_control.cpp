@@ -266,7 +266,7 @@ int CustumFileControl::WriteFrames(TLEAD& source, PendingFile& file) {
 
 int CustumFileControl::AppendRecord(std::vector<std::uint8_t>& out, const QImage& frame) {
   if (frame.isNull() || frame.width() > kMaxFrameSide || frame.height() > kMaxFrameSide)
-    return kErrorMalformed;
+    return kErrorFrameTooLarge;
   FrameWidth = frame.width();
   FrameHeight = frame.height();
   const int bits = BitsPerDot;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/form1.h"
+#include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "files/panel_levels.h"
 #include "output/output_store.h"
@@ -68,7 +69,13 @@ void TForm1::abbFSaveClick() {
 
   FileControl->MonoColor = MonoColorCode;
   const int result = FileControl->WriteFrames(LeadGrWk);
-  if (result != 0) ShowError(prompts, this, result, ErrorText);
+  if (result == CustumFileControl::kErrorFrameTooLarge) {
+    // No numbered error text covers it; the catalogue has a message of its own.
+    const QString text = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
+    prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
+  } else if (result != 0) {
+    ShowError(prompts, this, result, ErrorText);
+  }
   LeadGrWk.clearBitmapList();
 }
 

@@ -315,8 +315,30 @@ TEST_F(ConvertRun, SettingsFileGivesThePanel) {
   WriteFileBytes(u"panel.INI"_s, "[Panel]\nWidth=100\nHeight=20\n");
   ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/panel.INI -o @DIR/x.qll"_s), 0)
       << errText.toStdString();
+  EXPECT_TRUE(errText.isEmpty()) << errText.toStdString();
   ASSERT_EQ(Run(u"--info @DIR/x.qll"_s), 0);
   EXPECT_TRUE(outText.contains(u"width: 100\nheight: 20\n"_s)) << outText.toStdString();
+
+  // Values the panel files cannot hold, and view edges at the ends of the integer range, are
+  // limited with a note each.
+  WriteFileBytes(u"hand.INI"_s,
+                 "[Panel]\nWidth=0\nHeight=20000\nViewLeft=-2147483648\nViewRight=2147483647\n");
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/hand.INI -o @DIR/h.qll"_s), 0) << errText.toStdString();
+  EXPECT_EQ(errText.count(u"note: "_s), 3) << errText.toStdString();
+  ASSERT_EQ(Run(u"--info @DIR/h.qll"_s), 0);
+  EXPECT_TRUE(outText.contains(u"width: 1\nheight: 256\n"_s)) << outText.toStdString();
+}
+
+TEST_F(ConvertRun, ASettingsFileThatCannotBeReadIsErrorSeven) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.INI"_s));
+  WriteFileBytes(u"huge.INI"_s, "[Panel]\nWidth=100\n" + QByteArray(5 * 1024 * 1024, ';'));
+  for (const char* name : {"folder.INI", "huge.INI"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run(u"@DIR/a.png --settings @DIR/%1 -o @DIR/x.qla"_s.arg(QLatin1String(name))), 7);
+    EXPECT_TRUE(errText.contains(u"cannot be read: "_s)) << errText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(u"x.qla"_s)));
+  }
 }
 
 TEST_F(ConvertRun, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {

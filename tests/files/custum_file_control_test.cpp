@@ -394,8 +394,8 @@ TEST_F(CodecTest, FailedSavesLeaveTheOldFileAndTheSourceIndex) {
   const Case cases[] = {
       {"24-bit current bitmap", {ok, rgb}, 1, 6},
       {"no frames", {}, 0, 6},
-      {"frame 257 dots wide", {ok, ok, Uniform(257, 2, 1)}, 1, 4},
-      {"frame 257 rows high", {ok, Uniform(2, 257, 1)}, 0, 4},
+      {"frame 257 dots wide", {ok, ok, Uniform(257, 2, 1)}, 1, 14},
+      {"frame 257 rows high", {ok, Uniform(2, 257, 1)}, 0, 14},
   };
   for (const Case& c : cases) {
     WriteAll(path, old);

@@ -51,6 +51,8 @@ QString CodecErrorText(int code) {
       return u"could not be written completely"_s;
     case 6:
       return u"has an unsupported number of bits per dot"_s;
+    case CustumFileControl::kErrorFrameTooLarge:
+      return u"cannot hold the frames: the panel is larger than 256 x 256 dots"_s;
     case 7:
       return u"holds no frames"_s;
     default:
@@ -297,17 +299,24 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   const QString companionExecutable =
       QDir(QFileInfo(context.executablePath).absolutePath()).filePath(u"picvane"_s);
 
-  // Panel geometry and levels.
+  // Panel geometry and levels. A settings file named on the command line must be read; the
+  // companion file is read when it can be, as the window does.
   PanelGeometry panel;
+  SettingsReport found;
   if (!o.settingsFile.isEmpty()) {
-    if (!QFileInfo(o.settingsFile).isFile())
+    if (!QFileInfo::exists(o.settingsFile))
       return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
-    panel = ReadSettings(o.settingsFile).panel;
-  } else if (const QString ini = CompanionFilePath(u".INI"_s, companionExecutable); QFileInfo(ini).isFile()) {
-    panel = ReadSettings(ini).panel;
+    panel = ReadSettings(o.settingsFile, &found).panel;
+    if (!found.unreadable.isEmpty())
+      return report.error(kErrorNotLoaded,
+                          u"%1: the settings file cannot be read: %2"_s.arg(o.settingsFile, found.unreadable));
+  } else if (const QString ini = CompanionFilePath(u".INI"_s, companionExecutable); QFileInfo::exists(ini)) {
+    panel = ReadSettings(ini, &found).panel;
+    if (!found.unreadable.isEmpty())
+      report.line(u"note: %1 cannot be read (%2); the default panel is used"_s.arg(ini, found.unreadable));
   }
-  if (panel.width < 1 || panel.height < 1 || panel.width > CustumFileControl::kMaxFrameSide ||
-      panel.height > CustumFileControl::kMaxFrameSide || panel.viewWidth() < 1 || panel.viewHeight() < 1) {
+  for (const QString& correction : found.corrections) report.line(u"note: "_s + correction);
+  if (panel.viewWidth() < 1 || panel.viewHeight() < 1) {
     report.line(u"the panel of %1 x %2 dots (view %3 x %4) is not supported"_s.arg(panel.width)
                     .arg(panel.height)
                     .arg(panel.viewWidth())
