@@ -82,7 +82,8 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   for (const Channel& c : kChannels) g.*c.table = ReadLevels(ini, QString::fromUtf16(c.section));
 
   const QStringList corrections = LimitPanelGeometry(g);
-  for (const QString& c : corrections) qCWarning(lcSettings, "%ls: %ls", qUtf16Printable(iniPath), qUtf16Printable(c));
+  for (const QString& c : corrections)
+    qCWarning(lcSettings, "%ls: %ls", qUtf16Printable(iniPath), qUtf16Printable(c));
   if (report) *report = {ini.readProblem(), corrections};
   return s;
 }

@@ -71,7 +71,8 @@ void TForm1::abbFSaveClick() {
   const int result = FileControl->WriteFrames(LeadGrWk);
   if (result == CustumFileControl::kErrorFrameTooLarge) {
     // No numbered error text covers it; the catalogue has a message of its own.
-    const QString text = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
+    const QString text =
+        MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
     prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
   } else if (result != 0) {
     ShowError(prompts, this, result, ErrorText);

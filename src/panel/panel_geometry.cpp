@@ -15,24 +15,24 @@ void LimitSide(const char* name, int32_t& value, QStringList& changes) {
   value = limited;
 }
 
-void LimitExtent(const char* nearName, const char* farName, int32_t& nearEdge, int32_t& farEdge,
+void LimitExtent(const char* nearName, const char* farName, int32_t nearEdge, int32_t& farEdge,
                  QStringList& changes) {
   const int64_t extent = int64_t{farEdge} - nearEdge + 1;
   if (extent >= 0 && extent <= kMaxViewSide) return;
-  const int32_t oldNear = nearEdge;
   const int32_t oldFar = farEdge;
   if (extent < 0) {
     farEdge = nearEdge - 1;  // nearEdge > farEdge >= the lowest value, so this cannot overflow
   } else {
     farEdge = nearEdge + (kMaxViewSide - 1);  // below the old far edge, so within 32 bits
   }
-  changes.append(QStringLiteral("view %1..%2 = %3..%4 is %5; %6..%7 is used")
-                     .arg(QLatin1String(nearName), QLatin1String(farName))
-                     .arg(oldNear)
-                     .arg(oldFar)
-                     .arg(extent < 0 ? QStringLiteral("reversed") : QStringLiteral("larger than %1").arg(kMaxViewSide))
-                     .arg(nearEdge)
-                     .arg(farEdge));
+  changes.append(
+      QStringLiteral("view %1..%2 = %3..%4 is %5; %6..%7 is used")
+          .arg(QLatin1String(nearName), QLatin1String(farName))
+          .arg(nearEdge)
+          .arg(oldFar)
+          .arg(extent < 0 ? QStringLiteral("reversed") : QStringLiteral("larger than %1").arg(kMaxViewSide))
+          .arg(nearEdge)
+          .arg(farEdge));
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ TEST_F(SettingsTest, PanelValuesOutsideTheirRangeAreLimitedAndLogged) {
   QStringList logged;
   static QStringList* sink = nullptr;
   sink = &logged;
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
         if (QLatin1String(context.category) == QLatin1String("pv.settings")) sink->append(message);
       });
   for (const Case& c : cases) {

@@ -36,6 +36,7 @@ TEST(ConvertOptions, Defaults) {
   EXPECT_EQ(o.decorationGrey, 0);
   EXPECT_EQ(o.pointSize, 10);
   EXPECT_FALSE(o.quiet);
+  EXPECT_FALSE(o.verbose);
 }
 
 TEST(ConvertOptions, GoodLines) {
@@ -93,8 +94,9 @@ TEST(ConvertOptions, GoodLines) {
          EXPECT_EQ(o.textFirst, 2);
          EXPECT_EQ(o.textLast, 5);
        }},
-      {"--export-png out --quiet --settings s.INI --threads 3 a.png -o x.qla",
+      {"--export-png out --quiet --settings s.INI --threads 3 --verbose a.png -o x.qla",
        [](const ConvertOptions& o) {
+         EXPECT_TRUE(o.verbose);
          EXPECT_EQ(o.threads, 3);
          EXPECT_EQ(o.exportPngDir, u"out"_s);
          EXPECT_TRUE(o.quiet);
@@ -175,7 +177,7 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--decoration", "--text-grey",   "--decoration-grey",
                              "--at",         "--text-frames", "--export-png",
                              "--info",       "--quiet",       "--help",
-                             "--threads"}) {
+                             "--threads",    "--verbose"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

@@ -1,7 +1,7 @@
 // picvane-convert runs: pictures and movies to panel files, read back with the codec.
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "colour/colour_conversion.h"
@@ -323,7 +324,8 @@ TEST_F(ConvertRun, SettingsFileGivesThePanel) {
   // limited with a note each.
   WriteFileBytes(u"hand.INI"_s,
                  "[Panel]\nWidth=0\nHeight=20000\nViewLeft=-2147483648\nViewRight=2147483647\n");
-  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/hand.INI -o @DIR/h.qll"_s), 0) << errText.toStdString();
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/hand.INI -o @DIR/h.qll"_s), 0)
+      << errText.toStdString();
   EXPECT_EQ(errText.count(u"note: "_s), 3) << errText.toStdString();
   ASSERT_EQ(Run(u"--info @DIR/h.qll"_s), 0);
   EXPECT_TRUE(outText.contains(u"width: 1\nheight: 256\n"_s)) << outText.toStdString();
@@ -345,11 +347,13 @@ TEST_F(ConvertRun, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
   // Four upright bands of the panel greys, and a white picture.
   QImage bands(203, 55, QImage::Format_RGB32);
   for (int y = 0; y < bands.height(); ++y)
-    for (int x = 0; x < bands.width(); ++x) bands.setPixel(x, y, kPanelGreys[static_cast<size_t>(x * 4 / 203)]);
+    for (int x = 0; x < bands.width(); ++x)
+      bands.setPixel(x, y, kPanelGreys[static_cast<size_t>(x * 4 / 203)]);
   ASSERT_TRUE(test::WritePng(Path(u"bands.png"_s), bands, false));
   Picture(u"white.png"_s, qRgb(255, 255, 255));
 
-  ASSERT_EQ(Run(u"@DIR/bands.png --frames 1 --dither none -o @DIR/default.qll"_s), 0) << errText.toStdString();
+  ASSERT_EQ(Run(u"@DIR/bands.png --frames 1 --dither none -o @DIR/default.qll"_s), 0)
+      << errText.toStdString();
   const std::vector<QImage> levels = ReadBack(Path(u"default.qll"_s));
   ASSERT_EQ(levels.size(), 1u);
   for (int level = 0; level < 4; ++level) EXPECT_GT(CountLevel(levels[0], level), 0) << level;
@@ -370,7 +374,8 @@ TEST_F(ConvertRun, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
 
 TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
-  ASSERT_EQ(Run(u"@DIR/a.png --frames 5 --export-png @DIR/png -o @DIR/keep.qla"_s), 0) << errText.toStdString();
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 5 --export-png @DIR/png -o @DIR/keep.qla"_s), 0)
+      << errText.toStdString();
   const QByteArray panel = Bytes(Path(u"keep.qla"_s));
   const QByteArray png = Bytes(Path(u"png/frame-001.png"_s));
   ASSERT_EQ(ReadBack(Path(u"keep.qla"_s)).size(), 5u);
@@ -385,8 +390,10 @@ TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
   };
   const Case cases[] = {
       {"export folder is a file", u"@DIR/a.png --frames 20 --export-png @DIR/file.png -o @DIR/keep.qla"_s, 1},
-      {"a missing input", u"@DIR/a.png @DIR/gone.png --frames 20 --export-png @DIR/new/png -o @DIR/keep.qla"_s, 7},
-      {"a preview that cannot be written", u"@DIR/a.png --frames 20 --export-png @DIR/blocked -o @DIR/keep.qla"_s, 1},
+      {"a missing input",
+       u"@DIR/a.png @DIR/gone.png --frames 20 --export-png @DIR/new/png -o @DIR/keep.qla"_s, 7},
+      {"a preview that cannot be written",
+       u"@DIR/a.png --frames 20 --export-png @DIR/blocked -o @DIR/keep.qla"_s, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,6 +438,41 @@ TEST_F(ConvertRun, ExecutableExitStatus) {
     EXPECT_EQ(p.exitCode(), c.status) << p.readAllStandardError().toStdString();
   }
   EXPECT_EQ(ReadBack(Path(u"ok.qla"_s)).size(), 5u);
+}
+
+TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
+  const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
+  // A PNG whose image data has been damaged (libpng complains through Qt's reader), and a movie cut
+  // off in its middle (FFmpeg and the loader log).
+  Picture(u"good.png"_s, qRgb(10, 200, 30));
+  QByteArray png = Bytes(Path(u"good.png"_s));
+  const qsizetype data = png.indexOf("IDAT");
+  ASSERT_GT(data, 0);
+  for (qsizetype i = data + 6; i < data + 30; ++i) png[i] = static_cast<char>(png[i] ^ 0x5A);
+  WriteFileBytes(u"bad.png"_s, png);
+  ASSERT_TRUE(test::WriteEncodedAvi(Path(u"m.avi"_s), "mjpeg", 40, MovieFrame, 15, 1));
+  QByteArray movie = Bytes(Path(u"m.avi"_s));
+  WriteFileBytes(u"cut.avi"_s, movie.left(movie.size() / 2));
+
+  for (const char* input : {"bad.png", "cut.avi"}) {
+    for (const bool verbose : {false, true}) {
+      SCOPED_TRACE(std::string(input) + (verbose ? " --verbose" : ""));
+      QStringList args{Path(QLatin1String(input)), u"--frames"_s, u"40"_s, u"-o"_s, Path(u"x.qla"_s)};
+      if (verbose) args.prepend(u"--verbose"_s);
+      QProcess p;
+      p.start(exe, args);
+      ASSERT_TRUE(p.waitForFinished(60000));
+      const QStringList lines =
+          QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+      const auto own = std::count_if(lines.begin(), lines.end(),
+                                     [](const QString& l) { return l.startsWith(u"picvane-convert: "_s); });
+      if (verbose) {
+        EXPECT_GT(lines.size(), own) << lines.join(u'\n').toStdString();
+      } else {
+        EXPECT_EQ(lines.size(), own) << lines.join(u'\n').toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

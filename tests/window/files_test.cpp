@@ -161,7 +161,8 @@ TEST_F(FilesTest, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
   WritePanelFile(expectedPath, 3, 63, 0);
   // Level 3 shown as blue 100 (stored as level 1 when taken from the screen colour), and a blue of
   // two levels (levels 2 and 3 shown black).
-  for (const QByteArray& blue : {QByteArray(), QByteArray("[Blue]\n3=100\n"), QByteArray("[Blue]\nColors=2\n")}) {
+  for (const QByteArray& blue :
+       {QByteArray(), QByteArray("[Blue]\n3=100\n"), QByteArray("[Blue]\nColors=2\n")}) {
     SCOPED_TRACE(blue.toStdString());
     WriteFile(u"picvane.INI"_s, blue);
     TForm1& f = Open();

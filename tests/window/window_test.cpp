@@ -270,8 +270,9 @@ TEST_F(WindowTest, AViewAreaWithoutExtentGivesEmptyPreviews) {
 }
 
 TEST_F(WindowTest, ViewEdgesAtTheEndsOfTheIntegerRangeAreLimited) {
-  WriteFile(u"picvane.INI"_s,
-            "[Panel]\nViewLeft=-2147483648\nViewRight=2147483647\nViewTop=2147483647\nViewBottom=-2147483648\n");
+  WriteFile(
+      u"picvane.INI"_s,
+      "[Panel]\nViewLeft=-2147483648\nViewRight=2147483647\nViewTop=2147483647\nViewBottom=-2147483648\n");
   TForm1& f = Open();
   EXPECT_EQ(f.ViewWidth, kMaxViewSide);
   EXPECT_EQ(f.ViewHeight, 0);

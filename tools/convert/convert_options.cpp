@@ -115,6 +115,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.quiet = true;
       continue;
     }
+    if (arg == u"--verbose"_s) {
+      o.verbose = true;
+      continue;
+    }
 
     // Options with a value: "--name VALUE" or "--name=VALUE".
     QString name = arg;
@@ -292,6 +296,8 @@ Other:
   --threads N              decode movie frames on N threads, 1 to 64 (default: one per core, at
                            most 8); the frames are the same whatever N is
   -q, --quiet              no progress line
+  --verbose                also the log lines of the decoders and libraries (libpng, Qt's image
+                           readers, FFmpeg) and of the loader on standard error
   -h, --help               this text
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;

@@ -51,7 +51,8 @@ struct ConvertOptions {
 
   QString exportPngDir;
   bool quiet = false;
-  int threads = 0;  // movie decoding threads; 0: one per core, at most 8
+  bool verbose = false;  // the libraries' and the loader's own log lines on standard error
+  int threads = 0;       // movie decoding threads; 0: one per core, at most 8
 
   // The creation method index: 2 * family + 1 for there and back.
   int method() const { return 2 * family + (thereAndBack ? 1 : 0); }

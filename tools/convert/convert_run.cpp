@@ -308,8 +308,8 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
       return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
     panel = ReadSettings(o.settingsFile, &found).panel;
     if (!found.unreadable.isEmpty())
-      return report.error(kErrorNotLoaded,
-                          u"%1: the settings file cannot be read: %2"_s.arg(o.settingsFile, found.unreadable));
+      return report.error(kErrorNotLoaded, u"%1: the settings file cannot be read: %2"_s.arg(
+                                               o.settingsFile, found.unreadable));
   } else if (const QString ini = CompanionFilePath(u".INI"_s, companionExecutable); QFileInfo::exists(ini)) {
     panel = ReadSettings(ini, &found).panel;
     if (!found.unreadable.isEmpty())
