@@ -265,8 +265,8 @@ int CustumFileControl::WriteFrames(TLEAD& source, PendingFile& file) {
 }
 
 int CustumFileControl::AppendRecord(std::vector<std::uint8_t>& out, const QImage& frame) {
-  if (frame.isNull() || frame.width() > kMaxFrameSide || frame.height() > kMaxFrameSide)
-    return kErrorFrameTooLarge;
+  if (frame.isNull()) return kErrorMalformed;
+  if (frame.width() > kMaxFrameSide || frame.height() > kMaxFrameSide) return kErrorFrameTooLarge;
   FrameWidth = frame.width();
   FrameHeight = frame.height();
   const int bits = BitsPerDot;

@@ -28,11 +28,12 @@ class CustumFileControl {
     kErrorOpen = 1,       // no panel file name, or the file cannot be opened / created
     kErrorSize = 2,       // the size of the file cannot be determined
     kErrorCheck = 3,      // a record fails the check byte test
-    kErrorMalformed = 4,  // short or malformed header or record, or more frames than the count holds
+    kErrorMalformed = 4,  // short or malformed header or record, a frame without dots, or more
+                          // frames than the count holds
     kErrorWrite = 5,      // the file could not be written (or synced to the disk) in full
     kErrorDepth = 6,      // a depth other than 1, 2, 4 or 8 bits per dot
-    // A frame to write is wider or higher than kMaxFrameSide (or has no dots). Numbered apart from
-    // the error texts 0 to 13, which say nothing of it.
+    // A frame to write is wider or higher than kMaxFrameSide. Numbered apart from the error texts
+    // 0 to 13, which say nothing of it.
     kErrorFrameTooLarge = 14,
   };
 
