@@ -301,9 +301,9 @@ Other:
   -h, --help               this text
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
-3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write; 6 unsupported depth;
-7 an input (or settings file) not found or not loadable, or a panel file without frames;
-64 usage error.
+3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk;
+6 unsupported depth; 7 an input (or settings file) not found or not loadable, or a panel file
+without frames; 64 usage error. A failing run leaves every existing output file as it was.
 )"_s;
 }
 
