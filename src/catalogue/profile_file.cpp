@@ -47,20 +47,20 @@ void ProfileFile::load() const {
   loaded_ = true;
   content_ = {};
   writable_ = true;
+  readProblem_.clear();
 
   const QFileInfo info(path_);
   if (!info.exists()) return;
-  if (!info.isFile() || info.size() > kMaxFileBytes) {
-    qCWarning(lcProfile) << "not read:" << path_ << (info.isFile() ? "is too large" : "is not a file");
+  const auto refuse = [this](const QString& why) {
+    qCWarning(lcProfile) << "not read:" << path_ << why;
+    readProblem_ = why;
     writable_ = false;
-    return;
-  }
+  };
+  const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+  if (!info.isFile()) return refuse(QStringLiteral("not a regular file"));
+  if (info.size() > kMaxFileBytes) return refuse(tooLarge);
   QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) {
-    qCWarning(lcProfile) << "cannot read" << path_ << file.errorString();
-    writable_ = false;
-    return;
-  }
+  if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
   // In pieces, so that a file that grows after the size check still stops at the limit.
   QByteArray bytes;
   qint64 want = info.size() + 1;
@@ -70,11 +70,8 @@ void ProfileFile::load() const {
     bytes += piece;
     want = 64 * 1024;
   }
-  if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError) {
-    qCWarning(lcProfile) << "not read:" << path_ << "is too large or unreadable";
-    writable_ = false;
-    return;
-  }
+  if (bytes.size() > kMaxFileBytes) return refuse(tooLarge);
+  if (file.error() != QFileDevice::NoError) return refuse(file.errorString());
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
 
   QString text = DecodeCompanionText(bytes);
@@ -140,6 +137,11 @@ bool ProfileFile::hasKey(const QString& section, const QString& key) const {
   load();
   const auto s = findSection(content_, section);
   return s && findKeyLine(content_, *s, key);
+}
+
+QString ProfileFile::readProblem() const {
+  load();
+  return readProblem_;
 }
 
 QString ProfileFile::readString(const QString& section, const QString& key,

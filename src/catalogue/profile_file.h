@@ -33,6 +33,10 @@ class ProfileFile {
 
   const QString& path() const { return path_; }
 
+  // Why a file that exists was not read (not a regular file, too large, unreadable); empty when it
+  // was read or does not exist.
+  QString readProblem() const;
+
   QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
   // Decimal with an optional sign; a value that is missing, empty, not a number or outside 32 bits
   // gives the default.
@@ -74,6 +78,7 @@ class ProfileFile {
   QString path_;
   mutable bool loaded_ = false;
   mutable bool writable_ = true;  // false when the file exists but could not be read whole
+  mutable QString readProblem_;
   mutable Content content_;
 };
 

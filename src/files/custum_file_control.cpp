@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 #include <array>
 #include <cstring>
 
 #include "catalogue/cp932.h"
+#include "files/pending_file.h"
 #include "imaging/lead.h"
 
 namespace pv {
@@ -224,16 +224,20 @@ int CustumFileControl::ReadRecord(QFileDevice& file, std::vector<std::uint8_t>& 
 
 int CustumFileControl::WriteFrames(TLEAD& source) {
   if (kind_ == kNoPanelFile || FileName.isEmpty()) return kErrorOpen;
+  PendingFile file(FileName);
+  if (!file.open()) return kErrorOpen;
+  const int rc = WriteFrames(source, file);
+  if (rc != kOk) return rc;
+  return file.commit() ? kOk : kErrorWrite;
+}
+
+int CustumFileControl::WriteFrames(TLEAD& source, PendingFile& file) {
+  if (kind_ == kNoPanelFile || FileName.isEmpty() || !file.isOpen()) return kErrorOpen;
   const int count = kind_ == kStillFile ? 1 : source.bitmapListCount();
 
-  // Unbuffered: QSaveFile::commit() does not notice a failure while it flushes its own buffer, so
-  // the bytes go out in our own chunks and each write reports any failure.
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return kErrorOpen;
   std::vector<std::uint8_t> pending;
   const auto writePending = [&]() {
-    const auto size = static_cast<qint64>(pending.size());
-    const bool ok = file.write(reinterpret_cast<const char*>(pending.data()), size) == size;
+    const bool ok = file.write(pending.data(), static_cast<qint64>(pending.size()));
     pending.clear();
     return ok;
   };
@@ -257,14 +261,12 @@ int CustumFileControl::WriteFrames(TLEAD& source) {
     if (pending.size() >= kWriteChunk && !writePending()) return kErrorWrite;
   }
   if (!pending.empty() && !writePending()) return kErrorWrite;
-  // QSaveFile replaces the old file only here; every earlier return leaves it untouched.
-  if (!file.flush()) return kErrorWrite;
-  return file.commit() ? kOk : kErrorWrite;
+  return kOk;
 }
 
 int CustumFileControl::AppendRecord(std::vector<std::uint8_t>& out, const QImage& frame) {
-  if (frame.isNull() || frame.width() > kMaxFrameSide || frame.height() > kMaxFrameSide)
-    return kErrorMalformed;
+  if (frame.isNull()) return kErrorMalformed;
+  if (frame.width() > kMaxFrameSide || frame.height() > kMaxFrameSide) return kErrorFrameTooLarge;
   FrameWidth = frame.width();
   FrameHeight = frame.height();
   const int bits = BitsPerDot;

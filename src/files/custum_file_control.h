@@ -16,6 +16,7 @@ class QImage;
 
 namespace pv {
 
+class PendingFile;
 class TLEAD;
 
 class CustumFileControl {
@@ -27,9 +28,13 @@ class CustumFileControl {
     kErrorOpen = 1,       // no panel file name, or the file cannot be opened / created
     kErrorSize = 2,       // the size of the file cannot be determined
     kErrorCheck = 3,      // a record fails the check byte test
-    kErrorMalformed = 4,  // short or malformed header or record, or a frame that cannot be stored
-    kErrorWrite = 5,      // the file could not be written in full
+    kErrorMalformed = 4,  // short or malformed header or record, a frame without dots, or more
+                          // frames than the count holds
+    kErrorWrite = 5,      // the file could not be written (or synced to the disk) in full
     kErrorDepth = 6,      // a depth other than 1, 2, 4 or 8 bits per dot
+    // A frame to write is wider or higher than kMaxFrameSide. Numbered apart from the error texts
+    // 0 to 13, which say nothing of it.
+    kErrorFrameTooLarge = 14,
   };
 
   static constexpr int kMaxBaseNameBytes = 122;  // in code page 932 bytes
@@ -55,9 +60,13 @@ class CustumFileControl {
 
   // Writes the source's frames (all of them for an animation file, the first for a still file),
   // level = blue >> (8 - bits) with bits = the depth of the source's current bitmap. Each record
-  // takes its own frame's size. The file is replaced only when everything was written; the
-  // source's current item is left as it was. Set MonoColor first.
+  // takes its own frame's size. The file is replaced only when everything was written and synced
+  // to the disk (a failed sync is error 5); the source's current item is left as it was. Set
+  // MonoColor first.
   int WriteFrames(TLEAD& source);
+  // The same into `file`, opened by the caller for the current file name, without committing it:
+  // the caller commits once everything else it writes has succeeded.
+  int WriteFrames(TLEAD& source, PendingFile& file);
 
   QString FileName;
   int FrameWidth = 0;

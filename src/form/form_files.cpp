@@ -5,7 +5,9 @@
 #include <exception>
 
 #include "form/form1.h"
+#include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
+#include "files/panel_levels.h"
 #include "output/output_store.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
@@ -16,7 +18,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kWhiteCode = 63;
 constexpr int kErrorNoFrames = 7;
 
 // The folder of a chosen file, without a trailing separator (except at the root).
@@ -48,19 +49,19 @@ void TForm1::abbFSaveClick() {
   DirImg = FolderOf(name);
   FileControl->SetFileName(name);
 
-  // The frames are written as they show in white, whatever the current mono colour.
-  LeadGrWk.clearBitmapList();
-  const int current = LeadMNF.bitmapListIndex();
-  for (int i = 0; i < n; ++i) {
-    LeadGrWk.insertBitmapListItem(i, LeadMNF.bitmapListItem(i));
-    LeadGrWk.setBitmapListIndex(i);
-    ApplyColourRamp(LeadGrWk, kWhiteCode, Panel);
-  }
-  LeadMNF.setBitmapListIndex(current);
+  // The levels are the frames' own, whatever colour they are shown in.
+  PanelLevelFrames(LeadMNF, n, LeadGrWk);
 
   FileControl->MonoColor = MonoColorCode;
   const int result = FileControl->WriteFrames(LeadGrWk);
-  if (result != 0) ShowError(prompts, this, result, ErrorText);
+  if (result == CustumFileControl::kErrorFrameTooLarge) {
+    // No numbered error text covers it; the catalogue has a message of its own.
+    const QString text =
+        MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
+    prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
+  } else if (result != 0) {
+    ShowError(prompts, this, result, ErrorText);
+  }
   LeadGrWk.clearBitmapList();
 }
 

@@ -57,7 +57,9 @@ QImage DecodeBmp(const QByteArray& data) {
   if (!buffer.open(QIODevice::ReadOnly)) return {};
   QImageReader reader(&buffer, QByteArrayLiteral("bmp"));
   reader.setDecideFormatFromContent(false);
-  const QSize size = reader.size();
+  // Qt's reader gives a top-down bitmap (rows stored top first) its negative header height.
+  const QSize announced = reader.size();
+  const QSize size(announced.width(), static_cast<int>(std::llabs(announced.height())));
   if (!size.isValid() || size.isEmpty() ||
       static_cast<qint64>(size.width()) * size.height() > kMaxPictureDots) {
     return {};

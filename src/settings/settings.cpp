@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace pv {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "pv.settings")
 
 struct Channel {
   const char16_t* section;
@@ -52,7 +55,7 @@ QString DefaultPictureFolder() {
   return QDir::toNativeSeparators(pictures.isEmpty() ? QDir::homePath() : pictures);
 }
 
-Settings ReadSettings(const QString& iniPath) {
+Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   const ProfileFile ini(iniPath);
   Settings s;
 
@@ -77,6 +80,11 @@ Settings ReadSettings(const QString& iniPath) {
   s.animeUrl = ini.readString(QStringLiteral("URL"), QStringLiteral("AnimeURL"), s.animeUrl);
 
   for (const Channel& c : kChannels) g.*c.table = ReadLevels(ini, QString::fromUtf16(c.section));
+
+  const QStringList corrections = LimitPanelGeometry(g);
+  for (const QString& c : corrections)
+    qCWarning(lcSettings, "%ls: %ls", qUtf16Printable(iniPath), qUtf16Printable(c));
+  if (report) *report = {ini.readProblem(), corrections};
   return s;
 }
 

@@ -3,6 +3,7 @@
 // ready-made animations and the level tables. Read once at start, written back once at a confirmed
 // close; the Panel and URL sections are never written.
 #include <QString>
+#include <QStringList>
 
 #include "panel/panel_geometry.h"
 
@@ -25,10 +26,17 @@ struct Settings {
   QString animeUrl = QString::fromUtf16(kDefaultAnimeUrl);
 };
 
+// What reading found besides the values.
+struct SettingsReport {
+  QString unreadable;       // why a file that exists was not read; empty when it was read or is missing
+  QStringList corrections;  // hand-edited panel values brought into range (LimitPanelGeometry)
+};
+
 // Missing file, missing keys and values that are not numbers give the defaults of Settings. A level
 // count above 4 is taken as 4; levels at an index at or above the count are 0 (a count of 0 or less
-// reads no level).
-Settings ReadSettings(const QString& iniPath);
+// reads no level). The panel geometry is limited to what the program works with, each correction
+// logged; `report`, when given, receives the corrections and a reason the file was not read.
+Settings ReadSettings(const QString& iniPath, SettingsReport* report = nullptr);
 
 // Writes MainForm (Top, Left, Caption, InitMax), Directory (DirPicIn, DirImg) and the level tables
 // (Red, Green, Blue: Colors, then levels 0 to Colors - 1), in this order. Stops at the first value

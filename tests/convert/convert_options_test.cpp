@@ -37,6 +37,7 @@ TEST(ConvertOptions, Defaults) {
   EXPECT_EQ(o.decorationGrey, 0);
   EXPECT_EQ(o.pointSize, 10);
   EXPECT_FALSE(o.quiet);
+  EXPECT_FALSE(o.verbose);
 }
 
 TEST(ConvertOptions, GoodLines) {
@@ -94,8 +95,9 @@ TEST(ConvertOptions, GoodLines) {
          EXPECT_EQ(o.textFirst, 2);
          EXPECT_EQ(o.textLast, 5);
        }},
-      {"--export-png out --quiet --settings s.INI --threads 3 a.png -o x.qla",
+      {"--export-png out --quiet --settings s.INI --threads 3 --verbose a.png -o x.qla",
        [](const ConvertOptions& o) {
+         EXPECT_TRUE(o.verbose);
          EXPECT_EQ(o.threads, 3);
          EXPECT_EQ(o.exportPngDir, u"out"_s);
          EXPECT_TRUE(o.quiet);
@@ -239,7 +241,8 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--export-scale", "--export-look", "--delay",
                              "--thumbnail",    "--serpentine",  "floyd-steinberg",
                              "atkinson",       "stucki",        "sierra-lite",
-                             "bayer2",         "bayer4",        "blue-noise"}) {
+                             "bayer2",         "bayer4",        "blue-noise",
+                             "--verbose"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

@@ -1,6 +1,8 @@
 // picvane-convert runs: pictures and movies to panel files, read back with the codec.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "colour/colour_conversion.h"
@@ -15,6 +18,7 @@
 #include "convert_run.h"
 #include "files/custum_file_control.h"
 #include "support/animation_probe.h"
+#include "files/pending_file.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -85,6 +89,11 @@ class ConvertRun : public ::testing::Test {
       default:
         return RunConvert(options, context);
     }
+  }
+
+  QByteArray Bytes(const QString& path) const {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
   // Reads a panel file back; fails the test when the codec does.
@@ -415,8 +424,102 @@ TEST_F(ConvertRun, SettingsFileGivesThePanel) {
   WriteFileBytes(u"panel.INI"_s, "[Panel]\nWidth=100\nHeight=20\n");
   ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/panel.INI -o @DIR/x.qll"_s), 0)
       << errText.toStdString();
+  EXPECT_TRUE(errText.isEmpty()) << errText.toStdString();
   ASSERT_EQ(Run(u"--info @DIR/x.qll"_s), 0);
   EXPECT_TRUE(outText.contains(u"width: 100\nheight: 20\n"_s)) << outText.toStdString();
+
+  // Values the panel files cannot hold, and view edges at the ends of the integer range, are
+  // limited with a note each.
+  WriteFileBytes(u"hand.INI"_s,
+                 "[Panel]\nWidth=0\nHeight=20000\nViewLeft=-2147483648\nViewRight=2147483647\n");
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 --settings @DIR/hand.INI -o @DIR/h.qll"_s), 0)
+      << errText.toStdString();
+  EXPECT_EQ(errText.count(u"note: "_s), 3) << errText.toStdString();
+  ASSERT_EQ(Run(u"--info @DIR/h.qll"_s), 0);
+  EXPECT_TRUE(outText.contains(u"width: 1\nheight: 256\n"_s)) << outText.toStdString();
+}
+
+TEST_F(ConvertRun, ASettingsFileThatCannotBeReadIsErrorSeven) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.INI"_s));
+  WriteFileBytes(u"huge.INI"_s, "[Panel]\nWidth=100\n" + QByteArray(5 * 1024 * 1024, ';'));
+  for (const char* name : {"folder.INI", "huge.INI"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run(u"@DIR/a.png --settings @DIR/%1 -o @DIR/x.qla"_s.arg(QLatin1String(name))), 7);
+    EXPECT_TRUE(errText.contains(u"cannot be read: "_s)) << errText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(u"x.qla"_s)));
+  }
+}
+
+TEST_F(ConvertRun, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
+  // Four upright bands of the panel greys, and a white picture.
+  QImage bands(203, 55, QImage::Format_RGB32);
+  for (int y = 0; y < bands.height(); ++y)
+    for (int x = 0; x < bands.width(); ++x)
+      bands.setPixel(x, y, kPanelGreys[static_cast<size_t>(x * 4 / 203)]);
+  ASSERT_TRUE(test::WritePng(Path(u"bands.png"_s), bands, false));
+  Picture(u"white.png"_s, qRgb(255, 255, 255));
+
+  ASSERT_EQ(Run(u"@DIR/bands.png --frames 1 --dither none -o @DIR/default.qll"_s), 0)
+      << errText.toStdString();
+  const std::vector<QImage> levels = ReadBack(Path(u"default.qll"_s));
+  ASSERT_EQ(levels.size(), 1u);
+  for (int level = 0; level < 4; ++level) EXPECT_GT(CountLevel(levels[0], level), 0) << level;
+
+  const QByteArray blues[] = {"", "[Blue]\n3=100\n", "[Blue]\nColors=2\n"};
+  for (const QByteArray& blue : blues) {
+    SCOPED_TRACE(blue.toStdString());
+    WriteFileBytes(u"blue.INI"_s, blue);
+    ASSERT_EQ(Run(u"@DIR/bands.png --frames 1 --dither none --settings @DIR/blue.INI -o @DIR/b.qll"_s), 0)
+        << errText.toStdString();
+    EXPECT_EQ(Bytes(Path(u"b.qll"_s)), Bytes(Path(u"default.qll"_s)));
+    ASSERT_EQ(Run(u"@DIR/white.png --frames 1 --dither none --settings @DIR/blue.INI -o @DIR/w.qll"_s), 0);
+    const QByteArray white = Bytes(Path(u"w.qll"_s));
+    ASSERT_EQ(white.size(), 2169);
+    EXPECT_EQ(white.mid(9), QByteArray(2160, '\0')) << "every dot at the brightest level";
+  }
+}
+
+TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 5 --export-png @DIR/png -o @DIR/keep.qla"_s), 0)
+      << errText.toStdString();
+  const QByteArray panel = Bytes(Path(u"keep.qla"_s));
+  const QByteArray png = Bytes(Path(u"png/frame-001.png"_s));
+  ASSERT_EQ(ReadBack(Path(u"keep.qla"_s)).size(), 5u);
+  ASSERT_FALSE(png.isEmpty());
+  WriteFileBytes(u"file.png"_s, "a file, not a folder");
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"blocked/frame-002.png"_s));
+
+  struct Case {
+    const char* what;
+    QString line;
+    int status;
+  };
+  const Case cases[] = {
+      {"export folder is a file", u"@DIR/a.png --frames 20 --export-png @DIR/file.png -o @DIR/keep.qla"_s, 1},
+      {"a missing input",
+       u"@DIR/a.png @DIR/gone.png --frames 20 --export-png @DIR/new/png -o @DIR/keep.qla"_s, 7},
+      {"a preview that cannot be written",
+       u"@DIR/a.png --frames 20 --export-png @DIR/blocked -o @DIR/keep.qla"_s, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(c.line), c.status) << errText.toStdString();
+    EXPECT_TRUE(Bytes(Path(u"keep.qla"_s)) == panel) << "the old panel file";
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path(u"new"_s))) << "a folder made for the run is removed again";
+  EXPECT_FALSE(QFileInfo::exists(Path(u"blocked/frame-001.png"_s)));
+
+  // A disk that fails to sync: error 5, neither the panel file nor a preview is replaced.
+  const SyncFunction previous = SetSyncFunction([](int) { return false; });
+  const int status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/png -o @DIR/keep.qla"_s);
+  SetSyncFunction(previous);
+  EXPECT_EQ(status, 5) << errText.toStdString();
+  EXPECT_TRUE(Bytes(Path(u"keep.qla"_s)) == panel) << "the old panel file";
+  EXPECT_TRUE(Bytes(Path(u"png/frame-001.png"_s)) == png) << "the old preview";
+  EXPECT_FALSE(QFileInfo::exists(Path(u"png/frame-006.png"_s)));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file left behind";
 }
 
 TEST_F(ConvertRun, ExecutableExitStatus) {
@@ -472,6 +575,41 @@ TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_IMAGES_EQ(QImage(Path(u"thumb.png"_s)), test::SolidImage(256, 86, qRgb(0, 0, 255)));
+}
+
+TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
+  const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
+  // A PNG whose image data has been damaged (libpng complains through Qt's reader), and a movie cut
+  // off in its middle (FFmpeg and the loader log).
+  Picture(u"good.png"_s, qRgb(10, 200, 30));
+  QByteArray png = Bytes(Path(u"good.png"_s));
+  const qsizetype data = png.indexOf("IDAT");
+  ASSERT_GT(data, 0);
+  for (qsizetype i = data + 6; i < data + 30; ++i) png[i] = static_cast<char>(png[i] ^ 0x5A);
+  WriteFileBytes(u"bad.png"_s, png);
+  ASSERT_TRUE(test::WriteEncodedAvi(Path(u"m.avi"_s), "mjpeg", 40, MovieFrame, 15, 1));
+  QByteArray movie = Bytes(Path(u"m.avi"_s));
+  WriteFileBytes(u"cut.avi"_s, movie.left(movie.size() / 2));
+
+  for (const char* input : {"bad.png", "cut.avi"}) {
+    for (const bool verbose : {false, true}) {
+      SCOPED_TRACE(std::string(input) + (verbose ? " --verbose" : ""));
+      QStringList args{Path(QLatin1String(input)), u"--frames"_s, u"40"_s, u"-o"_s, Path(u"x.qla"_s)};
+      if (verbose) args.prepend(u"--verbose"_s);
+      QProcess p;
+      p.start(exe, args);
+      ASSERT_TRUE(p.waitForFinished(60000));
+      const QStringList lines =
+          QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+      const auto own = std::count_if(lines.begin(), lines.end(),
+                                     [](const QString& l) { return l.startsWith(u"picvane-convert: "_s); });
+      if (verbose) {
+        EXPECT_GT(lines.size(), own) << lines.join(u'\n').toStdString();
+      } else {
+        EXPECT_EQ(lines.size(), own) << lines.join(u'\n').toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

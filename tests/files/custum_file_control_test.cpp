@@ -9,11 +9,13 @@
 #include <sys/resource.h>
 
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <vector>
 
 #include "catalogue/cp932.h"
+#include "files/pending_file.h"
 #include "imaging/lead.h"
 
 namespace {
@@ -392,8 +394,8 @@ TEST_F(CodecTest, FailedSavesLeaveTheOldFileAndTheSourceIndex) {
   const Case cases[] = {
       {"24-bit current bitmap", {ok, rgb}, 1, 6},
       {"no frames", {}, 0, 6},
-      {"frame 257 dots wide", {ok, ok, Uniform(257, 2, 1)}, 1, 4},
-      {"frame 257 rows high", {ok, Uniform(2, 257, 1)}, 0, 4},
+      {"frame 257 dots wide", {ok, ok, Uniform(257, 2, 1)}, 1, 14},
+      {"frame 257 rows high", {ok, Uniform(2, 257, 1)}, 0, 14},
   };
   for (const Case& c : cases) {
     WriteAll(path, old);
@@ -434,6 +436,24 @@ TEST_F(CodecTest, AWriteThatCannotCompleteGivesFiveAndKeepsTheOldFile) {
     EXPECT_EQ(ReadAll(path), old) << frames << " frames";
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
   }
+}
+
+TEST_F(CodecTest, AFailedSyncGivesFiveAndKeepsTheOldFile) {
+  const QByteArray old = AnimationHeader(1) + UniformRecord(3, 3, 1);
+  const QString path = Path(QStringLiteral("synced.qla"));
+  WriteAll(path, old);
+  const pv::SyncFunction previous = pv::SetSyncFunction([](int) {
+    errno = EIO;
+    return false;
+  });
+  const int rc = Write(path, {Uniform(160, 54, 2)});
+  pv::SetSyncFunction(previous);
+  EXPECT_EQ(rc, 5);
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
+
+  ASSERT_EQ(Write(path, {Uniform(160, 54, 2)}), 0) << "a working disk saves again";
+  EXPECT_EQ(ReadAll(path), AnimationHeader(1) + UniformRecord(160, 54, 2));
 }
 
 TEST_F(CodecTest, FramesOfMixedSizesAndALaterLargerRecord) {

@@ -257,3 +257,68 @@ TEST_F(StillLoader, PicturesBeyondTheDotLimitAreRefusedFromTheirHeaders) {
   }
   EXPECT_TRUE(DecodeBmp(bmp).isNull());
 }
+
+namespace {
+
+// A 5 x 3 BITMAPINFOHEADER file without compression whose rows differ from each other, stored top
+// row first (negative height) or bottom row first.
+QByteArray SmallBmp(int bits, bool topDown) {
+  constexpr int kWidth = 5;
+  constexpr int kHeight = 3;
+  const auto u16 = [](QByteArray& b, int v) {
+    b.append(static_cast<char>(v & 0xFF));
+    b.append(static_cast<char>((v >> 8) & 0xFF));
+  };
+  const auto u32 = [&](QByteArray& b, qint64 v) {
+    u16(b, static_cast<int>(v & 0xFFFF));
+    u16(b, static_cast<int>((v >> 16) & 0xFFFF));
+  };
+  const int stride = (kWidth * bits + 31) / 32 * 4;
+  QByteArray palette;
+  if (bits <= 8) {
+    for (int i = 0; i < (1 << bits); ++i) {
+      palette.append(static_cast<char>(i * 7));
+      palette.append(static_cast<char>(255 - i));
+      palette.append(static_cast<char>(i * 31));
+      palette.append('\0');
+    }
+  }
+  QByteArray rows;
+  for (int stored = 0; stored < kHeight; ++stored) {
+    const int y = topDown ? stored : kHeight - 1 - stored;  // the picture's row
+    for (int k = 0; k < stride; ++k) rows.append(static_cast<char>((y * 91 + k * 37 + 11) & 0xFF));
+  }
+  const int offset = 14 + 40 + static_cast<int>(palette.size());
+  QByteArray b("BM");
+  u32(b, offset + rows.size());
+  u32(b, 0);
+  u32(b, offset);
+  u32(b, 40);
+  u32(b, kWidth);
+  u32(b, topDown ? -kHeight : kHeight);
+  u16(b, 1);
+  u16(b, bits);
+  u32(b, 0);  // no compression
+  u32(b, rows.size());
+  u32(b, 2835);
+  u32(b, 2835);
+  u32(b, bits <= 8 ? 1 << bits : 0);
+  u32(b, 0);
+  return b + palette + rows;
+}
+
+}  // namespace
+
+TEST(BmpDecoder, TopDownRowsReadAsTheSamePictureAsBottomUp) {
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    const QImage bottomUp = DecodeBmp(SmallBmp(bits, false));
+    const QImage topDown = DecodeBmp(SmallBmp(bits, true));
+    ASSERT_EQ(bottomUp.size(), QSize(5, 3));
+    ASSERT_EQ(topDown.size(), QSize(5, 3));
+    EXPECT_NE(bottomUp.pixel(0, 0), bottomUp.pixel(0, 2)) << "the rows must differ to show the order";
+    EXPECT_IMAGES_EQ(topDown, bottomUp);
+  }
+  // A top-down file cut short is refused like a bottom-up one.
+  EXPECT_TRUE(DecodeBmp(SmallBmp(24, true).chopped(4)).isNull());
+}

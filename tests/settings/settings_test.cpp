@@ -8,6 +8,7 @@
 
 #include "settings/companion.h"
 #include "catalogue/cp932.h"
+#include "catalogue/profile_file.h"
 
 using namespace pv;
 
@@ -149,3 +150,59 @@ TEST_F(SettingsTest, NonNumbersAndShiftJisFiles) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, PanelValuesOutsideTheirRangeAreLimitedAndLogged) {
+  struct Case {
+    QByteArray panel;
+    int width, height, viewWidth, viewHeight;
+    qsizetype corrections;
+  };
+  const Case cases[] = {
+      {"Width=0\nHeight=-5\n", 1, 1, 203, 55, 2},
+      {"Width=20000\nHeight=257\n", 256, 256, 203, 55, 2},
+      {"Width=256\nHeight=1\n", 256, 1, 203, 55, 0},
+      {"Width=abc\nHeight=99999999999\n", 160, 54, 203, 55, 0},  // not 32-bit numbers: the defaults
+      {"ViewLeft=-2147483648\nViewRight=2147483647\nViewTop=2147483647\nViewBottom=2147483647\n", 160, 54,
+       kMaxViewSide, 1, 1},
+      {"ViewTop=2147483647\nViewBottom=-2147483648\n", 160, 54, 203, 0, 1},
+      {"ViewLeft=0\nViewRight=2047\nViewTop=50\nViewBottom=40\n", 160, 54, 2048, 0, 1},
+      {"ViewLeft=0\nViewRight=2048\n", 160, 54, 2048, 55, 1},
+  };
+  QStringList logged;
+  static QStringList* sink = nullptr;
+  sink = &logged;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) == QLatin1String("pv.settings")) sink->append(message);
+      });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel.toStdString());
+    put("[Panel]\n" + c.panel);
+    logged.clear();
+    SettingsReport report;
+    const Settings s = ReadSettings(ini(), &report);
+    EXPECT_EQ(s.panel.width, c.width);
+    EXPECT_EQ(s.panel.height, c.height);
+    EXPECT_EQ(s.panel.viewWidth(), c.viewWidth);
+    EXPECT_EQ(s.panel.viewHeight(), c.viewHeight);
+    EXPECT_EQ(report.corrections.size(), c.corrections);
+    EXPECT_EQ(logged.size(), c.corrections) << "each correction is logged";
+    EXPECT_TRUE(report.unreadable.isEmpty());
+  }
+  qInstallMessageHandler(previous);
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadGivesDefaultsAndItsReason) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(S("Picvane.INI")));
+  SettingsReport report;
+  EXPECT_EQ(ReadSettings(ini(), &report).panel.width, 160);
+  EXPECT_TRUE(report.unreadable.contains(S("not a regular file"))) << report.unreadable.toStdString();
+
+  ASSERT_TRUE(QDir(dir_.path()).rmdir(S("Picvane.INI")));
+  put("[Panel]\nWidth=100\n" + QByteArray(ProfileFile::kMaxFileBytes, ';'));
+  EXPECT_EQ(ReadSettings(ini(), &report).panel.width, 160);
+  EXPECT_TRUE(report.unreadable.contains(S("larger than"))) << report.unreadable.toStdString();
+
+  ReadSettings(dir_.filePath(S("missing.INI")), &report);
+  EXPECT_TRUE(report.unreadable.isEmpty()) << "a missing file is no problem";
+}

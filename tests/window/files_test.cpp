@@ -13,6 +13,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "files/custum_file_control.h"
+#include "files/pending_file.h"
 #include "output/output_store.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
@@ -152,6 +153,26 @@ TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
   // The stored frames keep their colour; nothing is left in the work holder.
   EXPECT_EQ(f.LeadMNF.bitmapPalette(3) & 0xFFFFFFu, ColourRamp(27, f.Panel)[3]);
   EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
+}
+
+TEST_F(FilesTest, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
+  UseShippedCatalogue();
+  const QString expectedPath = Path(u"expected.qla"_s);
+  WritePanelFile(expectedPath, 3, 63, 0);
+  // Level 3 shown as blue 100 (stored as level 1 when taken from the screen colour), and a blue of
+  // two levels (levels 2 and 3 shown black).
+  for (const QByteArray& blue :
+       {QByteArray(), QByteArray("[Blue]\n3=100\n"), QByteArray("[Blue]\nColors=2\n")}) {
+    SCOPED_TRACE(blue.toStdString());
+    WriteFile(u"picvane.INI"_s, blue);
+    TForm1& f = Open();
+    FillOutputs(f, 3, 1);
+    const QString path = Path(u"saved.qla"_s);
+    prompts.queueSaveFile(path);
+    f.abbFSaveClick();
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+    EXPECT_EQ(Bytes(path), Bytes(expectedPath));
+  }
 }
 
 TEST_F(FilesTest, CancelledDialogsChangeNothing) {
@@ -340,7 +361,8 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   const QByteArray old = Bytes(path);
   ASSERT_FALSE(old.isEmpty());
 
-  // A frame the format cannot hold (wider than 256 dots) fails the write part-way.
+  // A frame the format cannot hold (wider than 256 dots) fails the write part-way, and the box says
+  // why rather than "malformed".
   TLEAD wide;
   wide.setBitmap(LevelsPicture(0, 300, 54));
   ToMonochrome(wide, 2);
@@ -349,7 +371,23 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   f.abbFSaveClick();
   auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, ErrorBoxText(4, f.ErrorText));
+  EXPECT_TRUE(boxes[0].text.contains(u"256"_s)) << boxes[0].text.toStdString();
+  EXPECT_EQ(boxes[0].caption, u"Error"_s);
+  EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconWarning);
+  EXPECT_EQ(Bytes(path), old);
+
+  // A disk that fails to sync the new file: error 5, the old file stays.
+  f.LeadMNF.setBitmapListIndex(2);
+  f.LeadMNF.clearBitmap();  // the wide frame
+  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  prompts.clearCalls();
+  const SyncFunction previous = SetSyncFunction([](int) { return false; });
+  prompts.queueSaveFile(path);
+  f.abbFSaveClick();
+  SetSyncFunction(previous);
+  boxes = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, ErrorBoxText(5, f.ErrorText));
   EXPECT_EQ(Bytes(path), old);
 
   // A folder that vanished: error 1, nothing written.
@@ -362,6 +400,32 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(QFileInfo::exists(Path(u"vanished"_s)));
   EXPECT_EQ(Bytes(path), old);
   EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
+}
+
+TEST_F(FilesTest, APanelBeyondTheFileFormatIsLimitedWhenTheSettingsAreRead) {
+  struct Case {
+    QByteArray panel;
+    int width, height;
+  };
+  for (const Case& c : {Case{"Width=20000\nHeight=0\n", 256, 1}, Case{"Width=-3\nHeight=300\n", 1, 256}}) {
+    SCOPED_TRACE(c.panel.toStdString());
+    WriteFile(u"picvane.INI"_s, "[Panel]\n" + c.panel);
+    TForm1& f = OpenWithCatalogue();
+    ASSERT_EQ(f.Panel.width, c.width);
+    ASSERT_EQ(f.Panel.height, c.height);
+    FillOutputs(f, 2);
+    const QString path = Path(u"limited.qla"_s);
+    prompts.queueSaveFile(path);
+    f.abbFSaveClick();
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+    const QByteArray bytes = Bytes(path);
+    ASSERT_GT(bytes.size(), 10);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[4 + 5]) + 1, c.width);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[4 + 6]) + 1, c.height);
+    QFile::remove(path);
+    QFile::remove(Path(u"picvane.MSG"_s));
+    prompts.clearCalls();
+  }
 }
 
 TEST_F(FilesTest, LoadsTheConvertersOutput) {

@@ -270,6 +270,17 @@ TEST_F(WindowTest, AViewAreaWithoutExtentGivesEmptyPreviews) {
   EXPECT_FALSE(f.LeadColor.hasBitmap());
 }
 
+TEST_F(WindowTest, ViewEdgesAtTheEndsOfTheIntegerRangeAreLimited) {
+  WriteFile(
+      u"picvane.INI"_s,
+      "[Panel]\nViewLeft=-2147483648\nViewRight=2147483647\nViewTop=2147483647\nViewBottom=-2147483648\n");
+  TForm1& f = Open();
+  EXPECT_EQ(f.ViewWidth, kMaxViewSide);
+  EXPECT_EQ(f.ViewHeight, 0);
+  EXPECT_EQ(f.StartCut.Right, kMaxViewSide - 1);
+  EXPECT_FALSE(f.LeadColor.hasBitmap()) << "a view without height gives no preview";
+}
+
 TEST_F(WindowTest, HelpWithoutTheHelpFileShowsTheShellCode) {
   TForm1& f = Open();
   f.Help1->trigger();

@@ -131,6 +131,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.quiet = true;
       continue;
     }
+    if (arg == u"--verbose"_s) {
+      o.verbose = true;
+      continue;
+    }
 
     // Options with a value: "--name VALUE" or "--name=VALUE".
     QString name = arg;
@@ -356,12 +360,14 @@ Other:
   --threads N              decode movie frames on N threads, 1 to 64 (default: one per core, at
                            most 8); the frames are the same whatever N is
   -q, --quiet              no progress line
+  --verbose                also the log lines of the decoders and libraries (libpng, Qt's image
+                           readers, FFmpeg) and of the loader on standard error
   -h, --help               this text
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
-3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write; 6 unsupported depth;
-7 an input (or settings file) not found or not loadable, or a panel file without frames;
-64 usage error.
+3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk;
+6 unsupported depth; 7 an input (or settings file) not found or not loadable, or a panel file
+without frames; 64 usage error. A failing run leaves every existing output file as it was.
 )"_s;
 }
 

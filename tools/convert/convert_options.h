@@ -68,7 +68,8 @@ struct ConvertOptions {
   int thumbnailSize = 128;
 
   bool quiet = false;
-  int threads = 0;  // movie decoding threads; 0: one per core, at most 8
+  bool verbose = false;  // the libraries' and the loader's own log lines on standard error
+  int threads = 0;       // movie decoding threads; 0: one per core, at most 8
 
   // The dithering choice handed to the conversion: the index, with serpentine scanning added.
   int dither() const { return ditherChoice | (serpentine ? kSerpentineChoice : 0); }

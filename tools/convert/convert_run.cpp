@@ -1,5 +1,6 @@
 #include "convert_run.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -20,6 +21,8 @@
 #include "effects/effects.h"
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
+#include "files/panel_levels.h"
+#include "files/pending_file.h"
 #include "input/loader.h"
 #include "output/output_store.h"
 #include "text/text_render.h"
@@ -31,10 +34,9 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kErrorOpen = 1;
-constexpr int kErrorIncomplete = 5;
+constexpr int kErrorWrite = 5;
 constexpr int kErrorNotLoaded = 7;
 constexpr int kErrorTooManyFrames = 9;
-constexpr int kWhiteCode = 63;
 constexpr int kMinChunkFrames = 8;
 
 QString CodecErrorText(int code) {
@@ -51,6 +53,8 @@ QString CodecErrorText(int code) {
       return u"could not be written completely"_s;
     case 6:
       return u"has an unsupported number of bits per dot"_s;
+    case CustumFileControl::kErrorFrameTooLarge:
+      return u"cannot hold the frames: the panel is larger than 256 x 256 dots"_s;
     case 7:
       return u"holds no frames"_s;
     default:
@@ -100,30 +104,55 @@ int TestLoad(TLEAD& probe, const QString& name) {
   return 0;
 }
 
-// Writes the frames as the device shows them: each mono frame in the ramp of the colour code.
-bool ExportPng(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const QString& dirName,
-               Reporter& report) {
-  const QDir dir(dirName);
-  if (!dir.exists() && !QDir().mkpath(dirName)) {
-    report.line(u"%1: the folder cannot be created"_s.arg(dirName));
-    return false;
+// The --export-png folder: made when missing, and removed again (with every folder made for it)
+// unless the run succeeds.
+class ExportFolder {
+ public:
+  ExportFolder() = default;
+  ExportFolder(const ExportFolder&) = delete;
+  ExportFolder& operator=(const ExportFolder&) = delete;
+  ~ExportFolder() {
+    for (auto it = made_.crbegin(); it != made_.crend(); ++it) QDir().rmdir(*it);
   }
+
+  bool Prepare(const QString& path) {
+    path_ = path;
+    QString missing = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(missing) && QFileInfo(missing).dir().absolutePath() != missing) {
+      made_.prepend(missing);  // outermost first
+      missing = QFileInfo(missing).dir().absolutePath();
+    }
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
+  }
+  void Keep() { made_.clear(); }
+  QString FilePath(const QString& name) const { return QDir(path_).filePath(name); }
+
+ private:
+  QString path_;
+  QStringList made_;
+};
+
+// Writes the frames as the device shows them, each mono frame in the ramp of the colour code, into
+// files that are put in place by their commit.
+bool WritePngs(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const ExportFolder& folder,
+               std::vector<std::unique_ptr<PendingFile>>& files, Reporter& report) {
   TLEAD shown;
   for (int i = 0; i < count; ++i) {
     shown.setBitmap(mono.bitmapListItem(i));
     ApplyColourRamp(shown, code, panel);
     const QImage picture = shown.bitmap().convertToFormat(QImage::Format_RGB32);
-    const QString path = dir.filePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-      QImageWriter writer(&file, "png");
-      ok = writer.write(picture) && file.commit();
-    }
+    const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    auto file = std::make_unique<PendingFile>(path);
+    const bool ok = QImageWriter(&buffer, "png").write(picture) && file->open() &&
+                    file->write(bytes.constData(), bytes.size());
     if (!ok) {
       report.line(u"%1: cannot be written"_s.arg(path));
       return false;
     }
+    files.push_back(std::move(file));
   }
   return true;
 }
@@ -273,19 +302,27 @@ QString CompanionExecutable(const ConvertContext& context) {
   return QDir(QFileInfo(context.executablePath).absolutePath()).filePath(u"picvane"_s);
 }
 
-// The panel geometry and levels of --settings, else of the companion settings file, else the
-// defaults; 0, or the exit status after reporting.
+// The panel geometry and levels of --settings (which must be read), else of the companion settings
+// file when it can be read, as the window does, else the defaults; 0, or the exit status after
+// reporting.
 int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& report,
               PanelGeometry& panel) {
   panel = PanelGeometry{};
+  SettingsReport found;
   if (!o.settingsFile.isEmpty()) {
-    if (!QFileInfo(o.settingsFile).isFile())
+    if (!QFileInfo::exists(o.settingsFile))
       return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
-    panel = ReadSettings(o.settingsFile).panel;
+    panel = ReadSettings(o.settingsFile, &found).panel;
+    if (!found.unreadable.isEmpty())
+      return report.error(kErrorNotLoaded, u"%1: the settings file cannot be read: %2"_s.arg(
+                                               o.settingsFile, found.unreadable));
   } else if (const QString ini = CompanionFilePath(u".INI"_s, CompanionExecutable(context));
-             QFileInfo(ini).isFile()) {
-    panel = ReadSettings(ini).panel;
+             QFileInfo::exists(ini)) {
+    panel = ReadSettings(ini, &found).panel;
+    if (!found.unreadable.isEmpty())
+      report.line(u"note: %1 cannot be read (%2); the default panel is used"_s.arg(ini, found.unreadable));
   }
+  for (const QString& correction : found.corrections) report.line(u"note: "_s + correction);
   return 0;
 }
 
@@ -306,7 +343,7 @@ int ExportAnimations(const ConvertOptions& o, const TLEAD& mono, const PanelGeom
     request.format = format;
     const ExportResult r = ExportAnimation(request);
     if (!r.ok())
-      return report.error(r.code == ExportResult::kCannotWrite ? kErrorOpen : kErrorIncomplete, r.text);
+      return report.error(r.code == ExportResult::kCannotWrite ? kErrorOpen : kErrorWrite, r.text);
   }
   return 0;
 }
@@ -350,13 +387,29 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   // Panel geometry and levels.
   PanelGeometry panel;
   if (const int rc = ReadPanel(o, context, report, panel); rc != 0) return rc;
-  if (panel.width < 1 || panel.height < 1 || panel.width > CustumFileControl::kMaxFrameSide ||
-      panel.height > CustumFileControl::kMaxFrameSide || panel.viewWidth() < 1 || panel.viewHeight() < 1) {
+  if (panel.viewWidth() < 1 || panel.viewHeight() < 1) {
     report.line(u"the panel of %1 x %2 dots (view %3 x %4) is not supported"_s.arg(panel.width)
                     .arg(panel.height)
                     .arg(panel.viewWidth())
                     .arg(panel.viewHeight()));
     return kExitUsage;
+  }
+
+  // Every output is checked and opened first, and put in place only once the whole run has
+  // succeeded: a failing run leaves every existing output as it was.
+  CustumFileControl codec;
+  int kind = CustumFileControl::kNoPanelFile;
+  std::unique_ptr<PendingFile> panelFile;
+  if (!o.output.isEmpty()) {
+    kind = codec.SetFileName(o.output);
+    panelFile = std::make_unique<PendingFile>(codec.FileName);
+    if (kind == CustumFileControl::kNoPanelFile || !panelFile->open())
+      return report.error(kErrorOpen, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorOpen)));
+  }
+  ExportFolder exportFolder;
+  if (!o.exportPngDir.isEmpty() && !exportFolder.Prepare(o.exportPngDir)) {
+    report.line(u"%1: the folder cannot be created"_s.arg(o.exportPngDir));
+    return kErrorOpen;
   }
 
   // Inputs, one sequence of frames.
@@ -454,32 +507,47 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     StampTextIntoFrames(mono, grWk, wk1, wk2, o.atX, o.atY, o.textFirst, o.textLast > 0 ? o.textLast : count);
   }
 
-  // The panel file: the mono frames in white, the colour code in every record.
+  // The panel file: the mono frames' levels, the colour code in every record.
   int written = count;
-  if (!o.output.isEmpty()) {
-    CustumFileControl codec;
-    const int kind = codec.SetFileName(o.output);
+  if (panelFile) {
     if (kind == CustumFileControl::kStillFile) written = std::min(count, 1);
     if (kind == CustumFileControl::kStillFile && count > 1)
       report.line(
           u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
     if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
       report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
-    grWk.clearBitmapList();
-    for (int i = 0; i < count; ++i) {
-      grWk.insertBitmapListItem(i, mono.bitmapListItem(i));
-      grWk.setBitmapListIndex(i);
-      ApplyColourRamp(grWk, kWhiteCode, panel);
-    }
+    PanelLevelFrames(mono, count, grWk);
     codec.MonoColor = o.colourCode;
-    const int rc = codec.WriteFrames(grWk);
+    const int rc = codec.WriteFrames(grWk, *panelFile);
     grWk.clearBitmapList();
     if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(rc)));
   }
 
-  if (!o.exportPngDir.isEmpty() && !ExportPng(mono, written, o.colourCode, panel, o.exportPngDir, report))
+  std::vector<std::unique_ptr<PendingFile>> pngs;
+  if (!o.exportPngDir.isEmpty() && !WritePngs(mono, written, o.colourCode, panel, exportFolder, pngs, report))
     return kErrorOpen;
-  return ExportAnimations(o, mono, panel, report);
+
+  // Everything on the disk before anything is put in place; the animations (each replaced only by a
+  // complete new file) and the preview pictures first, the panel file last.
+  if (panelFile && !panelFile->sync())
+    return report.error(kErrorWrite, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorWrite)));
+  for (const auto& png : pngs) {
+    if (!png->sync()) {
+      report.line(u"%1: cannot be written"_s.arg(png->path()));
+      return kErrorOpen;
+    }
+  }
+  if (const int rc = ExportAnimations(o, mono, panel, report); rc != 0) return rc;
+  for (const auto& png : pngs) {
+    if (!png->commit()) {
+      report.line(u"%1: cannot be written"_s.arg(png->path()));
+      return kErrorOpen;
+    }
+  }
+  exportFolder.Keep();
+  if (panelFile && !panelFile->commit())
+    return report.error(kErrorWrite, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorWrite)));
+  return 0;
 }
 
 }  // namespace pv::convert

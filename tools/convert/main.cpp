@@ -4,20 +4,77 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define PV_SANITIZER_REPORTS 1
+#endif
+#endif
+#if !defined(PV_SANITIZER_REPORTS) && (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__))
+#define PV_SANITIZER_REPORTS 1
+#endif
+#if !defined(PV_SANITIZER_REPORTS)
+#define PV_SANITIZER_REPORTS 0
+#endif
+#if PV_SANITIZER_REPORTS
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "convert_options.h"
 #include "convert_run.h"
 #include "input/memory_tuning.h"
+
+namespace {
+
+// Without --verbose the libraries' own lines stay off standard error. Most come through Qt's
+// message handler (qt.gui.imageio.*, FFmpeg's log, the loader's debug lines) and are dropped there;
+// some are written straight to the stream (libpng's "libpng error" under Qt's PNG reader), so the
+// stream itself goes to /dev/null and the converter writes its own messages to a copy of it.
+FILE* gOwnErrors = stderr;
+
+void DropLogLines(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) std::fprintf(gOwnErrors, "%s\n", qPrintable(message));
+}
+
+FILE* SilenceStandardError() {
+  std::fflush(stderr);
+  const int own = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  FILE* stream = own >= 0 ? ::fdopen(own, "w") : nullptr;
+  const int null = stream ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  if (null < 0 || ::dup2(null, STDERR_FILENO) < 0) {  // then everything stays on standard error
+    if (stream) {
+      std::fclose(stream);
+    } else if (own >= 0) {
+      ::close(own);
+    }
+    if (null >= 0) ::close(null);
+    return stderr;
+  }
+  ::close(null);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+#if PV_SANITIZER_REPORTS
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(own)));  // keep the reports
+#endif
+  return stream;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   const pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(arguments);
+  if (!parsed.options.verbose) {
+    gOwnErrors = SilenceStandardError();
+    qInstallMessageHandler(DropLogLines);
+  }
 
   // Text needs fonts, and fonts need the GUI application; without a display it renders offscreen.
   std::unique_ptr<QCoreApplication> app;
@@ -32,7 +89,7 @@ int main(int argc, char** argv) {
   }
 
   QTextStream out(stdout);
-  QTextStream err(stderr);
+  QTextStream err(gOwnErrors);
   if (!parsed.ok) {
     err << "picvane-convert: " << parsed.error << "\nTry 'picvane-convert --help'.\n" << Qt::flush;
     return pv::convert::kExitUsage;
@@ -43,7 +100,7 @@ int main(int argc, char** argv) {
   context.out = &out;
   context.err = &err;
   context.decoderThreads = parsed.options.threads;
-  context.showProgress = !parsed.options.quiet && isatty(fileno(stderr)) != 0;
+  context.showProgress = !parsed.options.quiet && isatty(fileno(gOwnErrors)) != 0;
 
   switch (parsed.options.mode) {
     case pv::convert::ConvertOptions::Mode::kHelp:
