@@ -1,6 +1,8 @@
 #include "app/application.h"
 
+#include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QTranslator>
 
 #include <exception>
 
@@ -31,6 +33,18 @@ bool PicvaneApplication::notify(QObject* receiver, QEvent* event) {
     }
   }
   return false;
+}
+
+QTranslator* LoadQtTranslations(QCoreApplication& app, const QString& language) {
+  auto* translator = new QTranslator(&app);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(QStringLiteral("qtbase_") + language, folder)) {
+    qCInfo(lcApplication) << "no Qt translation for" << language << "in" << folder;
+    delete translator;
+    return nullptr;
+  }
+  QCoreApplication::installTranslator(translator);
+  return translator;
 }
 
 }  // namespace pv

@@ -2,6 +2,9 @@
 // The application object: an exception that escapes an event handler reaches TForm1::AppException
 // (the fatal-error report) instead of ending the process.
 #include <QApplication>
+#include <QString>
+
+class QTranslator;
 
 namespace pv {
 
@@ -13,5 +16,9 @@ class PicvaneApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Installs Qt's own translations (qtbase_<language>.qm: file dialogs, standard buttons) on `app`.
+// Returns the installed translator, owned by `app`, or nullptr when Qt has none for the language.
+QTranslator* LoadQtTranslations(QCoreApplication& app, const QString& language);
 
 }  // namespace pv

@@ -109,7 +109,11 @@ class TForm1 : public QWidget {
 
   // ---- Message catalogue (src/catalogue/form_catalogue.cpp) --------------------------------
   void ApplyMessageCatalogue();
+  // The settings file (".INI") and the catalogue (".MSG") in use; other companions beside the program.
   QString CompanionPath(const QString& extension) const;
+  // Shown once in the status bar: the settings of this run will not be kept.
+  void ReportSettingsNotWritten(const QString& settingsPath);
+  static constexpr int kSettingsMessageMilliseconds = 20000;
 
   // ---- Help, About, web (src/app/help_handlers.cpp) ----------------------------------------
   void abbHelpClick();
@@ -120,7 +124,6 @@ class TForm1 : public QWidget {
   void ShowAbout();
   int OpenWebPage(const QString& address);
   QPoint HelpMenuPoint() const;
-  static constexpr const char16_t* kHelpFileName = u"Picvane.html";
 
   // ---- Status bar ---------------------------------------------------------------------------
   void SetStatusText(int panel, const QString& text);
@@ -532,6 +535,7 @@ class TForm1 : public QWidget {
   std::array<std::vector<QWidget*>, CommandStateController::kGroups> commandGroups_;
   bool terminated_ = false;
   bool closing_ = false;
+  bool settingsNotWrittenShown_ = false;
 };
 
 }  // namespace pv
