@@ -116,6 +116,7 @@ TEST(ConvertOptions, GoodLines) {
   }
   EXPECT_EQ(ParseConvertArguments(Args("--help")).options.mode, ConvertOptions::Mode::kHelp);
   EXPECT_EQ(ParseConvertArguments(Args("-h anything")).options.mode, ConvertOptions::Mode::kHelp);
+  EXPECT_EQ(ParseConvertArguments(Args("a.png --version")).options.mode, ConvertOptions::Mode::kVersion);
 }
 
 TEST(ConvertOptions, BadLines) {
@@ -175,7 +176,7 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--decoration", "--text-grey",   "--decoration-grey",
                              "--at",         "--text-frames", "--export-png",
                              "--info",       "--quiet",       "--help",
-                             "--threads"}) {
+                             "--threads",    "--version"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

@@ -91,6 +91,11 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       r.ok = true;
       return r;
     }
+    if (arg == u"--version"_s) {
+      o.mode = ConvertOptions::Mode::kVersion;
+      r.ok = true;
+      return r;
+    }
     if (arg == u"--there-and-back"_s) {
       o.thereAndBack = true;
       continue;
@@ -293,6 +298,7 @@ Other:
                            most 8); the frames are the same whatever N is
   -q, --quiet              no progress line
   -h, --help               this text
+  --version                the version of picvane-convert
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
 3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write; 6 unsupported depth;
@@ -300,5 +306,7 @@ Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot 
 64 usage error.
 )"_s;
 }
+
+QString ConvertVersion() { return u"picvane-convert "_s + QStringLiteral(PV_FILE_VERSION) + u'\n'; }
 
 }  // namespace pv::convert

@@ -17,7 +17,7 @@ struct CutOption {
 };
 
 struct ConvertOptions {
-  enum class Mode { kConvert, kInfo, kHelp };
+  enum class Mode { kConvert, kInfo, kHelp, kVersion };
   Mode mode = Mode::kConvert;
 
   QStringList inputs;
@@ -68,5 +68,8 @@ ParseResult ParseConvertArguments(const QStringList& arguments);
 
 // The text of --help.
 QString ConvertUsage();
+
+// The text of --version: the program's name and version.
+QString ConvertVersion();
 
 }  // namespace pv::convert
