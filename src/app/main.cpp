@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
                                 qEnvironmentVariable("PICVANE_SCREENSHOT_INPUT").split(u',', Qt::SkipEmptyParts));
       }
       if (options.quitAfterStart) {
+        // As a confirmed close: the settings are written; exit() (unlike quit()) asks no window.
         QTimer::singleShot(0, &form, [&form] {
           form.Form1Close();
-          QCoreApplication::quit();
+          QCoreApplication::exit(0);
         });
       }
       QApplication::exec();
