@@ -7,7 +7,8 @@ set(PV_DATA_DEST ${CMAKE_INSTALL_DATADIR}/picvane)
 install(TARGETS picvane picvane-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Companion files: the Japanese catalogue, the shipped settings, the help page, other languages.
-install(FILES ${PV_DATA}/picvane.MSG ${PV_DATA}/picvane.INI ${PV_DATA}/Picvane.html DESTINATION ${PV_DATA_DEST})
+install(FILES ${PV_DATA}/picvane.MSG ${PV_DATA}/picvane.INI ${PV_DATA}/Picvane.html ${PV_DATA}/Picvane.css
+        DESTINATION ${PV_DATA_DEST})
 install(DIRECTORY ${PV_DATA}/lang DESTINATION ${PV_DATA_DEST})
 
 # Desktop integration.
