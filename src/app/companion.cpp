@@ -133,17 +133,27 @@ QString SettingsFilePath(const QString& executablePath) {
   return QDir::toNativeSeparators(Join(Join(config, kDataName), kDataName + QStringLiteral(".INI")));
 }
 
+QString ShippedSettingsFile(const QString& executablePath) {
+  if (const QString companion = CompanionFilePath(QStringLiteral(".INI"), executablePath);
+      QFileInfo(companion).isFile())
+    return companion;
+  const QString data = DataFolder(executablePath);
+  const QString shipped = data.isEmpty() ? QString() : Join(data, kDataName + QStringLiteral(".INI"));
+  return QFileInfo(shipped).isFile() ? QDir::toNativeSeparators(shipped) : QString();
+}
+
+QString SettingsFileToRead(const QString& executablePath) {
+  const QString settings = SettingsFilePath(executablePath);
+  return QFileInfo(settings).isFile() ? settings : ShippedSettingsFile(executablePath);
+}
+
 bool PrepareSettingsFile(const QString& settingsPath, const QString& executablePath) {
   const QFileInfo info(settingsPath);
   if (info.exists()) return info.isFile() && info.isWritable();
   if (!QDir().mkpath(info.absolutePath())) return false;
 
-  QString defaults = CompanionFilePath(QStringLiteral(".INI"), executablePath);
-  if (!QFileInfo(defaults).isFile()) {
-    const QString data = DataFolder(executablePath);
-    defaults = data.isEmpty() ? QString() : Join(data, kDataName + QStringLiteral(".INI"));
-  }
-  if (QFileInfo(defaults).isFile() && QFile::copy(defaults, settingsPath)) {
+  const QString defaults = ShippedSettingsFile(executablePath);
+  if (!defaults.isEmpty() && QFile::copy(defaults, settingsPath)) {
     // The copy keeps the shipped file's read-only mode; the user's copy must be writable.
     QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFile::ReadOwner | QFile::WriteOwner);
     qCInfo(lcCompanion) << "settings created from" << defaults;

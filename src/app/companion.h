@@ -41,6 +41,14 @@ QString DataFolder(const QString& executablePath);
 // $XDG_CONFIG_HOME/picvane/picvane.INI.
 QString SettingsFilePath(const QString& executablePath);
 
+// The shipped defaults: the companion ".INI" when it exists (writable or not), else picvane.INI of
+// the data folder; empty when there is neither.
+QString ShippedSettingsFile(const QString& executablePath);
+
+// For a reader that never writes (the converter): SettingsFilePath when that file exists, else the
+// shipped defaults; empty when there are none.
+QString SettingsFileToRead(const QString& executablePath);
+
 // Makes `settingsPath` ready for a run: a settings file in the user's configuration folder that does
 // not exist yet is created from the shipped defaults (a read-only companion ".INI", else picvane.INI
 // of the data folder). Returns false when the file cannot be written.

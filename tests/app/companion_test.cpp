@@ -126,6 +126,15 @@ TEST_F(InstalledCompanionTest, TheFirstStartBeginsFromTheShippedDefaultsAndLater
   EXPECT_EQ(user.readAll(), "[MainForm]\nTop=7\nLeft=3\n");
 }
 
+TEST_F(InstalledCompanionTest, AReaderThatNeverWritesTakesTheUsersFileElseTheShippedOne) {
+  EXPECT_TRUE(SettingsFileToRead(exe_).isEmpty());
+  writeData(S("picvane.INI"));
+  EXPECT_EQ(SettingsFileToRead(exe_), native(QDir(data_).filePath(S("picvane.INI"))));
+  write(S("config/picvane/picvane.INI"));
+  EXPECT_EQ(SettingsFileToRead(exe_), userIni());
+  EXPECT_FALSE(QFile::exists(dir_.filePath(S("bin/Wide")))) << "reading creates nothing";
+}
+
 TEST_F(InstalledCompanionTest, AUsersFolderThatCannotBeMadeIsReported) {
   write(S("config"), "a file, not a folder");
   EXPECT_FALSE(PrepareSettingsFile(SettingsFilePath(exe_), exe_));

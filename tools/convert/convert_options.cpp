@@ -271,8 +271,9 @@ Creation:
                            Without a cut: the largest rectangle of the view shape, centred.
   --dither D               burkes | jarvis | none | ordered (default burkes)
   --colour R,G,B           device colour, each 0 to 3 (default 3,3,3)
-  --settings FILE          panel geometry and levels from this settings file (default: picvane.INI
-                           beside the program, when it exists)
+  --settings FILE          panel geometry and levels from this settings file (default: those of
+                           picvane: picvane.INI beside it, else ~/.config/picvane/picvane.INI, else
+                           the shipped share/picvane/picvane.INI, when one exists)
 
 Effect (applied to all frames, the mono frames made again with the dithering):
   --effect E               none | intensity | contrast | sharpen | invert | median |

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
@@ -276,7 +277,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     if (!QFileInfo(o.settingsFile).isFile())
       return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
     panel = ReadSettings(o.settingsFile).panel;
-  } else if (const QString ini = CompanionFilePath(u".INI"_s, companionExecutable); QFileInfo(ini).isFile()) {
+  } else if (const QString ini = SettingsFileToRead(companionExecutable); !ini.isEmpty()) {
     panel = ReadSettings(ini).panel;
   }
   if (panel.width < 1 || panel.height < 1 || panel.width > CustumFileControl::kMaxFrameSide ||
@@ -367,7 +368,9 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     TextStyle style;
     style.family = o.font;
     if (style.family.isEmpty()) {
-      const MessageCatalogue catalogue(CompanionFilePath(u".MSG"_s, companionExecutable));
+      const MessageCatalogue catalogue(
+          ChooseCatalogue(companionExecutable, qEnvironmentVariable("PICVANE_LANG"), QLocale::system().uiLanguages())
+              .path);
       style.family = catalogue.text(u"Application"_s, u"DefaultFont"_s, u"IPAGothic"_s);
       if (style.family.isEmpty()) style.family = u"IPAGothic"_s;
     }
