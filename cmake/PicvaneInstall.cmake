@@ -1,6 +1,5 @@
 # Installation (cmake --install) and packages (cpack: .deb and .tar.gz). An installed picvane finds
 # its data folder from its own folder (PV_BIN_TO_DATA_DIR), so the tree can be moved as a whole.
-set(PV_APP_ID example.picvane.Picvane)
 set(PV_DATA ${PROJECT_SOURCE_DIR}/data)
 set(PV_DATA_DEST ${CMAKE_INSTALL_DATADIR}/picvane)
 

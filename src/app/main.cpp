@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     pv::PicvaneApplication app(argc, argv);
     SetApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("Picvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PV_APP_ID));  // the window's icon and name on Wayland
     const pv::StartOptions options = pv::ParseStartOptions(QCoreApplication::arguments());
     if (options.action == pv::StartOptions::Action::kError) {
       QTextStream(stderr) << "picvane: " << options.text << "\nTry 'picvane --help'.\n" << Qt::flush;
