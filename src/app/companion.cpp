@@ -55,11 +55,7 @@ QString CompanionExecutablePath() {
   return path.isEmpty() ? QCoreApplication::applicationFilePath() : path;
 }
 
-}  // namespace pv
-
 // ---- Installed copies -------------------------------------------------------------------------
-
-namespace pv {
 
 Q_LOGGING_CATEGORY(lcCompanion, "picvane.companion")
 

@@ -22,10 +22,6 @@ QString CompanionFilePath(const QString& extension);
 void SetCompanionExecutablePath(const QString& path);
 QString CompanionExecutablePath();
 
-}  // namespace pv
-
-namespace pv {
-
 // ---- Installed copies -------------------------------------------------------------------------
 // A portable copy keeps every companion file beside the executable (or in "Wide"). An installed copy
 // finds its shipped files in the data folder share/picvane (located from the executable, so a moved
