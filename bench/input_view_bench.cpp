@@ -4,6 +4,7 @@
 // is done (as in playback, where it has a whole window's ticks to finish), or waits for it when it
 // comes right after the window before was read.
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -40,6 +41,8 @@ struct Window {
   Window() {
     movie = dir.filePath(QStringLiteral("movie.avi"));
     if (!pv::test::WriteEncodedAvi(movie, "mjpeg", kFrames, MovieFrame, kFps, 1)) std::abort();
+    // A window without settings beside it keeps them in the user's folder: this run's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     form = std::make_unique<pv::TForm1>(prompts, dir.filePath(QStringLiteral("picvane")));
     prompts.queueOpenFiles({movie});
     form->abbIPClick();

@@ -1,6 +1,8 @@
 #include "app/application.h"
 
+#include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QTranslator>
 
 #include <exception>
 
@@ -10,10 +12,15 @@ namespace pv {
 
 Q_LOGGING_CATEGORY(lcApplication, "picvane.application")
 
+void SetApplicationNames() {
+  QCoreApplication::setApplicationName(QStringLiteral("Picvane"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(PV_FILE_VERSION));
+}
+
 PicvaneApplication::PicvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // No display name: the platform would append it to every window title, and the main window's
   // title is exactly the caption of the settings.
-  QCoreApplication::setApplicationName(QStringLiteral("Picvane"));
+  SetApplicationNames();
 }
 
 bool PicvaneApplication::notify(QObject* receiver, QEvent* event) {
@@ -35,6 +42,18 @@ bool PicvaneApplication::notify(QObject* receiver, QEvent* event) {
     }
   }
   return false;
+}
+
+QTranslator* LoadQtTranslations(QCoreApplication& app, const QString& language) {
+  auto* translator = new QTranslator(&app);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(QStringLiteral("qtbase_") + language, folder)) {
+    qCInfo(lcApplication) << "no Qt translation for" << language << "in" << folder;
+    delete translator;
+    return nullptr;
+  }
+  QCoreApplication::installTranslator(translator);
+  return translator;
 }
 
 }  // namespace pv

@@ -3,8 +3,14 @@
 // (the fatal-error report) instead of ending the process. It names the application "Picvane" and
 // sets no display name, so window titles are shown exactly as set.
 #include <QApplication>
+#include <QString>
+
+class QTranslator;
 
 namespace pv {
+
+// Names the application "Picvane" with the program's version (also for a core application object).
+void SetApplicationNames();
 
 class PicvaneApplication : public QApplication {
   Q_OBJECT
@@ -14,5 +20,9 @@ class PicvaneApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Installs Qt's own translations (qtbase_<language>.qm: file dialogs, standard buttons) on `app`.
+// Returns the installed translator, owned by `app`, or nullptr when Qt has none for the language.
+QTranslator* LoadQtTranslations(QCoreApplication& app, const QString& language);
 
 }  // namespace pv

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -85,7 +86,9 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
 
   // 4. Settings; the window's place, caption and state at once.
   DefaultLevels = kDefaultLevels;
-  const Settings settings = ReadSettings(CompanionPath(QStringLiteral(".INI")));
+  const QString settingsPath = CompanionPath(QStringLiteral(".INI"));
+  const bool settingsWritable = PrepareSettingsFile(settingsPath, ExecutablePath);
+  const Settings settings = ReadSettings(settingsPath);
   move(settings.left, settings.top);
   setWindowTitle(settings.caption);
   setWindowState(settings.initMax ? Qt::WindowMaximized : Qt::WindowNoState);
@@ -135,6 +138,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   // The creation handler's exceptions take the fatal path like any handler's; the entry then does
   // not run the message loop.
   RunGuarded(this, [this] { frmMainOnCreate(); });
+  if (!settingsWritable) ReportSettingsNotWritten(settingsPath);
   ConnectHandlers();
 }
 
@@ -156,7 +160,20 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::CompanionPath(const QString& extension) const {
+  const QString ext = extension.startsWith(u'.') ? extension.mid(1) : extension;
+  if (ext.compare(u"INI", Qt::CaseInsensitive) == 0) return SettingsFilePath(ExecutablePath);
+  if (ext.compare(u"MSG", Qt::CaseInsensitive) == 0) return CurrentCatalogue(ExecutablePath).path;
   return CompanionFilePath(extension, ExecutablePath);
+}
+
+void TForm1::ReportSettingsNotWritten(const QString& settingsPath) {
+  qCWarning(lcForm) << "settings cannot be written to" << settingsPath;
+  if (settingsNotWrittenShown_) return;
+  settingsNotWrittenShown_ = true;
+  const MessageCatalogue catalogue(CompanionPath(QStringLiteral(".MSG")));
+  QString text = catalogue.text(QStringLiteral("DialogMessage"), QStringLiteral("SettingsNotWritten"));
+  if (text.contains(u"%1")) text = text.arg(QDir::toNativeSeparators(settingsPath));
+  StatusBar1->showMessage(text, kSettingsMessageMilliseconds);
 }
 
 void TForm1::SizePreview(LeadView* view, TLEAD& lead, const QWidget* holder) {
@@ -313,8 +330,8 @@ void TForm1::Form1Close() {
     s.dirPicIn = DirPicIn;
     s.dirImg = DirImg;
     s.animeUrl = AnimeURL;
-    if (!WriteSettings(CompanionPath(QStringLiteral(".INI")), s)) {
-      qCInfo(lcForm) << "settings not written";
+    if (const QString path = CompanionPath(QStringLiteral(".INI")); !WriteSettings(path, s)) {
+      ReportSettingsNotWritten(path);
     }
     Confirm.reset();
   } catch (...) {
@@ -426,6 +443,7 @@ void TForm1::ConnectHandlers() {
   ConnectTextHandlers();
   ConnectUndoHandlers();
   ConnectFilesHandlers();
+  ConnectShortcuts();
 }
 
 }  // namespace pv

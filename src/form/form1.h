@@ -112,7 +112,11 @@ class TForm1 : public QWidget {
 
   // ---- Message catalogue (form_catalogue.cpp) --------------------------------
   void ApplyMessageCatalogue();
+  // The settings file (".INI") and the catalogue (".MSG") in use; other companions beside the program.
   QString CompanionPath(const QString& extension) const;
+  // Shown once in the status bar: the settings of this run will not be kept.
+  void ReportSettingsNotWritten(const QString& settingsPath);
+  static constexpr int kSettingsMessageMilliseconds = 20000;
 
   // ---- Help, About, web (src/app/help_handlers.cpp) ----------------------------------------
   void abbHelpClick();
@@ -123,7 +127,6 @@ class TForm1 : public QWidget {
   void ShowAbout();
   int OpenWebPage(const QString& address);
   QPoint HelpMenuPoint() const;
-  static constexpr const char16_t* kHelpFileName = u"Picvane.html";
 
   // ---- Status bar ---------------------------------------------------------------------------
   void SetStatusText(int panel, const QString& text);
@@ -530,8 +533,23 @@ class TForm1 : public QWidget {
   void LoadPanelFile(const QString& name, int insertAnswer = 0);
   // ==== end files ==============================================================================
 
+  // ==== files from outside and shortcuts (form_open.cpp) ======================================
+  // Opens files named on the command line or dropped on the window: panel files (.qll, .qla) as the
+  // load command does, everything else as one import; a file that fails gets its error box and the
+  // others go on. With `askWhereToInsert` the insert question is asked as the buttons ask it;
+  // without, the files go after the current frame.
+  void OpenFiles(const QStringList& files, bool askWhereToInsert);
+  // The keyboard shortcuts (Ctrl+O import, Ctrl+S save, Ctrl+L load, Ctrl+Z undo, Space play or
+  // pause of the player whose controls have the focus, F1 help), also named in the buttons' hints.
+  void ConnectShortcuts();
+  // Space: play or pause the output preview when the focus is among its controls, else the input.
+  void PlayOrPauseFocusedPlayer();
+  // ==== end files from outside =================================================================
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();  // form1_layout.cpp
@@ -544,6 +562,7 @@ class TForm1 : public QWidget {
   std::array<std::vector<QWidget*>, CommandStateController::kGroups> commandGroups_;
   bool terminated_ = false;
   bool closing_ = false;
+  bool settingsNotWrittenShown_ = false;
 };
 
 }  // namespace pv

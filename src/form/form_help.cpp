@@ -5,6 +5,7 @@
 
 #include "dialogs/about_dialog.h"
 #include "form/form1.h"
+#include "settings/companion.h"
 #include "catalogue/message_catalogue.h"
 #include "widgets/abitbtn.h"
 
@@ -12,9 +13,9 @@ namespace pv {
 
 namespace {
 
-// The executable's folder with its trailing separator: the shell's working folder.
-QString ExecutableFolder(const QString& executablePath) {
-  return QDir::toNativeSeparators(QFileInfo(executablePath).absolutePath() + QLatin1Char('/'));
+// The folder holding `filePath`, with its trailing separator: the shell's working folder.
+QString ContainingFolder(const QString& filePath) {
+  return QDir::toNativeSeparators(QFileInfo(filePath).absolutePath() + QLatin1Char('/'));
 }
 
 }  // namespace
@@ -33,7 +34,9 @@ void TForm1::About1Click() { ShowAbout(); }
 void TForm1::abbHPAccessClick() { OpenWebPage(AnimeURL); }
 
 int TForm1::OpenHelp() {
-  const int result = prompts.shellOpen(QString::fromUtf16(kHelpFileName), ExecutableFolder(ExecutablePath));
+  // The help file in the catalogue's language: beside the program, in "Wide" or in the data folder.
+  const QFileInfo help(HelpFilePath(ExecutablePath, CurrentCatalogue(ExecutablePath).language));
+  const int result = prompts.shellOpen(help.fileName(), ContainingFolder(help.absoluteFilePath()));
   if (result <= 32) {
     prompts.messageBox(this, QStringLiteral("Error:") + QString::number(result), QStringLiteral("Error"),
                        kBoxOk);
@@ -48,7 +51,7 @@ void TForm1::ShowAbout() {
 }
 
 int TForm1::OpenWebPage(const QString& address) {
-  return prompts.shellOpen(address, ExecutableFolder(ExecutablePath));
+  return prompts.shellOpen(address, ContainingFolder(ExecutablePath));
 }
 
 }  // namespace pv

@@ -2,7 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <vector>
+
+#include "catalogue/message_catalogue.h"
 
 namespace pv {
 
@@ -45,6 +53,159 @@ void SetCompanionExecutablePath(const QString& path) { ExecutablePathOverride() 
 QString CompanionExecutablePath() {
   const QString& path = ExecutablePathOverride();
   return path.isEmpty() ? QCoreApplication::applicationFilePath() : path;
+}
+
+// ---- Installed copies -------------------------------------------------------------------------
+
+Q_LOGGING_CATEGORY(lcCompanion, "picvane.companion")
+
+namespace {
+
+const QString kDataName = QStringLiteral("picvane");
+
+QString& RequestedLanguageStore() {
+  static QString language;
+  return language;
+}
+
+// A folder that holds companion files, and the base name they carry there.
+struct CompanionFolder {
+  QString folder;
+  QString baseName;
+};
+
+// Beside the executable, its "Wide" folder, the data folder; in this order.
+std::vector<CompanionFolder> CompanionFolders(const QString& executablePath) {
+  const QFileInfo exe(executablePath);
+  const QString folder = exe.absolutePath();
+  const QString base = WithExtension(exe.fileName(), {});
+  std::vector<CompanionFolder> folders{{folder, base}, {Join(folder, QStringLiteral("Wide")), base}};
+  if (const QString data = DataFolder(executablePath); !data.isEmpty()) folders.push_back({data, kDataName});
+  return folders;
+}
+
+bool IsWritableFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  return info.isDir() && info.isWritable();
+}
+
+// "en-GB" gives "en_GB" and "en"; "C" and empty names give nothing.
+QStringList LanguageFolders(const QString& uiLanguage) {
+  QString name = uiLanguage;
+  name.replace(u'-', u'_');
+  const QString primary = name.section(u'_', 0, 0).toLower();
+  if (primary.size() < 2) return {};
+  if (name == primary) return {primary};
+  return {name, primary};
+}
+
+bool IsJapanese(const QString& language) { return LanguageFolders(language).endsWith(QStringLiteral("ja")); }
+
+// The first existing file nameOf(folder) in `subfolder` ("" for the folder itself) of the folders.
+template <typename NameOf>
+QString FindFirst(const std::vector<CompanionFolder>& folders, const QString& subfolder, NameOf nameOf) {
+  for (const CompanionFolder& f : folders) {
+    const QString path = Join(subfolder.isEmpty() ? f.folder : Join(f.folder, subfolder), nameOf(f));
+    if (QFileInfo(path).isFile()) return QDir::toNativeSeparators(path);
+  }
+  return {};
+}
+
+QString LanguageSubfolder(const QString& language) { return QStringLiteral("lang/") + language; }
+
+}  // namespace
+
+QString DataFolder(const QString& executablePath) {
+  const QString folder = QFileInfo(executablePath).absolutePath();
+  const QString data = QDir::cleanPath(Join(folder, QStringLiteral(PV_BIN_TO_DATA_DIR)));
+  return QFileInfo(data).isDir() ? data : QString();
+}
+
+QString SettingsFilePath(const QString& executablePath) {
+  const QString companion = CompanionFilePath(QStringLiteral(".INI"), executablePath);
+  const QFileInfo info(companion);
+  if (info.isFile() ? info.isWritable() : IsWritableFolder(info.absolutePath())) return companion;
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QDir::toNativeSeparators(Join(Join(config, kDataName), kDataName + QStringLiteral(".INI")));
+}
+
+QString ShippedSettingsFile(const QString& executablePath) {
+  if (const QString companion = CompanionFilePath(QStringLiteral(".INI"), executablePath);
+      QFileInfo(companion).isFile())
+    return companion;
+  const QString data = DataFolder(executablePath);
+  const QString shipped = data.isEmpty() ? QString() : Join(data, kDataName + QStringLiteral(".INI"));
+  return QFileInfo(shipped).isFile() ? QDir::toNativeSeparators(shipped) : QString();
+}
+
+QString SettingsFileToRead(const QString& executablePath) {
+  const QString settings = SettingsFilePath(executablePath);
+  return QFileInfo(settings).isFile() ? settings : ShippedSettingsFile(executablePath);
+}
+
+bool PrepareSettingsFile(const QString& settingsPath, const QString& executablePath) {
+  const QFileInfo info(settingsPath);
+  if (info.exists()) return info.isFile() && info.isWritable();
+  if (!QDir().mkpath(info.absolutePath())) return false;
+
+  const QString defaults = ShippedSettingsFile(executablePath);
+  if (!defaults.isEmpty() && QFile::copy(defaults, settingsPath)) {
+    // The copy keeps the shipped file's read-only mode; the user's copy must be writable.
+    QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFile::ReadOwner | QFile::WriteOwner);
+    qCInfo(lcCompanion) << "settings created from" << defaults;
+  }
+  // Without shipped defaults the file is created by the first write.
+  const QFileInfo created(settingsPath);
+  return created.exists() ? created.isWritable() : IsWritableFolder(created.absolutePath());
+}
+
+CatalogueChoice ChooseCatalogue(const QString& executablePath, const QString& requestedLanguage,
+                                const QStringList& uiLanguages) {
+  const std::vector<CompanionFolder> folders = CompanionFolders(executablePath);
+  const auto catalogueName = [](const CompanionFolder& f) { return f.baseName + QStringLiteral(".MSG"); };
+  const QString japanese = QStringLiteral("ja");
+
+  QStringList languages{requestedLanguage};
+  if (requestedLanguage.isEmpty()) {
+    if (const QString beside = Join(folders.front().folder, catalogueName(folders.front()));
+        QFileInfo(beside).isFile()) {
+      // A catalogue placed beside the program may be of any language; it says which.
+      const QString language =
+          MessageCatalogue(beside).text(QStringLiteral("Application"), QStringLiteral("Language"));
+      return {QDir::toNativeSeparators(beside), language.isEmpty() ? japanese : language};
+    }
+    languages = uiLanguages;
+  }
+
+  for (const QString& ui : languages) {
+    if (IsJapanese(ui)) break;
+    for (const QString& language : LanguageFolders(ui)) {
+      if (QString path = FindFirst(folders, LanguageSubfolder(language), catalogueName); !path.isEmpty())
+        return {path, language};
+    }
+  }
+  if (QString path = FindFirst(folders, {}, catalogueName); !path.isEmpty()) return {path, japanese};
+  return {CompanionFilePath(QStringLiteral(".MSG"), executablePath), japanese};
+}
+
+QString HelpFilePath(const QString& executablePath, const QString& language) {
+  const std::vector<CompanionFolder> folders = CompanionFolders(executablePath);
+  const auto helpName = [](const CompanionFolder&) { return QString::fromUtf16(kHelpFile); };
+  if (!IsJapanese(language)) {
+    for (const QString& folder : LanguageFolders(language)) {
+      if (QString path = FindFirst(folders, LanguageSubfolder(folder), helpName); !path.isEmpty()) return path;
+    }
+  }
+  if (QString path = FindFirst(folders, {}, helpName); !path.isEmpty()) return path;
+  return QDir::toNativeSeparators(Join(folders.front().folder, helpName(folders.front())));
+}
+
+void SetRequestedLanguage(const QString& language) { RequestedLanguageStore() = language; }
+
+QString RequestedLanguage() { return RequestedLanguageStore(); }
+
+CatalogueChoice CurrentCatalogue(const QString& executablePath) {
+  return ChooseCatalogue(executablePath, RequestedLanguage(), QLocale::system().uiLanguages());
 }
 
 }  // namespace pv

@@ -1,5 +1,8 @@
 #include "widgets/abitbtn.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -82,6 +85,20 @@ void TABitBtn::mouseReleaseEvent(QMouseEvent* event) {
   QAbstractButton::mouseReleaseEvent(event);
   pressing_ = false;
   update();
+}
+
+QString TABitBtn::ShownHint() const {
+  if (shortcutText_.isEmpty()) return toolTip();
+  const QString keys = QStringLiteral("(") + shortcutText_ + QStringLiteral(")");
+  return toolTip().isEmpty() ? keys : toolTip() + QStringLiteral(" ") + keys;
+}
+
+bool TABitBtn::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !shortcutText_.isEmpty()) {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ShownHint(), this);
+    return true;
+  }
+  return QAbstractButton::event(event);
 }
 
 void TABitBtn::changeEvent(QEvent* event) {

@@ -45,6 +45,13 @@ class TABitBtn : public QAbstractButton {
   // next release).
   bool Pressing() const { return pressing_; }
 
+  // The keys of the button's keyboard shortcut, shown after its hint: the hint (toolTip()) keeps its
+  // own text.
+  void SetShortcutText(const QString& keys) { shortcutText_ = keys; }
+  QString ShortcutText() const { return shortcutText_; }
+  // The hint as shown: the tool tip, then the shortcut keys in brackets.
+  QString ShownHint() const;
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -56,6 +63,7 @@ class TABitBtn : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   void nextCheckState() override;
 
  private:
@@ -66,6 +74,7 @@ class TABitBtn : public QAbstractButton {
   TABitBtnMode mode_ = abbmNorm;
   QPixmap glyph_;
   QColor color_;
+  QString shortcutText_;
 };
 
 }  // namespace pv

@@ -1,7 +1,11 @@
 // An exception that escapes an event handler reaches the main window's AppException through the
 // application object, which shows the fatal-error report and ends the application.
 #include <QEvent>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <qpa/qplatformwindow.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "form/form1.h"
 #include "support/scripted_prompts.h"
 
@@ -29,6 +34,7 @@ TEST(PicvaneApplication, HandsEscapingExceptionsToTheMainWindow) {
   static char* argv[] = {name, nullptr};
   PicvaneApplication app(argc, argv);
   QTemporaryDir dir;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
   test::ScriptedPrompts prompts;
   TForm1 form(prompts, dir.filePath(QStringLiteral("picvane")));
   int ended = 0;
@@ -43,6 +49,93 @@ TEST(PicvaneApplication, HandsEscapingExceptionsToTheMainWindow) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconError);
   EXPECT_EQ(boxes[0].text, QStringLiteral("\r\n")) << "no catalogue: only the line break";
+}
+
+TEST(PicvaneApplication, LoadsQtsOwnTranslationsForTheCatalogueLanguage) {
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  PicvaneApplication app(argc, argv);
+  const QString cancel = QStringLiteral("Cancel");
+  EXPECT_EQ(LoadQtTranslations(app, QStringLiteral("xx")), nullptr);
+  QTranslator* ja = LoadQtTranslations(app, QStringLiteral("ja"));
+  ASSERT_NE(ja, nullptr) << "qtbase_ja.qm missing: install qt6-translations-l10n";
+  EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+  QCoreApplication::removeTranslator(ja);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+}
+
+TEST(StartOptions, CommandLine) {
+  using A = StartOptions::Action;
+  const auto parse = [](std::initializer_list<const char*> args) {
+    QStringList list{QStringLiteral("picvane")};
+    for (const char* a : args) list.append(QString::fromUtf8(a));
+    return ParseStartOptions(list);
+  };
+  qunsetenv("PICVANE_LANG");
+  EXPECT_EQ(parse({}).action, A::kRun);
+  EXPECT_TRUE(parse({}).language.isEmpty());
+  EXPECT_EQ(parse({"--help"}).action, A::kHelp);
+  EXPECT_TRUE(parse({"-h"}).text.contains(QStringLiteral("--lang")));
+  EXPECT_EQ(parse({"a.png", "--version"}).action, A::kVersion);
+  EXPECT_EQ(parse({"--bogus", "--help"}).action, A::kHelp) << "help even beside options it does not know";
+  EXPECT_EQ(parse({"--bogus"}).action, A::kError);
+  EXPECT_EQ(parse({"--lang"}).action, A::kError) << "--lang needs a value";
+
+  const StartOptions files = parse({"a.png", "--lang", "en", "movie.avi", "--", "--odd.qla"});
+  EXPECT_EQ(files.action, A::kRun);
+  EXPECT_EQ(files.language, QStringLiteral("en"));
+  EXPECT_EQ(files.files, (QStringList{QStringLiteral("a.png"), QStringLiteral("movie.avi"), QStringLiteral("--odd.qla")}));
+  EXPECT_FALSE(files.quitAfterStart);
+
+  qputenv("PICVANE_LANG", "en");
+  EXPECT_EQ(parse({}).language, QStringLiteral("en"));
+  EXPECT_EQ(parse({"--lang=ja"}).language, QStringLiteral("ja")) << "the option wins";
+  qunsetenv("PICVANE_LANG");
+  EXPECT_FALSE(parse({"--help"}).text.contains(QStringLiteral("quit-after-start"))) << "hidden";
+  EXPECT_TRUE(parse({"--quit-after-start"}).quitAfterStart);
+}
+
+TEST(StartOptions, HelpAndVersionPrintWithoutAWindowOrADisplay) {
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  const QCoreApplication app(argc, argv);
+  const QString exe = QStringLiteral(PV_PICVANE_EXECUTABLE);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  struct Case {
+    const char* option;
+    QByteArray out;  // the whole output, or a part of it when `whole` is false
+    bool whole;
+  };
+  const Case cases[] = {{"--version", "picvane " PV_FILE_VERSION "\n", true},
+                        {"-v", "picvane " PV_FILE_VERSION "\n", true},
+                        {"--help", "--lang <language>", false}};
+  for (const Case& c : cases) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(exe, {QString::fromUtf8(c.option)});
+    ASSERT_TRUE(p.waitForFinished(30000)) << c.option << ": " << p.errorString().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.option;
+    EXPECT_EQ(p.exitCode(), 0) << c.option << p.readAllStandardError().toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+    if (c.whole) {
+      EXPECT_EQ(out, c.out) << c.option;
+    } else {
+      EXPECT_TRUE(out.contains(c.out)) << c.option << out.toStdString();
+    }
+  }
+
+  QProcess bad;
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  bad.setProcessEnvironment(env);
+  bad.start(exe, {QStringLiteral("--bogus")});
+  ASSERT_TRUE(bad.waitForFinished(30000));
+  EXPECT_EQ(bad.exitCode(), 64);
+  EXPECT_TRUE(bad.readAllStandardError().contains("bogus"));
 }
 
 // The title formatting of the platform windows (the X11 platform shows titles through it).

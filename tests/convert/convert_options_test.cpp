@@ -144,6 +144,7 @@ TEST(ConvertOptions, GoodLines) {
   }
   EXPECT_EQ(ParseConvertArguments(Args("--help")).options.mode, ConvertOptions::Mode::kHelp);
   EXPECT_EQ(ParseConvertArguments(Args("-h anything")).options.mode, ConvertOptions::Mode::kHelp);
+  EXPECT_EQ(ParseConvertArguments(Args("a.png --version")).options.mode, ConvertOptions::Mode::kVersion);
 }
 
 TEST(ConvertOptions, DitherNamesInTheOrderOfTheDitheringList) {
@@ -242,7 +243,7 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--thumbnail",    "--serpentine",  "floyd-steinberg",
                              "atkinson",       "stucki",        "sierra-lite",
                              "bayer2",         "bayer4",        "blue-noise",
-                             "--verbose"}) {
+                             "--verbose",      "--version"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
 }

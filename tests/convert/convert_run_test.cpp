@@ -546,6 +546,12 @@ TEST_F(ConvertRun, ExecutableExitStatus) {
     EXPECT_EQ(p.exitCode(), c.status) << p.readAllStandardError().toStdString();
   }
   EXPECT_EQ(ReadBack(Path(u"ok.qla"_s)).size(), 5u);
+
+  QProcess version;
+  version.start(exe, {u"--version"_s});
+  ASSERT_TRUE(version.waitForFinished(60000));
+  EXPECT_EQ(version.exitCode(), 0);
+  EXPECT_EQ(version.readAllStandardOutput(), "picvane-convert " PV_FILE_VERSION "\n");
 }
 
 // The shipped thumbnailer entry, its placeholders filled in as a file manager does, runs the

@@ -28,7 +28,11 @@ void Type(QWidget* widget, const QString& keys) {
   }
 }
 
-void WindowTest::SetUp() { ASSERT_TRUE(dir.isValid()); }
+void WindowTest::SetUp() {
+  ASSERT_TRUE(dir.isValid());
+  // A window without a settings file beside it keeps them in the user's folder: this test's own.
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path(QStringLiteral("config"))));
+}
 
 TForm1& WindowTest::OpenWithMovie(int frames) {
   if (!QFile::exists(Path(QStringLiteral("picvane.MSG")))) UseShippedCatalogue();  // once per folder

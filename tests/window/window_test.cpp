@@ -2,10 +2,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -331,6 +333,32 @@ TEST_F(WindowTest, TheHelpMenuOpensBelowTheHelpButton) {
   TForm1& f = Open();
   const int frame = f.frameGeometry().height() - f.height();
   EXPECT_EQ(f.HelpMenuPoint(), QPoint(f.x() + f.abbHelp->x(), f.y() + frame + f.abbHelp->height()));
+}
+
+TEST_F(WindowTest, WithoutASettingsFileBesideItTheSettingsLiveInTheUsersFolder) {
+  const QString userIni = Path(u"config/picvane/picvane.INI"_s);
+  {
+    TForm1& f = Open();
+    f.move(140, 110);
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_FALSE(QFile::exists(IniPath()));
+  ASSERT_TRUE(QFile::exists(userIni));
+  EXPECT_EQ(ReadSettings(userIni).left, 140);
+  form.reset();
+  EXPECT_EQ(Open().x(), 140) << "the second start reads them back";
+}
+
+TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedInTheStatusBarAndTheWindowStillCloses) {
+  UseShippedCatalogue();
+  WriteFile(u"config"_s, "a file where the settings folder would be");
+  TForm1& f = Open();
+  const QString message = f.StatusBar1->currentMessage();
+  EXPECT_TRUE(message.startsWith(u"設定を保存できません: "_s)) << message.toStdString();
+  EXPECT_TRUE(message.contains(u"picvane.INI"_s));
+  f.StatusBar1->clearMessage();
+  EXPECT_TRUE(f.close());
+  EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty()) << "reported once";
 }
 
 }  // namespace

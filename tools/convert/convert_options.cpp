@@ -96,6 +96,11 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       r.ok = true;
       return r;
     }
+    if (arg == u"--version"_s) {
+      o.mode = ConvertOptions::Mode::kVersion;
+      r.ok = true;
+      return r;
+    }
     if (arg == u"--there-and-back"_s) {
       o.thereAndBack = true;
       continue;
@@ -323,8 +328,9 @@ Creation:
   --serpentine             error diffusion scans every other row right to left (the ordered
                            methods and none ignore it)
   --colour R,G,B           device colour, each 0 to 3 (default 3,3,3)
-  --settings FILE          panel geometry and levels from this settings file (default: picvane.INI
-                           beside the program, when it exists)
+  --settings FILE          panel geometry and levels from this settings file (default: those of
+                           picvane: picvane.INI beside it, else ~/.config/picvane/picvane.INI, else
+                           the shipped share/picvane/picvane.INI, when one exists)
 
 Effect (applied to all frames, the mono frames made again with the dithering):
   --effect E               none | intensity | contrast | sharpen | invert | median |
@@ -363,6 +369,7 @@ Other:
   --verbose                also the log lines of the decoders and libraries (libpng, Qt's image
                            readers, FFmpeg) and of the loader on standard error
   -h, --help               this text
+  --version                the version of picvane-convert
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
 3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk;
@@ -370,5 +377,7 @@ Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot 
 without frames; 64 usage error. A failing run leaves every existing output file as it was.
 )"_s;
 }
+
+QString ConvertVersion() { return u"picvane-convert "_s + QStringLiteral(PV_FILE_VERSION) + u'\n'; }
 
 }  // namespace pv::convert

@@ -22,7 +22,7 @@ struct CutOption {
 };
 
 struct ConvertOptions {
-  enum class Mode { kConvert, kInfo, kThumbnail, kHelp };
+  enum class Mode { kConvert, kInfo, kThumbnail, kHelp, kVersion };
   Mode mode = Mode::kConvert;
 
   QStringList inputs;
@@ -89,5 +89,8 @@ ParseResult ParseConvertArguments(const QStringList& arguments);
 
 // The text of --help.
 QString ConvertUsage();
+
+// The text of --version: the program's name and version.
+QString ConvertVersion();
 
 }  // namespace pv::convert

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
@@ -316,8 +317,7 @@ int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& 
     if (!found.unreadable.isEmpty())
       return report.error(kErrorNotLoaded, u"%1: the settings file cannot be read: %2"_s.arg(
                                                o.settingsFile, found.unreadable));
-  } else if (const QString ini = CompanionFilePath(u".INI"_s, CompanionExecutable(context));
-             QFileInfo::exists(ini)) {
+  } else if (const QString ini = SettingsFileToRead(CompanionExecutable(context)); !ini.isEmpty()) {
     panel = ReadSettings(ini, &found).panel;
     if (!found.unreadable.isEmpty())
       report.line(u"note: %1 cannot be read (%2); the default panel is used"_s.arg(ini, found.unreadable));
@@ -491,7 +491,9 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     TextStyle style;
     style.family = o.font;
     if (style.family.isEmpty()) {
-      const MessageCatalogue catalogue(CompanionFilePath(u".MSG"_s, companionExecutable));
+      const MessageCatalogue catalogue(
+          ChooseCatalogue(companionExecutable, qEnvironmentVariable("PICVANE_LANG"), QLocale::system().uiLanguages())
+              .path);
       style.family = catalogue.text(u"Application"_s, u"DefaultFont"_s, u"IPAGothic"_s);
       if (style.family.isEmpty()) style.family = u"IPAGothic"_s;
     }

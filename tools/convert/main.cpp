@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
     case pv::convert::ConvertOptions::Mode::kHelp:
       out << pv::convert::ConvertUsage() << Qt::flush;
       return 0;
+    case pv::convert::ConvertOptions::Mode::kVersion:
+      out << pv::convert::ConvertVersion() << Qt::flush;
+      return 0;
     case pv::convert::ConvertOptions::Mode::kInfo:
       return pv::convert::RunInfo(parsed.options.infoFile, context);
     case pv::convert::ConvertOptions::Mode::kThumbnail:

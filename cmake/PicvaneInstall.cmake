@@ -1,0 +1,55 @@
+# Installation (cmake --install) and packages (cpack: .deb and .tar.gz). An installed picvane finds
+# its data folder from its own folder (PV_BIN_TO_DATA_DIR), so the tree can be moved as a whole.
+set(PV_DATA ${PROJECT_SOURCE_DIR}/data)
+set(PV_DATA_DEST ${CMAKE_INSTALL_DATADIR}/picvane)
+
+install(TARGETS picvane picvane-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Companion files: the Japanese catalogue, the shipped settings, the help page, other languages.
+install(FILES ${PV_DATA}/picvane.MSG ${PV_DATA}/picvane.INI ${PV_DATA}/Picvane.html ${PV_DATA}/Picvane.css
+        DESTINATION ${PV_DATA_DEST})
+install(DIRECTORY ${PV_DATA}/lang DESTINATION ${PV_DATA_DEST})
+
+# Desktop integration.
+install(FILES ${PV_DATA}/desktop/${PV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${PV_DATA}/metainfo/${PV_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/data/${PV_APP_ID}.metainfo.xml
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/${PV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PV_DATA}/mime/picvane.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${PV_DATA}/picvane.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${PV_DATA}/icons/picvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PV_APP_ID}.svg)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${PV_DATA}/icons/${size}x${size}/picvane.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${PV_APP_ID}.png)
+endforeach()
+foreach(page picvane picvane-convert)
+  configure_file(${PV_DATA}/man/${page}.1.in ${CMAKE_BINARY_DIR}/data/${page}.1 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/data/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${PV_DATA}/completion/picvane-convert DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/picvane)
+
+# Packages.
+set(CPACK_PACKAGE_NAME picvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Picvane developers")
+set(CPACK_PACKAGE_CONTACT "Picvane developers <picvane@picvane.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Animations for a dot-matrix panel from pictures and movies")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Picvane turns pictures (BMP, JPEG, PNG) and AVI movies into short animations or still pictures for the small
+dot-matrix panel of a device, with zoom-pan, dissolve and wipe frames, dithering to four greys, effects and
+decorated text. picvane-convert runs the same pipeline from the command line.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://picvane.example/")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_STRIP_FILES ON)
+# .deb: the shared libraries' packages come from dpkg-shlibdeps; what is loaded at run time (the Qt
+# platform plugins, the Japanese font, Qt's translations, the desktop's opener) is named here.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core, xdg-utils")
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+include(CPack)

@@ -1,0 +1,20 @@
+#pragma once
+// The command line of picvane: --help, --version, --lang and the files to open.
+#include <QString>
+#include <QStringList>
+
+namespace pv {
+
+struct StartOptions {
+  enum class Action { kRun, kHelp, kVersion, kError };
+  Action action = Action::kRun;
+  QString text;         // the help or version text, or the error (one line)
+  QString language;     // --lang, else PICVANE_LANG; empty: the locale's
+  QStringList files;    // FILE arguments, in the order given
+  bool quitAfterStart = false;  // hidden: close as a confirmed close would, once started (for tests)
+};
+
+// Parses the arguments including the program name (QCoreApplication::arguments()).
+StartOptions ParseStartOptions(const QStringList& arguments);
+
+}  // namespace pv
