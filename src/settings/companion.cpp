@@ -165,17 +165,14 @@ CatalogueChoice ChooseCatalogue(const QString& executablePath, const QString& re
   const auto catalogueName = [](const CompanionFolder& f) { return f.baseName + QStringLiteral(".MSG"); };
   const QString japanese = QStringLiteral("ja");
 
-  QStringList languages{requestedLanguage};
-  if (requestedLanguage.isEmpty()) {
-    if (const QString beside = Join(folders.front().folder, catalogueName(folders.front()));
-        QFileInfo(beside).isFile()) {
-      // A catalogue placed beside the program may be of any language; it says which.
-      const QString language =
-          MessageCatalogue(beside).text(QStringLiteral("Application"), QStringLiteral("Language"));
-      return {QDir::toNativeSeparators(beside), language.isEmpty() ? japanese : language};
-    }
-    languages = uiLanguages;
+  // A catalogue placed beside the program always wins; it may be of any language and says which.
+  if (const QString beside = Join(folders.front().folder, catalogueName(folders.front()));
+      QFileInfo(beside).isFile()) {
+    const QString language =
+        MessageCatalogue(beside).text(QStringLiteral("Application"), QStringLiteral("Language"));
+    return {QDir::toNativeSeparators(beside), language.isEmpty() ? japanese : language};
   }
+  const QStringList languages = requestedLanguage.isEmpty() ? uiLanguages : QStringList{requestedLanguage};
 
   for (const QString& ui : languages) {
     if (IsJapanese(ui)) break;

@@ -56,7 +56,7 @@ struct CatalogueChoice {
   QString language;
 };
 
-// A catalogue beside the executable wins unless a language is requested; otherwise the first of
+// A catalogue beside the executable always wins; otherwise the requested language, or else the first of
 // `uiLanguages` (QLocale's form: "en-GB", "en", ...) that has lang/<language>/ in the executable's
 // folder, its "Wide" folder or the data folder, else the Japanese catalogue of those folders, else
 // the companion path. Japanese is the catalogue outside lang/.
