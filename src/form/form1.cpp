@@ -426,6 +426,7 @@ void TForm1::ConnectHandlers() {
   ConnectTextHandlers();
   ConnectUndoHandlers();
   ConnectFilesHandlers();
+  ConnectExportHandlers();
 }
 
 }  // namespace pv
