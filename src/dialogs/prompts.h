@@ -54,6 +54,18 @@ struct FrameRangeAnswer {
   int end = 0;
 };
 
+// Texts of the animated preview's options dialog, from the catalogue.
+struct ExportOptionsTexts {
+  QString caption, scaleLabel, lookLabel, plain, dots, ok, cancel;
+};
+
+// The options of an animated preview: each panel dot as a scale x scale block, plain or as lit dots.
+struct ExportOptions {
+  bool accepted = false;  // false: cancelled, nothing is written
+  int scale = 4;
+  bool dots = false;
+};
+
 class Prompts {
  public:
   virtual ~Prompts() = default;
@@ -67,6 +79,8 @@ class Prompts {
   virtual int insertPosition(int frameCount, const std::array<QString, 4>& texts) = 0;
   // The frame-range dialog TFormF, opened with the given start and end numbers.
   virtual FrameRangeAnswer frameRange(const FrameRangeTexts& texts, int start, int end, int frameCount) = 0;
+  // The options of an animated preview, opened with the given scale (1 to 32) and look.
+  virtual ExportOptions exportOptions(const ExportOptionsTexts& texts, int scale, bool dots) = 0;
   // The version dialog TAbout.
   virtual void about(const QString& caption, const QString& label) = 0;
 

@@ -14,6 +14,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/confirm_dialog.h"
 #include "dialogs/dlg_ins.h"
+#include "dialogs/export_options_dialog.h"
 #include "dialogs/picture_dialog.h"
 #include "dialogs/form_f.h"
 
@@ -122,6 +123,12 @@ FrameRangeAnswer QtPrompts::frameRange(const FrameRangeTexts& texts, int start, 
     answer.end = dialog.endFrame();
   }
   return answer;
+}
+
+ExportOptions QtPrompts::exportOptions(const ExportOptionsTexts& texts, int scale, bool dots) {
+  ExportOptionsDialog dialog(texts, scale, dots, window_.data());
+  dialog.exec();
+  return dialog.options();
 }
 
 void QtPrompts::about(const QString& caption, const QString& label) {

@@ -33,6 +33,7 @@ class QtPrompts : public Prompts {
   int confirm(const ConfirmTexts& texts, const QString& question) override;
   int insertPosition(int frameCount, const std::array<QString, 4>& texts) override;
   FrameRangeAnswer frameRange(const FrameRangeTexts& texts, int start, int end, int frameCount) override;
+  ExportOptions exportOptions(const ExportOptionsTexts& texts, int scale, bool dots) override;
   void about(const QString& caption, const QString& label) override;
 
   // The picture open dialog SPictureDialog, with the preview of the selected file.

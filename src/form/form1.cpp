@@ -443,6 +443,7 @@ void TForm1::ConnectHandlers() {
   ConnectTextHandlers();
   ConnectUndoHandlers();
   ConnectFilesHandlers();
+  ConnectExportHandlers();
   ConnectShortcuts();
 }
 

@@ -211,6 +211,7 @@ class TForm1 : public QWidget {
   TABitBtn* abbInClr = nullptr;
   TABitBtn* abbFLoad = nullptr;
   TABitBtn* abbFSave = nullptr;
+  TABitBtn* abbExport = nullptr;
   TABitBtn* abbHelp = nullptr;
   TABitBtn* abbHPAccess = nullptr;
   TABitBtn* abbEnd = nullptr;
@@ -264,6 +265,7 @@ class TForm1 : public QWidget {
   TTrackBar* tbEffect = nullptr;
   TPanel* Panel18 = nullptr;  // heading of the dithering
   QComboBox* cbDither = nullptr;
+  QCheckBox* ckSerpentine = nullptr;
   TABitBtn* abbUndo = nullptr;
   TABitBtn* abbDesideEfA = nullptr;
 
@@ -427,7 +429,8 @@ class TForm1 : public QWidget {
   void cbDitherOnChange();
   // Puts the bars at the code's red, green and blue parts without running tbColorOnChange.
   void ShowColourCode(int code);
-  // The dithering choice: the item index of cbDither (-1 without a selection).
+  // The dithering choice: the item index of cbDither (-1 without a selection), with
+  // kSerpentineChoice added while ckSerpentine is checked.
   int CurrentDitherIndex() const;
   // ==== end colour =============================================================================
 
@@ -532,6 +535,25 @@ class TForm1 : public QWidget {
   // output frames present, the insert question is asked, unless `insertAnswer` gives its answer.
   void LoadPanelFile(const QString& name, int insertAnswer = 0);
   // ==== end files ==============================================================================
+
+  // ==== export (form_export.cpp) ======================================================
+  void ConnectExportHandlers();
+  // Export: every mono output frame, in the mono colour, as an animated GIF or APNG; the file, the
+  // dot scale and the look are asked for.
+  void abbExportClick();
+  // Catalogue texts of the export.
+  struct ExportTexts {
+    QString title;     // of the file dialog
+    QString gifType;   // file type descriptions of the filter
+    QString apngType;
+    QString failed;    // first line of the error box; the export's reason follows
+    ExportOptionsTexts options;
+  };
+  ExportTexts ExportText;
+  // The options last chosen, offered again by the next export.
+  int ExportScale = 4;
+  bool ExportDots = false;
+  // ==== end export =============================================================================
 
   // ==== files from outside and shortcuts (form_open.cpp) ======================================
   // Opens files named on the command line or dropped on the window: panel files (.qll, .qla) as the

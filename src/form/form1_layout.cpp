@@ -128,8 +128,8 @@ LeadView* MakeView(QWidget* parent, const char* name, TLEAD& lead, int x, int y,
 
 void TForm1::BuildControls() {
   // ---- Tool bar ------------------------------------------------------------------------------
-  Panel1 = MakeFramePanel(this, "Panel1", 0, 0, 377, 48, PanelBevel::Raised);
-  // Groups: pictures | panel files | help and web | exit.
+  Panel1 = MakeFramePanel(this, "Panel1", 0, 0, 420, 48, PanelBevel::Raised);
+  // Groups: pictures | panel files and the animated preview | help and web | exit.
   abbInPic = MakeToolButton(Panel1, "abbInPic", GlyphId::ImportPicture, 3, u"画像を入力します"_s);
   abbDelPic =
       MakeToolButton(Panel1, "abbDelPic", GlyphId::DeleteFile, 46, u"入力画像の現在のファイルを削除"_s);
@@ -138,10 +138,12 @@ void TForm1::BuildControls() {
                             u"パネルアニメーション画像をロードする"_s);
   abbFSave = MakeToolButton(Panel1, "abbFSave", GlyphId::SavePanelFile, 184,
                             u"パネルアニメーション画像をセーブする"_s);
-  abbHelp = MakeToolButton(Panel1, "abbHelp", GlyphId::Help, 236, u"ヘルプ"_s);
+  abbExport = MakeToolButton(Panel1, "abbExport", GlyphId::ExportAnimation, 227,
+                             u"アニメーションプレビュー(GIF/APNG)を書き出す"_s);
+  abbHelp = MakeToolButton(Panel1, "abbHelp", GlyphId::Help, 279, u"ヘルプ"_s);
   abbHPAccess =
-      MakeToolButton(Panel1, "abbHPAccess", GlyphId::Web, 279, u"アニメーション素材のページを開きます"_s);
-  abbEnd = MakeToolButton(Panel1, "abbEnd", GlyphId::Exit, 332, u"終了"_s);
+      MakeToolButton(Panel1, "abbHPAccess", GlyphId::Web, 322, u"アニメーション素材のページを開きます"_s);
+  abbEnd = MakeToolButton(Panel1, "abbEnd", GlyphId::Exit, 375, u"終了"_s);
 
   // ---- Logo ----------------------------------------------------------------------------------
   const auto logo = [this](const char* name, int variant) {
@@ -234,6 +236,7 @@ void TForm1::BuildControls() {
   tbEffect->hide();
   Panel18 = MakeHeading(t2, "Panel18", u"ディザリング"_s, 8, 314, 420);
   cbDither = MakeList(t2, "cbDither", 8, 338, 200, u"適用したいディザリングを選択"_s);
+  ckSerpentine = MakeCheck(t2, "ckSerpentine", u"蛇行走査"_s, 220, 340, 208, false);
   abbUndo = MakeCaptionButton(t2, "abbUndo", QStringLiteral("UNDO"), 8, 434, 100, 28, u"画像操作を戻す"_s);
   abbDesideEfA = MakeCaptionButton(t2, "abbDesideEfA", u"決定"_s, 328, 434, 100, 28,
                                    u"現在の効果を全てのフレームに反映"_s);
@@ -366,7 +369,7 @@ void TForm1::BuildControls() {
       {abbInPic},
       {abbDelPic, abbInClr},
       {abbFLoad},
-      {abbFSave},
+      {abbFSave, abbExport},
       {abbInFrameStop, abbInFramePlay, abbInFramePause, abbInFrameTop, abbInFrameBack, abbInFrameNext,
        abbInFrameEnd},
       {abbCutS},

@@ -27,8 +27,8 @@ constexpr const char16_t* kCaptionKeys[] = {
     u"Label10",   u"Panel21",    u"Label13",    u"Label14",       u"Label15", u"Panel33", u"Label8",
     u"Label9",    u"Panel19",    u"Panel18",    u"Panel14",       u"Panel16", u"Panel17", u"Label19",
     u"cboxBold",  u"cboxItalic", u"cboxUnderL", u"cboxStrikeOut", u"Label16", u"Label17", u"Label18",
-    u"Label12",   u"Panel15",    u"Label11"};
-static_assert(std::size(kCaptionKeys) == 38);
+    u"Label12",   u"Panel15",    u"Label11",    u"ckSerpentine"};
+static_assert(std::size(kCaptionKeys) == 39);
 
 // Keys of section Hint, in the order they are applied.
 constexpr const char16_t* kHintKeys[] = {
@@ -40,8 +40,8 @@ constexpr const char16_t* kHintKeys[] = {
     u"abbOutPreRep",    u"abbOutPreBack", u"abbOutPreNext",  u"abbOutPreDel",   u"abbOutPreClr",
     u"cbEffect",        u"cbDither",      u"abbUndo",        u"abbDesideEfA",   u"Memo1",
     u"cbFEffect",       u"cbFColor",      u"cbFontB",        u"abbUndo2",       u"abbInsFont",
-    u"abbInsFontA"};
-static_assert(std::size(kHintKeys) == 41);
+    u"abbInsFontA",     u"abbExport"};
+static_assert(std::size(kHintKeys) == 42);
 
 void SetCaption(TForm1& form, const QString& name, const QString& text) {
   if (QWidget* page = form.PageControl1->findChild<QWidget*>(name); page != nullptr) {
@@ -99,6 +99,13 @@ void TForm1::ApplyMessageCatalogue() {
   About1->setText(caption(u"HelpBtn2"_s));
   StartPosText = caption(u"StartPos"_s);
   EndPosText = caption(u"EndPos"_s);
+  ExportText.title = caption(u"ExportTitle"_s);
+  ExportText.gifType = caption(u"ExportGif"_s);
+  ExportText.apngType = caption(u"ExportApng"_s);
+  ExportText.failed = catalogue.text(u"DialogMessage"_s, u"ExportFailed"_s);
+  ExportText.options = {caption(u"ExportOptions"_s), caption(u"ExportScale"_s), caption(u"ExportLook"_s),
+                        caption(u"ExportPlain"_s),   caption(u"ExportDots"_s),  catalogue.text(u"Caption"_s, u"ConfirmOK"_s, u"OK"_s),
+                        catalogue.text(u"Caption"_s, u"ConfirmCANCEL"_s, u"Cancel"_s)};
 
   // 7. Hints.
   for (const char16_t* key : kHintKeys) {

@@ -1,4 +1,5 @@
 // The mono colour bars and the dithering choice of the main window.
+#include <QCheckBox>
 #include <QComboBox>
 
 #include "form/form1.h"
@@ -11,9 +12,13 @@ void TForm1::ConnectColourHandlers() {
   for (TTrackBar* bar : {tbRed, tbGreen, tbBlue})
     connect(bar, &QSlider::valueChanged, this, &TForm1::tbColorOnChange);
   connect(cbDither, &QComboBox::activated, this, &TForm1::cbDitherOnChange);
+  connect(ckSerpentine, &QCheckBox::clicked, this, &TForm1::cbDitherOnChange);
 }
 
-int TForm1::CurrentDitherIndex() const { return cbDither->currentIndex(); }
+int TForm1::CurrentDitherIndex() const {
+  const int index = cbDither->currentIndex();
+  return index >= 0 && ckSerpentine->isChecked() ? index | kSerpentineChoice : index;
+}
 
 void TForm1::ShowColourCode(int code) {
   const ColourParts parts = SplitColourCode(code);

@@ -159,6 +159,25 @@ void DrawTool(QPainter& p, GlyphId id, const Ink& ink) {
       DotGrid(p, ink.fill, QRectF(12, 21, 16, 7), 6, 2, 0.9);
       break;
     }
+    case GlyphId::ExportAnimation: {
+      // A film strip of lit panels, with an arrow leaving it.
+      p.setPen(LinePen(ink));
+      p.setBrush(ink.line);
+      p.drawRoundedRect(QRectF(5, 11, 24, 22), 2, 2);
+      p.setPen(Qt::NoPen);
+      p.setBrush(ink.fill);
+      for (int i = 0; i < 5; ++i) {
+        p.drawRect(QRectF(7.5 + i * 4.3, 12.6, 2.2, 2.0));
+        p.drawRect(QRectF(7.5 + i * 4.3, 29.4, 2.2, 2.0));
+      }
+      p.setBrush(ink.fill);
+      p.drawRoundedRect(QRectF(7, 16.5, 9.5, 11), 1, 1);
+      p.drawRoundedRect(QRectF(17.5, 16.5, 9.5, 11), 1, 1);
+      DotGrid(p, ink.line, QRectF(7.5, 17, 8.5, 10), 3, 3, 0.8);
+      DotGrid(p, ink.line, QRectF(18, 17, 8.5, 10), 3, 3, 0.8);
+      Arrow(p, ink.accent, QPointF(25, 14), QPointF(35, 5), 4.5);
+      break;
+    }
     case GlyphId::Help: {
       p.setPen(LinePen(ink));
       p.setBrush(ink.fill);

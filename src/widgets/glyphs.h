@@ -13,6 +13,7 @@ enum class GlyphId {
   DeleteAll,
   LoadPanelFile,
   SavePanelFile,
+  ExportAnimation,
   Help,
   Web,
   Exit,

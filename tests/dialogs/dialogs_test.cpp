@@ -1,6 +1,8 @@
 // The program's dialogs driven under the offscreen platform.
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -20,6 +23,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/confirm_dialog.h"
 #include "dialogs/errors.h"
+#include "dialogs/export_options_dialog.h"
 #include "dialogs/qt_prompts.h"
 #include "dialogs/dlg_ins.h"
 #include "dialogs/form_f.h"
@@ -131,6 +135,38 @@ TEST(TdlgIns, PromptsPassTheCatalogueTexts) {
     dialog->Button1->click();
   });
   EXPECT_EQ(prompts.insertPosition(7, {S("caption"), S("group"), S("before"), QString()}), 1);
+}
+
+TEST(ExportOptionsDialog, OffersTheGivenOptionsAndAnswersOnlyOk) {
+  QtPrompts prompts;
+  const ExportOptionsTexts texts{S("options"), S("dot size"), S("look"), S("plain"),
+                                 S("dots"),    S("go"),       S("stop")};
+  WhenShown([](QWidget* modal) {
+    auto* dialog = qobject_cast<ExportOptionsDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), S("options"));
+    EXPECT_EQ(dialog->sbScale->value(), 32) << "an offered scale beyond the range is clamped";
+    EXPECT_EQ(dialog->sbScale->minimum(), 1);
+    EXPECT_EQ(dialog->cbLook->currentText(), S("plain"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), S("go"));
+    dialog->sbScale->setValue(6);
+    dialog->cbLook->setCurrentIndex(1);
+    buttons->button(QDialogButtonBox::Ok)->click();
+  });
+  const ExportOptions chosen = prompts.exportOptions(texts, 40, false);
+  EXPECT_TRUE(chosen.accepted);
+  EXPECT_EQ(chosen.scale, 6);
+  EXPECT_TRUE(chosen.dots);
+
+  WhenShown([](QWidget* modal) {
+    EXPECT_EQ(modal->findChild<QComboBox*>()->currentIndex(), 1);
+    modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_FALSE(prompts.exportOptions(texts, 4, true).accepted);
+  WhenShown([](QWidget* modal) { modal->close(); });
+  EXPECT_FALSE(prompts.exportOptions(texts, 4, true).accepted);
 }
 
 TEST(TFormF, RangeIsCheckedBeforeItIsTaken) {

@@ -15,7 +15,7 @@ const std::vector<std::vector<std::string>> kGroups = {
     {"abbInPic"},
     {"abbDelPic", "abbInClr"},
     {"abbFLoad"},
-    {"abbFSave"},
+    {"abbFSave", "abbExport"},
     {"abbInFrameStop", "abbInFramePlay", "abbInFramePause", "abbInFrameTop", "abbInFrameBack",
      "abbInFrameNext", "abbInFrameEnd"},
     {"abbCutS"},

@@ -61,6 +61,17 @@ FrameRangeAnswer ScriptedPrompts::frameRange(const FrameRangeTexts& texts, int s
   return Take(frameRanges_, FrameRangeAnswer{3, start, end});
 }
 
+ExportOptions ScriptedPrompts::exportOptions(const ExportOptionsTexts& texts, int scale, bool dots) {
+  PromptCall c;
+  c.kind = PromptCall::kExportOptions;
+  c.caption = texts.caption;
+  c.exportTexts = texts;
+  c.scale = scale;
+  c.dots = dots;
+  calls_.push_back(c);
+  return Take(exportOptions_, ExportOptions{true, scale, dots});
+}
+
 void ScriptedPrompts::about(const QString& caption, const QString& label) {
   PromptCall c;
   c.kind = PromptCall::kAbout;

@@ -1,8 +1,8 @@
 #pragma once
 // Prompts for tests: records every call and answers from queues the test fills. An empty queue gives
 // the answer of a user who accepts what is offered: OK for message boxes and the confirmation,
-// "after" (2) for the insert position, cancel (3) for the frame range, nothing chosen in file
-// dialogs, success (33) for the shell.
+// "after" (2) for the insert position, cancel (3) for the frame range, the offered export options
+// accepted, nothing chosen in file dialogs, success (33) for the shell.
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +21,7 @@ struct PromptCall {
     kConfirm,
     kInsertPosition,
     kFrameRange,
+    kExportOptions,
     kAbout,
     kOpenPictureFiles,
     kOpenFile,
@@ -36,9 +37,12 @@ struct PromptCall {
   ConfirmTexts confirmTexts;
   std::array<QString, 4> insertTexts;
   FrameRangeTexts rangeTexts;
+  ExportOptionsTexts exportTexts;
   int frameCount = 0;  // insert position, frame range
   int start = 0;       // frame range
   int end = 0;
+  int scale = 0;  // export options as offered
+  bool dots = false;
 };
 
 class ScriptedPrompts : public Prompts {
@@ -47,6 +51,7 @@ class ScriptedPrompts : public Prompts {
   void queueConfirm(int result) { confirms_.push_back(result); }
   void queueInsertPosition(int position) { insertPositions_.push_back(position); }
   void queueFrameRange(FrameRangeAnswer answer) { frameRanges_.push_back(answer); }
+  void queueExportOptions(ExportOptions options) { exportOptions_.push_back(options); }
   void queueOpenFiles(QStringList files) { openFiles_.push_back(std::move(files)); }
   void queueOpenFile(QString file) { openFile_.push_back(std::move(file)); }
   void queueSaveFile(QString file) { saveFile_.push_back(std::move(file)); }
@@ -61,6 +66,7 @@ class ScriptedPrompts : public Prompts {
   int confirm(const ConfirmTexts& texts, const QString& question) override;
   int insertPosition(int frameCount, const std::array<QString, 4>& texts) override;
   FrameRangeAnswer frameRange(const FrameRangeTexts& texts, int start, int end, int frameCount) override;
+  ExportOptions exportOptions(const ExportOptionsTexts& texts, int scale, bool dots) override;
   void about(const QString& caption, const QString& label) override;
   QStringList openPictureFiles(const FileDialogSetup& setup) override;
   QString openFile(const FileDialogSetup& setup) override;
@@ -79,6 +85,7 @@ class ScriptedPrompts : public Prompts {
   std::vector<PromptCall> calls_;
   std::deque<int> messageBoxes_, confirms_, insertPositions_, shell_;
   std::deque<FrameRangeAnswer> frameRanges_;
+  std::deque<ExportOptions> exportOptions_;
   std::deque<QStringList> openFiles_;
   std::deque<QString> openFile_, saveFile_;
 };

@@ -1,5 +1,6 @@
 // The effects page on a real window: choosing an effect, its preview, applying it to every output
 // frame, and the page change.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -128,6 +129,30 @@ TEST_F(EffectsPage, PreviewShowsTheEffectOnTheCurrentFrameInTheBarsColour) {
   TLEAD untouched;
   untouched.setBitmap(RampFrame(1, f.Panel.width, f.Panel.height));
   EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(1), untouched.bitmap());
+}
+
+TEST_F(EffectsPage, SerpentineRemakesThePreviewAndJoinsTheDitheringChoice) {
+  TForm1& f = OpenWithFrames(2);
+  f.cbDither->setCurrentIndex(4);  // Floyd-Steinberg
+  emit f.cbDither->activated(4);
+  const QImage plain = f.LeadEfMono.bitmap();
+
+  f.ckSerpentine->click();
+  EXPECT_EQ(f.CurrentDitherIndex(), 4 | kSerpentineChoice);
+  TLEAD expected;
+  expected.setBitmap(f.LeadEfColor.bitmap());
+  ToMonochrome(expected, 4 | kSerpentineChoice);
+  ApplyColourRamp(expected, f.MonoColorCode, f.Panel);
+  EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), Resized(expected.bitmap(), f.LeadEfMonoView));
+  EXPECT_FALSE(ImagesMatch(f.LeadEfMono.bitmap(), plain)) << "serpentine scanning changes the pattern";
+
+  f.ckSerpentine->click();
+  EXPECT_EQ(f.CurrentDitherIndex(), 4);
+  EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), plain);
+  // Without a selection the flag is not added to -1.
+  f.ckSerpentine->setChecked(true);
+  f.cbDither->setCurrentIndex(-1);
+  EXPECT_EQ(f.CurrentDitherIndex(), -1);
 }
 
 TEST_F(EffectsPage, PreviewIsClearedWhenNoFrameIsLeft) {

@@ -13,7 +13,6 @@
 namespace pv::test {
 
 // From effects_test.cpp.
-void MakeOutputFrames(TForm1& f, int n);
 std::vector<QImage> Frames(const TLEAD& list);
 
 namespace {
@@ -22,12 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 class UndoCommand : public WindowTest {
  protected:
-  TForm1& OpenWithFrames(int n) {
-    UseShippedCatalogue();
-    TForm1& f = Open();
-    MakeOutputFrames(f, n);
-    return f;
-  }
   static void ExpectFrames(const TLEAD& list, const std::vector<QImage>& frames) {
     ASSERT_EQ(list.bitmapListCount(), static_cast<int>(frames.size()));
     for (size_t i = 0; i < frames.size(); ++i)
@@ -36,7 +29,7 @@ class UndoCommand : public WindowTest {
 };
 
 TEST_F(UndoCommand, WithAnEmptyHistoryTheButtonsAreDisabledAndUndoChangesNothing) {
-  TForm1& f = OpenWithFrames(3);
+  TForm1& f = OpenWithOutputFrames(3);
   EXPECT_FALSE(f.abbUndo->isEnabled());
   EXPECT_FALSE(f.abbUndo2->isEnabled());
   const std::vector<QImage> colours = Frames(f.LeadCLF);
@@ -48,7 +41,7 @@ TEST_F(UndoCommand, WithAnEmptyHistoryTheButtonsAreDisabledAndUndoChangesNothing
 }
 
 TEST_F(UndoCommand, CommandsRunWithoutFramesRecordNothing) {
-  TForm1& f = OpenWithFrames(0);
+  TForm1& f = OpenWithOutputFrames(0);
   f.abbDesideEfAClick();
   f.abbInsFClick();
   f.InsertTextRange(1, 1);
@@ -59,7 +52,7 @@ TEST_F(UndoCommand, CommandsRunWithoutFramesRecordNothing) {
 }
 
 TEST_F(UndoCommand, OneUndoAfterAnEffectRestoresColourAndMonoFrames) {
-  TForm1& f = OpenWithFrames(4);
+  TForm1& f = OpenWithOutputFrames(4);
   f.PageControl1->setCurrentWidget(f.TabSheet2);
   f.tbOutPre->setValue(2);
   const std::vector<QImage> colours = Frames(f.LeadCLF);
@@ -81,7 +74,7 @@ TEST_F(UndoCommand, OneUndoAfterAnEffectRestoresColourAndMonoFrames) {
 }
 
 TEST_F(UndoCommand, ElevenEditsLeaveTenToUndo) {
-  TForm1& f = OpenWithFrames(2);
+  TForm1& f = OpenWithOutputFrames(2);
   f.PageControl1->setCurrentWidget(f.TabSheet3);
   f.cbFColor->setCurrentIndex(3);
   f.Memo1->setPlainText(u"I"_s);

@@ -68,6 +68,16 @@ QByteArray WindowTest::ReadFile(const QString& name) const {
   return f.readAll();
 }
 
+// From effects_test.cpp.
+void MakeOutputFrames(TForm1& f, int n);
+
+TForm1& WindowTest::OpenWithOutputFrames(int n) {
+  UseShippedCatalogue();
+  TForm1& f = Open();
+  if (n > 0) MakeOutputFrames(f, n);
+  return f;
+}
+
 TForm1& WindowTest::Open() {
   form = std::make_unique<TForm1>(prompts, ExecutablePath());
   form->terminateApplication = [] {};

@@ -40,6 +40,8 @@ class WindowTest : public ::testing::Test {
   // A window with the shipped catalogue and an imported movie of `frames` solid 203 x 55 frames;
   // input frame k (1-based) has the colour FrameColour(k), never black.
   TForm1& OpenWithMovie(int frames);
+  // A window with the shipped catalogue and n output frames (MakeOutputFrames), the first shown.
+  TForm1& OpenWithOutputFrames(int n);
 
   QTemporaryDir dir;
   WindowPrompts prompts;

@@ -1,5 +1,6 @@
 #include "screenshot_tour.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,10 +34,13 @@ void SelectItem(QComboBox* box, int index) {
   if (index < box->count()) box->setCurrentIndex(index);
 }
 
-// Page 2: ten frames made from the cuts, an effect previewed on the current one.
+// Page 2: ten frames made from the cuts with serpentine Floyd-Steinberg, an effect previewed on the
+// current one.
 void PrepareEffectsPage(TForm1& form) {
   if (form.abbCutS->Down()) form.abbCutS->click();  // records the cut
   if (!form.abbExecute->isEnabled()) return;
+  SelectItem(form.cbDither, 4);
+  form.ckSerpentine->setChecked(true);
   form.udGetFrm->SetPosition(10);
   form.abbExecuteClick();
   form.PageControl1->setCurrentIndex(1);
