@@ -201,6 +201,26 @@ TEST_P(FitTest, EveryTextOfTheDialogsFitsItsControl) {
   Report(measure);
 }
 
+// The English help names the buttons as the English window shows them, and no Japanese text is left.
+TEST(EnglishHelp, NamesTheEnglishButtons) {
+  QFile file(QStringLiteral(PV_TEST_DATA_DIR "/lang/en/Picvane.html"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString help = QString::fromUtf8(file.readAll());
+  const auto keys = KeysOfTexts(QStringLiteral(PV_TEST_DATA_DIR "/lang/en/picvane.MSG"));
+  int buttons = 0;
+  for (const auto& [text, key] : keys) {
+    if (!key.startsWith(u"[Buttons] "_s)) continue;
+    ++buttons;
+    EXPECT_TRUE(help.contains(u"“"_s + text + u"”"_s)) << key.toStdString() << " \"" << text.toStdString() << '"';
+  }
+  EXPECT_GT(buttons, 0);
+  for (const QChar c : help) {
+    const char16_t u = c.unicode();
+    ASSERT_FALSE((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF))
+        << "Japanese text in the English help: U+" << std::hex << static_cast<int>(u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, FitTest,
                          ::testing::Values(ShippedCatalogue{"Japanese", PV_TEST_DATA_DIR "/picvane.MSG"},
                                            ShippedCatalogue{"English", PV_TEST_DATA_DIR "/lang/en/picvane.MSG"}),
