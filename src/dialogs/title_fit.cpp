@@ -37,7 +37,8 @@ class TitleFitter : public QObject {
       if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow())
         widget->move(widget->x() + shift, widget->y());
     }
-    dialog_->move(dialog_->x() - shift, dialog_->y());
+    // A dialog placed by its own code keeps its centre; the others are still placed when shown.
+    if (dialog_->testAttribute(Qt::WA_Moved)) dialog_->move(dialog_->x() - shift, dialog_->y());
     dialog_->setFixedSize(width, dialog_->height());
   }
 

@@ -274,6 +274,8 @@ TEST(TitleFit, LongTitlesWidenTheDialogAroundItsControls) {
     auto* button = dialog->findChild<QAbstractButton*>();
     ASSERT_NE(button, nullptr);
     const QPoint at = button->mapTo(dialog, QPoint(0, 0));
+    const bool placed = dialog->testAttribute(Qt::WA_Moved);  // only TdlgIns places itself
+    const int centre = dialog->geometry().center().x();
 
     dialog->setWindowTitle(longTitle);
     const int wide = TitleBarWidth(longTitle);
@@ -281,6 +283,10 @@ TEST(TitleFit, LongTitlesWidenTheDialogAroundItsControls) {
     EXPECT_EQ(dialog->size(), QSize(wide, designed.height()));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_EQ(button->mapTo(dialog, QPoint(0, 0)), at + QPoint((wide - designed.width()) / 2, 0));
+    EXPECT_EQ(dialog->testAttribute(Qt::WA_Moved), placed) << "a dialog without a place is still centred";
+    if (placed) {
+      EXPECT_NEAR(dialog->geometry().center().x(), centre, 1);
+    }
 
     dialog->setWindowTitle(S("T"));
     EXPECT_EQ(dialog->size(), designed);

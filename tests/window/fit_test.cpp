@@ -46,7 +46,8 @@ std::multimap<QString, QString> KeysOfTexts(const QString& path) {
       section = line.mid(1, line.size() - 2);
     } else if (const qsizetype eq = line.indexOf(u'='); eq > 0 && !line.startsWith(u';')) {
       QString value = line.mid(eq + 1);
-      if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+      if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
       keys.emplace(value, u"["_s + section + u"] "_s + line.left(eq));
     }
   }
@@ -95,9 +96,11 @@ class Measure {
         option.initFrom(box);
         option.editable = box->isEditable();
         option.frame = box->hasFrame();
-        const int room =
-            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
-        for (int i = 0; i < box->count(); ++i) Check(w, box->itemText(i), fm.horizontalAdvance(box->itemText(i)), room);
+        const int room = box->style()
+                             ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                             .width();
+        for (int i = 0; i < box->count(); ++i)
+          Check(w, box->itemText(i), fm.horizontalAdvance(box->itemText(i)), room);
       } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         const QTabBar* bar = tabs->tabBar();
         for (int i = 0; i < bar->count(); ++i)
@@ -134,8 +137,9 @@ class FitTest : public WindowTest, public ::testing::WithParamInterface<ShippedC
       QStringList from;
       const auto [first, last] = keys.equal_range(o.text);
       for (auto it = first; it != last; ++it) from.append(it->second);
-      ADD_FAILURE() << GetParam().name << ": " << (from.isEmpty() ? u"(no key)"_s : from.join(u", "_s)).toStdString()
-                    << " \"" << o.text.toStdString() << "\" on " << o.control.toStdString() << " needs " << o.need
+      ADD_FAILURE() << GetParam().name << ": "
+                    << (from.isEmpty() ? u"(no key)"_s : from.join(u", "_s)).toStdString() << " \""
+                    << o.text.toStdString() << "\" on " << o.control.toStdString() << " needs " << o.need
                     << " px, has " << o.room;
     }
   }
@@ -211,7 +215,8 @@ TEST(EnglishHelp, NamesTheEnglishButtons) {
   for (const auto& [text, key] : keys) {
     if (!key.startsWith(u"[Buttons] "_s)) continue;
     ++buttons;
-    EXPECT_TRUE(help.contains(u"“"_s + text + u"”"_s)) << key.toStdString() << " \"" << text.toStdString() << '"';
+    EXPECT_TRUE(help.contains(u"“"_s + text + u"”"_s))
+        << key.toStdString() << " \"" << text.toStdString() << '"';
   }
   EXPECT_GT(buttons, 0);
   for (const QChar c : help) {
@@ -223,7 +228,8 @@ TEST(EnglishHelp, NamesTheEnglishButtons) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, FitTest,
                          ::testing::Values(ShippedCatalogue{"Japanese", PV_TEST_DATA_DIR "/picvane.MSG"},
-                                           ShippedCatalogue{"English", PV_TEST_DATA_DIR "/lang/en/picvane.MSG"}),
+                                           ShippedCatalogue{"English",
+                                                            PV_TEST_DATA_DIR "/lang/en/picvane.MSG"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
