@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/title_fit.h"
 
 namespace pv {
 
@@ -34,6 +35,7 @@ TAbout::TAbout(QWidget* owner)
   Button1->setGeometry(103, 49, 65, 25);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &TAbout::Button1Click);
+  KeepTitleWhole(this);
 }
 
 void TAbout::Button1Click() { accept(); }

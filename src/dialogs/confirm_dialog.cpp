@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/title_fit.h"
 
 namespace pv {
 
@@ -32,6 +33,7 @@ TConfirm::TConfirm(QWidget* owner)
   connect(CANCEL, &QPushButton::clicked, this, &TConfirm::CANCELClick);
 
   setTexts(ConfirmTexts{});
+  KeepTitleWhole(this);
 }
 
 void TConfirm::setTexts(const ConfirmTexts& texts) {

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/title_fit.h"
 
 namespace pv {
 
@@ -53,6 +54,7 @@ TdlgIns::TdlgIns(int frameCount, QWidget* owner)
     const QRect area = screen->availableGeometry();
     move(area.center() - rect().center());
   }
+  KeepTitleWhole(this);
 }
 
 void TdlgIns::setMessage(int index, const QString& text) {

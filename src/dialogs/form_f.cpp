@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/title_fit.h"
 #include "widgets/abitbtn.h"
 #include "widgets/glyphs.h"
 
@@ -55,6 +56,7 @@ TFormF::TFormF(QWidget* owner)
   connect(abbInsFontALL, &TABitBtn::clicked, this, &TFormF::abbInsFontALLClick);
   connect(abbInsFontS, &TABitBtn::clicked, this, &TFormF::abbInsFontSClick);
   connect(abbInsFontC, &TABitBtn::clicked, this, &TFormF::abbInsFontCClick);
+  KeepTitleWhole(this);
 }
 
 void TFormF::setTexts(const FrameRangeTexts& texts) {

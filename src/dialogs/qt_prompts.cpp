@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "dialogs/about_dialog.h"
@@ -17,6 +19,7 @@
 #include "dialogs/export_options_dialog.h"
 #include "dialogs/picture_dialog.h"
 #include "dialogs/form_f.h"
+#include "dialogs/title_fit.h"
 
 namespace pv {
 
@@ -70,7 +73,25 @@ QStringList QtNameFilters(const QString& filter) {
       if (!p.trimmed().isEmpty()) patterns.append(p.trimmed());
     }
     if (patterns.isEmpty()) continue;
-    out.append(parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    // A description that already ends in its patterns, "Movies(*.avi)" or "All(*.a,*.b)", keeps its
+    // text and gets them in Qt's spelling in place of a second copy.
+    QString description = parts[i];
+    if (description.endsWith(u')')) {
+      const qsizetype open = description.lastIndexOf(u'(');
+      if (open >= 0) {
+        QStringList shown = description.mid(open + 1, description.size() - open - 2)
+                                .toLower()
+                                .split(QRegularExpression(QStringLiteral("[,; ]")), Qt::SkipEmptyParts);
+        QStringList sorted = patterns.join(u'\n').toLower().split(u'\n');
+        shown.sort();
+        sorted.sort();
+        if (shown == sorted) {
+          out.append(description.left(open) + u'(' + patterns.join(u' ') + u')');
+          continue;
+        }
+      }
+    }
+    out.append(description + QStringLiteral(" (") + patterns.join(u' ') + u')');
   }
   return out;
 }
@@ -81,6 +102,11 @@ QtPrompts::~QtPrompts() = default;
 
 int QtPrompts::messageBox(QWidget* owner, const QString& text, const QString& caption, int style) {
   QMessageBox box(BoxIcon(style), caption, text, QMessageBox::NoButton, owner ? owner : window_.data());
+  // The box sizes itself to its text; a strut keeps it wide enough for its title as well.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid != nullptr) {
+    grid->addItem(new QSpacerItem(TitleBarWidth(caption), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   if ((style & 0x0F) == kBoxOkCancel) {
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);

@@ -12,8 +12,8 @@ namespace pv {
 
 class TConfirm;
 
-// "Desc(*.a,*.b)|*.a;*.b|Other|*.c" as Qt name filters: "Desc(*.a,*.b) (*.a *.b)", "Other (*.c)".
-// A description without patterns is dropped.
+// "Desc(*.a,*.b)|*.a;*.b|Other|*.c" as Qt name filters: "Desc(*.a *.b)", "Other (*.c)". A
+// description that ends in its own patterns shows them once; one without patterns is dropped.
 QStringList QtNameFilters(const QString& filter);
 
 // Shell result codes of shellOpen.

@@ -155,6 +155,8 @@ class TForm1 : public QWidget {
   QString EndConfirmCaption;
   QString EndConfirmText;
   QString PictureDialogTitle;  // LEADDlg1
+  QString SaveDialogTitle;     // SaveDialog1
+  QString OpenDialogTitle;     // OpenDialog1
   QString PreviewCaption;      // FilePreview
   // The confirmation dialog's texts; present from creation step 15 until the close handler.
   std::unique_ptr<ConfirmTexts> Confirm;

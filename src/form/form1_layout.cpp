@@ -34,6 +34,8 @@ T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
   return widget;
 }
 
+// A label as wide as `w`, the room up to its neighbour, so that a longer text from the catalogue still
+// shows whole; without `w`, as wide as its first text.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 0) {
   QLabel* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -177,7 +179,7 @@ void TForm1::BuildControls() {
   // Input frames.
   tbInFrame = MakeTrackBar(t1, "tbInFrame", 4, 302, 424, 26, 1, 1, 1);
   tbInFrame->SetTickStyle(TickStyle::Manual);
-  Label2 = MakeLabel(t1, "Label2", u"フレームNo."_s, 8, 334);
+  Label2 = MakeLabel(t1, "Label2", u"フレームNo."_s, 8, 334, 66);
   FrmNo = MakeNumberBox(t1, "FrmNo", 74, 332, 50, QStringLiteral("1"));
   {
     int x = 132;
@@ -190,7 +192,7 @@ void TForm1::BuildControls() {
     abbInFrameNext = MakeTransportButton(t1, "abbInFrameNext", GlyphId::Next, x += 25, y, u"1コマ進める"_s);
     abbInFrameEnd = MakeTransportButton(t1, "abbInFrameEnd", GlyphId::End, x += 25, y, u"最後へ移動"_s);
   }
-  Label3 = MakeLabel(t1, "Label3", u"サイズ"_s, 322, 334);
+  Label3 = MakeLabel(t1, "Label3", u"サイズ"_s, 322, 334, 36);
   cbScale = MakeList(t1, "cbScale", 358, 331, 54, u"表示サイズを調整"_s);
   Label6 = MakeLabel(t1, "Label6", QStringLiteral("%"), 415, 334);
 
@@ -206,9 +208,9 @@ void TForm1::BuildControls() {
 
   // Creation.
   Panel33 = MakeHeading(t1, "Panel33", u"アニメーション作成"_s, 222, 362, 206);
-  Label4 = MakeLabel(t1, "Label4", u"作成方法"_s, 222, 388);
+  Label4 = MakeLabel(t1, "Label4", u"作成方法"_s, 222, 388, 60);
   cbCutK = MakeList(t1, "cbCutK", 282, 385, 146, u"アニメーション作成方法を選択"_s);
-  Label5 = MakeLabel(t1, "Label5", u"取込みフレーム数"_s, 222, 414);
+  Label5 = MakeLabel(t1, "Label5", u"取込みフレーム数"_s, 222, 414, 108);
   MkFrm = MakeNumberBox(t1, "MkFrm", 330, 412, 40, QStringLiteral("1"));
   MkFrm->setToolTip(u"作成フレーム数を入力"_s);
   udGetFrm = Make<TUpDown>(t1, "udGetFrm", 370, 412, 16, 20);
@@ -223,10 +225,10 @@ void TForm1::BuildControls() {
   // TabSheet2: effects.
   QWidget* t2 = TabSheet2;
   Panel25 = MakeFramePanel(t2, "Panel25", 8, 6, 420, 208, PanelBevel::Lowered);
-  Label8 = MakeLabel(Panel25, "Label8", u"カラー"_s, 12, 5);
+  Label8 = MakeLabel(Panel25, "Label8", u"カラー"_s, 12, 5, 256);
   Panel26 = MakeFramePanel(Panel25, "Panel26", 12, 22, 256, 80, PanelBevel::Lowered);
   LeadEfColorView = MakeView(Panel26, "LeadEfColor", LeadEfColor, 1, 1, 254, 78);
-  Label9 = MakeLabel(Panel25, "Label9", u"モノクロ"_s, 12, 107);
+  Label9 = MakeLabel(Panel25, "Label9", u"モノクロ"_s, 12, 107, 256);
   Panel27 = MakeFramePanel(Panel25, "Panel27", 12, 124, 256, 80, PanelBevel::Lowered);
   LeadEfMonoView = MakeView(Panel27, "LeadEfMono", LeadEfMono, 1, 1, 254, 78);
   Panel19 = MakeHeading(t2, "Panel19", u"効果"_s, 8, 222, 420);
@@ -251,13 +253,13 @@ void TForm1::BuildControls() {
   Memo1->setProperty("Tag", Memo1Tag);
   Memo1->setToolTip(u"挿入したい文字を記述"_s);
   Panel17 = MakeHeading(t3, "Panel17", u"色と装飾"_s, 4, 278, 212);
-  Label16 = MakeLabel(t3, "Label16", u"文字色"_s, 6, 304);
-  cbFColor = MakeList(t3, "cbFColor", 62, 301, 154, u"文字の色を選択"_s);
-  Label17 = MakeLabel(t3, "Label17", u"装飾"_s, 6, 330);
-  cbFEffect = MakeList(t3, "cbFEffect", 62, 327, 154, u"文字飾りを選択"_s);
-  Label18 = MakeLabel(t3, "Label18", u"背景色"_s, 6, 356);
-  cbFontB = MakeList(t3, "cbFontB", 62, 353, 154, u"文字の背景色を選択"_s);
-  Label12 = MakeLabel(t3, "Label12", u"回転角度"_s, 6, 384);
+  Label16 = MakeLabel(t3, "Label16", u"文字色"_s, 6, 304, 70);
+  cbFColor = MakeList(t3, "cbFColor", 78, 301, 138, u"文字の色を選択"_s);
+  Label17 = MakeLabel(t3, "Label17", u"装飾"_s, 6, 330, 70);
+  cbFEffect = MakeList(t3, "cbFEffect", 78, 327, 138, u"文字飾りを選択"_s);
+  Label18 = MakeLabel(t3, "Label18", u"背景色"_s, 6, 356, 70);
+  cbFontB = MakeList(t3, "cbFontB", 78, 353, 138, u"文字の背景色を選択"_s);
+  Label12 = MakeLabel(t3, "Label12", u"回転角度"_s, 6, 384, 154);
   Label20 = MakeLabel(t3, "Label20", u"0〜360°"_s, 160, 384, 56);
   Label20->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   tbFontAngle = MakeTrackBar(t3, "tbFontAngle", 4, 400, 212, 30, 0, 360, 0);
@@ -265,7 +267,7 @@ void TForm1::BuildControls() {
   tbFontAngle->SetFrequency(15);
   Panel16 = MakeHeading(t3, "Panel16", u"フォント"_s, 222, 142, 208);
   FontList = Make<QListWidget>(t3, "FontList", 222, 162, 208, 168);
-  Label19 = MakeLabel(t3, "Label19", u"サイズ"_s, 222, 340);
+  Label19 = MakeLabel(t3, "Label19", u"サイズ"_s, 222, 340, 40);
   FontSize = Make<QLineEdit>(t3, "FontSize", 262, 337, 36, 20);
   FontSize->setMaxLength(3);
   FontSize->setText(QStringLiteral("10"));
@@ -301,9 +303,9 @@ void TForm1::BuildControls() {
   Panel28 = MakeHeading(Panel11, "Panel28", u"フレーム編集"_s, 6, 5, 267);
   tbOutPre = MakeTrackBar(Panel11, "tbOutPre", 4, 26, 271, 26, 1, 1, 1);
   tbOutPre->SetTickStyle(TickStyle::Manual);
-  Label1 = MakeLabel(Panel11, "Label1", u"フレーム"_s, 10, 60);
+  Label1 = MakeLabel(Panel11, "Label1", u"フレーム"_s, 10, 60, 52);
   OutPreFrm = MakeNumberBox(Panel11, "OutPreFrm", 62, 58, 50, QStringLiteral("1"));
-  Label10 = MakeLabel(Panel11, "Label10", QStringLiteral("Max.90"), 118, 60);
+  Label10 = MakeLabel(Panel11, "Label10", QStringLiteral("Max.90"), 118, 60, 155);
   {
     int x = 10;
     const int y = 86;
@@ -324,11 +326,11 @@ void TForm1::BuildControls() {
   // ---- Mono colour ---------------------------------------------------------------------------
   Panel20 = MakeFramePanel(this, "Panel20", 441, 424, 279, 120, PanelBevel::Raised);
   Panel21 = MakeHeading(Panel20, "Panel21", u"背景色"_s, 6, 5, 267);
-  Label13 = MakeLabel(Panel20, "Label13", QStringLiteral("Red"), 12, 33);
+  Label13 = MakeLabel(Panel20, "Label13", QStringLiteral("Red"), 12, 33, 44);
   tbRed = MakeTrackBar(Panel20, "tbRed", 56, 26, 212, 28, 0, 3, 3);
-  Label14 = MakeLabel(Panel20, "Label14", QStringLiteral("Green"), 12, 63);
+  Label14 = MakeLabel(Panel20, "Label14", QStringLiteral("Green"), 12, 63, 44);
   tbGreen = MakeTrackBar(Panel20, "tbGreen", 56, 56, 212, 28, 0, 3, 3);
-  Label15 = MakeLabel(Panel20, "Label15", QStringLiteral("Blue"), 12, 93);
+  Label15 = MakeLabel(Panel20, "Label15", QStringLiteral("Blue"), 12, 93, 44);
   tbBlue = MakeTrackBar(Panel20, "tbBlue", 56, 86, 212, 28, 0, 3, 3);
 
   // ---- Status bar ----------------------------------------------------------------------------

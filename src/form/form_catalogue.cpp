@@ -92,6 +92,8 @@ void TForm1::ApplyMessageCatalogue() {
 
   // 6. Other texts.
   PictureDialogTitle = caption(u"LEADDlg1"_s);
+  SaveDialogTitle = caption(u"SaveDialog1"_s);
+  OpenDialogTitle = caption(u"OpenDialog1"_s);
   PreviewCaption = caption(u"FilePreview"_s);
   EndConfirmCaption = caption(u"EndConfirm"_s);
   EndConfirmText = catalogue.text(u"DialogMessage"_s, u"EndConfirm"_s);

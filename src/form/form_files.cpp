@@ -34,6 +34,7 @@ void TForm1::abbFSaveClick() {
   const int n = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
 
   SaveDialog1 = FileDialogSetup{};
+  SaveDialog1.title = SaveDialogTitle;
   SaveDialog1.confirmOverwrite = true;
   SaveDialog1.folder = DirImg;
   if (n == 1) {
@@ -68,6 +69,7 @@ void TForm1::abbFSaveClick() {
 void TForm1::abbFLoadClick() {
   RunGuarded(this, [this] {
     OpenDialog1 = FileDialogSetup{};
+    OpenDialog1.title = OpenDialogTitle;
     OpenDialog1.defaultExtension = u"qll"_s;
     OpenDialog1.filter = FileTypeText[0] + u"(*.qll,*.qla)|*.qll;*.qla|"_s + FileTypeText[1] +
                          u"(*.qll)|*.qll|"_s + FileTypeText[2] + u"(*.qla)|*.qla"_s;

@@ -27,6 +27,7 @@
 #include "dialogs/qt_prompts.h"
 #include "dialogs/dlg_ins.h"
 #include "dialogs/form_f.h"
+#include "dialogs/title_fit.h"
 #include "widgets/abitbtn.h"
 
 using namespace pv;
@@ -81,6 +82,8 @@ TEST(TConfirm, ClosingByTheTitleBarIsNoConfirmation) {
 TEST(TdlgIns, AnswersBeforeAfterOrNothing) {
   {
     TdlgIns dialog(12);
+    EXPECT_GE(dialog.width(), TitleBarWidth(dialog.windowTitle()));
+    dialog.setMessage(0, S("Insert"));  // short enough for the form's own width
     EXPECT_EQ(dialog.size(), QSize(234, 128));
     EXPECT_EQ(dialog.Label2->text(), S("12Frames"));
     EXPECT_EQ(dialog.Label2->pos(), QPoint(16, 4));
@@ -294,10 +297,58 @@ TEST(QtPrompts, MessageBoxStyles) {
   EXPECT_EQ(prompts.messageBox(nullptr, S("x"), S("Error"), kBoxOk | kBoxIconError), kResultOk);
 }
 
+// A title longer than the dialog widens it around its centre; a short one brings the form's width back.
+TEST(TitleFit, LongTitlesWidenTheDialogAroundItsControls) {
+  TdlgIns ins(1);
+  TFormF range;
+  TConfirm confirm;
+  TAbout about;
+  const QString longTitle = S("Where should the loaded pictures go in the list of frames?");
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&ins, &range, &confirm, &about}) {
+    dialog->setWindowTitle(S("T"));
+    const QSize designed = dialog->size();
+    auto* button = dialog->findChild<QAbstractButton*>();
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->mapTo(dialog, QPoint(0, 0));
+    const bool placed = dialog->testAttribute(Qt::WA_Moved);  // only TdlgIns places itself
+    const int centre = dialog->geometry().center().x();
+
+    dialog->setWindowTitle(longTitle);
+    const int wide = TitleBarWidth(longTitle);
+    ASSERT_GT(wide, designed.width()) << dialog->objectName().toStdString();
+    EXPECT_EQ(dialog->size(), QSize(wide, designed.height()));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(button->mapTo(dialog, QPoint(0, 0)), at + QPoint((wide - designed.width()) / 2, 0));
+    EXPECT_EQ(dialog->testAttribute(Qt::WA_Moved), placed) << "a dialog without a place is still centred";
+    if (placed) {
+      EXPECT_NEAR(dialog->geometry().center().x(), centre, 1);
+    }
+
+    dialog->setWindowTitle(S("T"));
+    EXPECT_EQ(dialog->size(), designed);
+    EXPECT_EQ(button->mapTo(dialog, QPoint(0, 0)), at);
+  }
+}
+
+TEST(QtPrompts, MessageBoxesAreWideEnoughForTheirTitle) {
+  QtPrompts prompts;
+  const QString title = S("A title much longer than the question");
+  WhenShown([&](QWidget* modal) {
+    EXPECT_GE(modal->width(), TitleBarWidth(title));
+    qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(prompts.messageBox(nullptr, S("Quit?"), title, kBoxOkCancel), kResultOk);
+}
+
 TEST(QtPrompts, FileDialogFilters) {
-  EXPECT_EQ(QtNameFilters(S("All(*.jpg,*.png)|*.jpg;*.png|Movies(*.avi)|*.avi")),
-            (QStringList{S("All(*.jpg,*.png) (*.jpg *.png)"), S("Movies(*.avi) (*.avi)")}));
-  EXPECT_EQ(QtNameFilters(S("(*.qll)|*.qll|dangling")), (QStringList{S("(*.qll) (*.qll)")}));
+  // A description that carries its patterns shows them once, in Qt's spelling.
+  EXPECT_EQ(QtNameFilters(S("All(*.jpg,*.png)|*.jpg;*.png|動画/アニメーション(*.qla)|*.qla")),
+            (QStringList{S("All(*.jpg *.png)"), S("動画/アニメーション(*.qla)")}));
+  EXPECT_EQ(QtNameFilters(S("(*.qll)|*.qll|dangling")), (QStringList{S("(*.qll)")}));
+  // Other text in parentheses, or patterns that differ from the filter's, are description.
+  EXPECT_EQ(QtNameFilters(S("Stills (grey)|*.qll|Old(*.qll)|*.qll;*.qla|Mix(*.B,*.a)|*.a;*.b")),
+            (QStringList{S("Stills (grey) (*.qll)"), S("Old(*.qll) (*.qll *.qla)"), S("Mix(*.a *.b)")}));
+  EXPECT_EQ(QtNameFilters(S("Plain|*.qll")), (QStringList{S("Plain (*.qll)")}));
   EXPECT_EQ(QtNameFilters(S("Empty|;|x|*.x")), (QStringList{S("x (*.x)")}));
   EXPECT_TRUE(QtNameFilters(QString()).isEmpty());
 }
@@ -308,11 +359,13 @@ TEST(QtPrompts, FileDialogs) {
   FileDialogSetup setup;
   setup.folder = dir.filePath(S("gone"));
   setup.filter = S("Still(*.qll)|*.qll|Animation(*.qla)|*.qla");
+  setup.title = S("Open panel file");
   WhenShown([](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), S("Open panel file"));
     EXPECT_EQ(dialog->directory().absolutePath(), QDir::home().absolutePath());
-    EXPECT_EQ(dialog->nameFilters(), (QStringList{S("Still(*.qll) (*.qll)"), S("Animation(*.qla) (*.qla)")}));
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{S("Still(*.qll)"), S("Animation(*.qla)")}));
     dialog->reject();
   });
   EXPECT_EQ(prompts.openFile(setup), QString()) << "cancelled";

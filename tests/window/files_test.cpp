@@ -110,6 +110,7 @@ TEST_F(FilesTest, SaveOfOneFrameOffersTheStillTypeOnly) {
   EXPECT_FALSE(f.FileTypeText[1].isEmpty());
   EXPECT_TRUE(calls[0].setup.confirmOverwrite);
   EXPECT_EQ(calls[0].setup.folder, folderBefore);
+  EXPECT_EQ(calls[0].setup.title, u"パネルファイルの保存"_s);
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
   EXPECT_EQ(QFileInfo(f.DirImg), QFileInfo(Path(u"sub"_s)));
   EXPECT_EQ(Bytes(path).size(), kRecord);
@@ -187,6 +188,7 @@ TEST_F(FilesTest, CancelledDialogsChangeNothing) {
   f.abbFLoadClick();
   EXPECT_EQ(prompts.count(PromptCall::kSaveFile), 1);
   EXPECT_EQ(prompts.count(PromptCall::kOpenFile), 1);
+  EXPECT_EQ(prompts.callsOf(PromptCall::kOpenFile)[0].setup.title, u"パネルファイルを開く"_s);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
   EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
