@@ -29,7 +29,7 @@ TFrameData::TFrameData(const QString& fileName, PictureSource& source)
     : Lead(std::make_unique<TLEAD>()), FileName(fileName) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
   IsPng = ext == u"png";
-  isStill_ = IsPng || ext == u"jpg" || ext == u"bmp";
+  isStill_ = InputKindOf(fileName) == InputKind::kStill;
   FrameCount = (ext == u"jpg" || ext == u"bmp") ? 1 : source.FrameCountOf(fileName);
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <mutex>
 
 extern "C" {
@@ -46,6 +47,8 @@ struct MovieDecoder::State {
   int streamIndex = -1;
   AVRational frameDuration{0, 1};   // seconds per frame
   std::int64_t firstTimestamp = 0;  // stream time base
+  bool counted = false;             // frames numbered by counting from the start, never seeked
+  bool rewind = false;              // read position is not at the start (after countPackets)
 
   ~State() {
     sws_freeContext(sws);
@@ -86,25 +89,46 @@ MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
                         std::uint32_t start, int threads) {
+  return openImpl(fileName, true, streamIndex, scale, rate, start, threads);
+}
+
+bool MovieDecoder::openBest(const QString& fileName, int threads) {
+  return openImpl(fileName, false, -1, 0, 0, 0, threads);
+}
+
+bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, std::uint32_t scale,
+                            std::uint32_t rate, std::uint32_t start, int threads) {
   InstallLogCallback();
   d_ = std::make_unique<State>();
   State& s = *d_;
+  failure_ = Failure::kUnreadable;
 
-  const AVInputFormat* avi = av_find_input_format("avi");
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(fileName);
-  const int opened = avformat_open_input(&s.format, url.constData(), avi, &options);
+  const int opened =
+      avformat_open_input(&s.format, url.constData(), avi ? av_find_input_format("avi") : nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) {
     s.format = nullptr;
     return false;
   }
+  if (!avi) {
+    if (avformat_find_stream_info(s.format, nullptr) < 0) return false;
+    streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) {
+      failure_ = streamIndex == AVERROR_STREAM_NOT_FOUND ? Failure::kNoVideoStream : Failure::kNoDecoder;
+      return false;
+    }
+  }
   if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= s.format->nb_streams) return false;
   s.stream = s.format->streams[streamIndex];
   s.streamIndex = streamIndex;
   const AVCodecParameters* par = s.stream->codecpar;
-  if (par->codec_type != AVMEDIA_TYPE_VIDEO) return false;
+  if (par->codec_type != AVMEDIA_TYPE_VIDEO) {
+    failure_ = Failure::kNoVideoStream;
+    return false;
+  }
   if (par->width <= 0 || par->height <= 0 ||
       static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
     return false;
@@ -124,14 +148,21 @@ bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t 
     s.frameDuration = s.stream->time_base;
   }
   if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;
-  // The demuxer counts timestamps from the stream's start position (its start_time says 0 all the
-  // same): take the first index entry, or the start of the stream header without an index.
-  if (const AVIndexEntry* e = avformat_index_get_entry(s.stream, 0)) {
-    s.firstTimestamp = e->timestamp;
+  if (avi) {
+    // The demuxer counts timestamps from the stream's start position (its start_time says 0 all
+    // the same): take the first index entry, or the start of the stream header without an index.
+    if (const AVIndexEntry* e = avformat_index_get_entry(s.stream, 0)) {
+      s.firstTimestamp = e->timestamp;
+    } else {
+      s.firstTimestamp = av_rescale_q(start, s.frameDuration, s.stream->time_base);
+    }
   } else {
-    s.firstTimestamp = av_rescale_q(start, s.frameDuration, s.stream->time_base);
+    s.firstTimestamp = s.stream->start_time != AV_NOPTS_VALUE ? s.stream->start_time : 0;
+    // Animations carry one delay per frame: their frames are counted, not timed.
+    s.counted = par->codec_id == AV_CODEC_ID_GIF || par->codec_id == AV_CODEC_ID_APNG;
   }
 
+  failure_ = Failure::kNoDecoder;
   const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
   if (!decoder) return false;
   s.codec = avcodec_alloc_context3(decoder);
@@ -141,7 +172,33 @@ bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t 
   if (avcodec_open2(s.codec, decoder, nullptr) < 0) return false;
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
-  return s.packet && s.frame;
+  if (!s.packet || !s.frame) return false;
+  failure_ = Failure::kNone;
+  return true;
+}
+
+std::int64_t MovieDecoder::containerFrameCount() const {
+  return d_ && d_->stream ? std::max<std::int64_t>(d_->stream->nb_frames, 0) : 0;
+}
+
+int MovieDecoder::frameDelayMs() const {
+  if (!d_ || !d_->stream) return 0;
+  AVRational r = d_->stream->avg_frame_rate;
+  if (r.num <= 0 || r.den <= 0) r = d_->stream->r_frame_rate;
+  if (r.num <= 0 || r.den <= 0) return 0;
+  return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(r.den) * 1000 / r.num, 0, INT32_MAX));
+}
+
+std::int64_t MovieDecoder::countPackets() {
+  if (!d_ || !d_->format) return 0;
+  State& s = *d_;
+  std::int64_t n = 0;
+  while (av_read_frame(s.format, s.packet) >= 0) {
+    if (s.packet->stream_index == s.streamIndex) ++n;
+    av_packet_unref(s.packet);
+  }
+  s.rewind = true;
+  return n;
 }
 
 std::int64_t MovieDecoder::streamFrameCount() const {
@@ -151,16 +208,26 @@ std::int64_t MovieDecoder::streamFrameCount() const {
 }
 
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
+  decodeFailed_ = false;
   if (!d_ || !d_->codec || first < 0 || count <= 0) return 0;
   State& s = *d_;
   std::int64_t next = 0;  // index of the next frame when it carries no timestamp
-  if (first > 0) {
+  const bool seek = first > 0 && !s.counted;
+  if (seek) {
     if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(first), AVSEEK_FLAG_BACKWARD) >= 0) {
       next = -1;  // unknown until a frame with a timestamp arrives
     } else {
       qCDebug(lcMovie) << "seek failed; decoding from the start";
     }
   }
+  if ((!seek || next == 0) && s.rewind) {
+    if (av_seek_frame(s.format, s.streamIndex, INT64_MIN, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
+        avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
+      qCDebug(lcMovie) << "cannot rewind";
+    }
+    next = 0;
+  }
+  s.rewind = true;
   avcodec_flush_buffers(s.codec);
 
   int delivered = 0;
@@ -175,10 +242,17 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
         return false;
       }
       const std::int64_t ts = s.frame->best_effort_timestamp;
-      std::int64_t index = ts != AV_NOPTS_VALUE ? s.indexOf(ts) : next;
+      std::int64_t index = ts != AV_NOPTS_VALUE && !s.counted ? s.indexOf(ts) : next;
       if (index < 0 && ts == AV_NOPTS_VALUE) index = 0;  // after a seek without timestamps
       next = index + 1;
-      if (index >= first) {
+      if (index > first + delivered) {
+        // A frame of the run is missing (a packet that did not decode): stop rather than shift.
+        qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
+        av_frame_unref(s.frame);
+        failed = true;
+        return false;
+      }
+      if (index == first + delivered) {
         QImage image = s.convert();
         av_frame_unref(s.frame);
         if (image.isNull()) {
@@ -200,8 +274,15 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
     if (s.packet->stream_index == s.streamIndex) {
       const int sent = avcodec_send_packet(s.codec, s.packet);
       av_packet_unref(s.packet);
-      // A damaged packet is skipped; the decoder carries on with the next one.
-      if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
+      // A damaged packet is skipped; the decoder carries on with the next one, and the gap it
+      // leaves in the timestamps ends the run if it falls inside. Counted frames have no such gap.
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        if (s.counted) {
+          failed = true;
+          break;
+        }
+        continue;
+      }
       more = drain();
     } else {
       av_packet_unref(s.packet);
@@ -210,6 +291,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   if (more && !failed) {
     if (avcodec_send_packet(s.codec, nullptr) >= 0) drain();
   }
+  decodeFailed_ = failed;
   return delivered;
 }
 

@@ -303,6 +303,52 @@ TEST_F(ConvertRun, ErrorsGiveTheirNumbers) {
   EXPECT_EQ(Run(u"--info @DIR/bad.qla"_s), 4);
 }
 
+TEST_F(ConvertRun, MoviesOfOtherContainersAnimationsAndJpegConvert) {
+  ASSERT_TRUE(test::MakeFfmpegMovie(Path(u"b.mp4"_s), 30, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s,
+                                                          u"12"_s, u"-pix_fmt"_s, u"yuv420p"_s}));
+  ASSERT_TRUE(test::MakeFfmpegMovie(Path(u"c.webm"_s), 12, {u"-c:v"_s, u"libvpx"_s}));
+  ASSERT_TRUE(test::MakeFfmpegMovie(Path(u"a.gif"_s), 6, {}, 10));
+  ASSERT_TRUE(test::WriteJpeg(Path(u"p.jpeg"_s), test::TexturedFrame(1, 320, 110), 90));
+  for (const QString& name : {u"b.mp4"_s, u"c.webm"_s, u"a.gif"_s, u"p.jpeg"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_EQ(Run(u"@DIR/%1 --frames 8 -o @DIR/out.qla"_s.arg(name)), 0) << errText.toStdString();
+    const auto frames = ReadBack(Path(u"out.qla"_s));
+    ASSERT_EQ(frames.size(), 8u);
+    // A movie zooms across its frames: the first and last output frames differ.
+    if (name != u"p.jpeg"_s) {
+      EXPECT_NE(Levels(frames.front()), Levels(frames.back()));
+    }
+  }
+}
+
+TEST_F(ConvertRun, RefusedInputsSayWhy) {
+  ASSERT_TRUE(test::WriteJpeg(Path(u"jpeg.png"_s), test::TexturedFrame(1, 32, 16), 90));
+  WriteFileBytes(u"empty.mp4"_s, {});
+  bool ok = false;
+  test::Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=0.2"_s, u"-c:a"_s, u"aac"_s, Path(u"sound.mp4"_s)},
+               &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.jpg"_s));
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 -o @DIR/panel.qla"_s), 0);
+  struct Case {
+    QString name;
+    int code;
+    QString says;
+  };
+  const Case cases[] = {
+      {u"missing.avi"_s, 7, u"does not exist"_s},        {u"folder.jpg"_s, 1, u"not a regular file"_s},
+      {u"jpeg.png"_s, 7, u"damaged"_s},                   {u"empty.mp4"_s, 7, u"damaged"_s},
+      {u"sound.mp4"_s, 7, u"no video stream"_s},          {u"panel.qla"_s, 7, u"type is not supported"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(Run(u"@DIR/%1 -o @DIR/x.qla"_s.arg(c.name)), c.code);
+    EXPECT_TRUE(errText.contains(c.name) && errText.contains(c.says)) << errText.toStdString();
+    EXPECT_FALSE(QFile::exists(Path(u"x.qla"_s)));
+  }
+}
+
 TEST_F(ConvertRun, SettingsFileGivesThePanel) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   WriteFileBytes(u"panel.INI"_s, "[Panel]\nWidth=100\nHeight=20\n");

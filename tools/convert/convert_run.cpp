@@ -83,21 +83,6 @@ class Reporter {
   bool progressShown_ = false;
 };
 
-// The test load of the import command: 0 when the file gives a picture, else the error number.
-int TestLoad(TLEAD& probe, const QString& name) {
-  if (!QFileInfo(name).isFile()) return kErrorNotLoaded;
-  if (LoadPicture(probe, name, 0, 1) > 0 && probe.hasBitmapList()) return 0;
-  int rc = 0;
-  try {
-    rc = probe.load(name, 24, 0, 1);
-  } catch (...) {
-    return kErrorOpen;
-  }
-  // The imaging layer's own load codes have no error number of their own: the picture did not load.
-  if (rc != 0 || !probe.hasBitmapList()) return kErrorNotLoaded;
-  return 0;
-}
-
 // Writes the frames as the device shows them: each mono frame in the ramp of the colour code.
 bool ExportPng(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const QString& dirName,
                Reporter& report) {
@@ -151,7 +136,8 @@ int ParallelPictureSource::FrameCountOf(const QString& fileName) { return serial
 
 int ParallelPictureSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame,
                                        int frameCount) {
-  const bool movie = QFileInfo(fileName).suffix().toLower() == u"avi"_s;
+  const InputKind kind = InputKindOf(fileName);
+  const bool movie = kind == InputKind::kAvi || kind == InputKind::kMovie;
   if (!movie || !QFileInfo(fileName).isFile())
     return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
 
@@ -296,8 +282,9 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   {
     TLEAD probe;
     for (const QString& name : o.inputs) {
-      const int rc = TestLoad(probe, name);
-      if (rc != 0) return report.error(rc, u"%1: the picture or movie did not load"_s.arg(name));
+      LoadFailure why = LoadFailure::kNone;
+      const int rc = TestLoadFile(probe, name, &why);
+      if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
       store.InsertAfter(name, 100);
       if (!store.Current() || !store.Current()->Lead->hasBitmap())
         return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
