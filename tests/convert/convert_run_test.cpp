@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "colour/colour_conversion.h"
 #include "convert_options.h"
 #include "convert_run.h"
@@ -346,6 +348,26 @@ TEST_F(ConvertRun, RefusedInputsSayWhy) {
     EXPECT_EQ(Run(u"@DIR/%1 -o @DIR/x.qla"_s.arg(c.name)), c.code);
     EXPECT_TRUE(errText.contains(c.name) && errText.contains(c.says)) << errText.toStdString();
     EXPECT_FALSE(QFile::exists(Path(u"x.qla"_s)));
+  }
+}
+
+TEST_F(ConvertRun, InfoSaysWhyAFileIsNotRead) {
+  Picture(u"picture.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(mkfifo(QFile::encodeName(Path(u"pipe.qla"_s)).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.qll"_s));
+  struct Case {
+    QString name;
+    QString says;
+  };
+  const Case cases[] = {{u"picture.png"_s, u"not a panel file"_s},
+                        {u"missing.qla"_s, u"does not exist"_s},
+                        {u"pipe.qla"_s, u"not a regular file"_s},
+                        {u"folder.qll"_s, u"not a regular file"_s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(Run(u"--info @DIR/%1"_s.arg(c.name)), 1);  // the FIFO returns at once
+    EXPECT_TRUE(errText.contains(c.says)) << errText.toStdString();
+    EXPECT_FALSE(errText.contains(u"cannot be opened or created"_s));
   }
 }
 
