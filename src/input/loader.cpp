@@ -132,8 +132,8 @@ int ClampToInt(std::int64_t v) {
 // Length of an AVI stream: its header's length, or libavformat's count when the header says 0. A
 // header that claims more frames than the index holds is not believed.
 std::int64_t StreamLength(const ChosenStream& chosen, const MovieDecoder& decoder) {
-  const std::int64_t found = decoder.streamFrameCount();
-  if (chosen.header.length == 0) return found;
+  if (chosen.header.length == 0) return decoder.streamFrameCount();
+  const std::int64_t found = decoder.indexEntryCount();
   return found > 0 ? std::min<std::int64_t>(chosen.header.length, found) : chosen.header.length;
 }
 

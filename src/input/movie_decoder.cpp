@@ -49,6 +49,28 @@ struct MovieDecoder::State {
   std::int64_t firstTimestamp = 0;  // stream time base
   bool counted = false;             // frames numbered by counting from the start, never seeked
   bool rewind = false;              // read position is not at the start (after countPackets)
+  // frameAt's reading state: the index of the next frame the decoder gives (-1: unknown, after a
+  // seek), whether the end of the file has been sent, and the last frame given.
+  std::int64_t position = 0;
+  bool flushed = false;
+  std::int64_t decoded = 0;
+  std::int64_t lastIndex = -1;
+  QImage last;
+
+  void seekToStart() {
+    if (av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
+      qCDebug(lcMovie) << "cannot go back to the start";
+    }
+  }
+
+  // Index of the key frame at or before frame n from the stream's index; -1 when unknown.
+  std::int64_t keyFrameBefore(std::int64_t n) const {
+    const int i = av_index_search_timestamp(stream, timestampOf(n), AVSEEK_FLAG_BACKWARD);
+    if (i < 0) return -1;
+    const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+    return e ? indexOf(e->timestamp) : -1;
+  }
 
   ~State() {
     sws_freeContext(sws);
@@ -177,6 +199,79 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   return true;
 }
 
+std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded : 0; }
+
+QImage MovieDecoder::frameAt(int n) {
+  if (!d_ || !d_->codec || n < 0) return {};
+  State& s = *d_;
+  if (n == s.lastIndex) return s.last;
+  const bool forward = s.position >= 0 && n >= s.position && !s.rewind;
+  const std::int64_t key = s.counted ? -1 : s.keyFrameBefore(n);
+  if (!forward || (key > s.position && key <= n)) {
+    if (s.counted) {
+      s.seekToStart();
+      s.position = 0;
+    } else {
+      if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(n), AVSEEK_FLAG_BACKWARD) < 0) return {};
+      s.position = -1;
+    }
+    avcodec_flush_buffers(s.codec);
+    s.flushed = false;
+    s.rewind = false;
+  }
+  s.last = QImage();
+  s.lastIndex = -1;
+  for (;;) {
+    const int r = avcodec_receive_frame(s.codec, s.frame);
+    if (r == 0) {
+      ++s.decoded;
+      const std::int64_t ts = s.frame->best_effort_timestamp;
+      std::int64_t index = ts != AV_NOPTS_VALUE && !s.counted ? s.indexOf(ts) : s.position;
+      if (index < 0) index = 0;
+      s.position = index + 1;
+      if (index < n) {
+        av_frame_unref(s.frame);
+        continue;
+      }
+      if (index > n) {
+        qCDebug(lcMovie) << "frame" << n << "cannot be decoded";
+        av_frame_unref(s.frame);
+        s.rewind = true;  // the frames after it are past: the next request seeks
+        return {};
+      }
+      QImage image = s.convert();
+      av_frame_unref(s.frame);
+      if (!image.isNull()) {
+        s.last = image;
+        s.lastIndex = n;
+      }
+      return image;
+    }
+    if (r == AVERROR_EOF) return {};
+    if (r != AVERROR(EAGAIN)) return {};
+    if (s.flushed) return {};
+    const int read = av_read_frame(s.format, s.packet);
+    if (read < 0) {
+      s.flushed = true;
+      avcodec_send_packet(s.codec, nullptr);
+      continue;
+    }
+    if (s.packet->stream_index == s.streamIndex) {
+      const int sent = avcodec_send_packet(s.codec, s.packet);
+      if (sent < 0 && sent != AVERROR(EAGAIN) && s.counted) {
+        av_packet_unref(s.packet);
+        s.rewind = true;
+        return {};
+      }
+    }
+    av_packet_unref(s.packet);
+  }
+}
+
+std::int64_t MovieDecoder::indexEntryCount() const {
+  return d_ && d_->stream ? avformat_index_get_entries_count(d_->stream) : 0;
+}
+
 std::int64_t MovieDecoder::containerFrameCount() const {
   return d_ && d_->stream ? std::max<std::int64_t>(d_->stream->nb_frames, 0) : 0;
 }
@@ -220,11 +315,8 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
       qCDebug(lcMovie) << "seek failed; decoding from the start";
     }
   }
-  if ((!seek || next == 0) && s.rewind) {
-    if (av_seek_frame(s.format, s.streamIndex, INT64_MIN, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
-        avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
-      qCDebug(lcMovie) << "cannot rewind";
-    }
+  if ((!seek || next == 0) && (s.rewind || s.decoded > 0)) {
+    s.seekToStart();
     next = 0;
   }
   s.rewind = true;

@@ -50,6 +50,8 @@ class MovieDecoder {
 
   // The container's own frame count of the stream (nb_frames); 0 when it gives none.
   std::int64_t containerFrameCount() const;
+  // Entries of the stream's index (for an AVI, its chunks); 0 without an index.
+  std::int64_t indexEntryCount() const;
 
   // Decodes the frames first .. first + count - 1 (0-based from the stream's first frame) and
   // hands each to onFrame as a 24-bit picture (QImage::Format_RGB888, 3 bytes a dot), in order.
@@ -58,6 +60,15 @@ class MovieDecoder {
   // way, or a frame in the run is missing (a packet that does not decode): no frame is ever put in
   // another's place.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
+
+  // Frame n (0-based) for readers that ask in rising order: decodes on from the last frame given,
+  // converting only frame n, and seeks only when n lies before it or beyond the next key frame.
+  // The last frame given is kept, so asking for it again decodes nothing. A null picture when n
+  // does not exist or cannot be decoded.
+  QImage frameAt(int n);
+
+  // Frames the decoder has output since open (also those passed over), for benchmarks.
+  std::int64_t decodedFrames() const;
 
  private:
   struct State;

@@ -17,6 +17,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "files/custum_file_control.h"
+#include "input/loader.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -194,44 +195,46 @@ TEST_F(ConvertRun, ZoomPanAcrossMovieFrames) {
   EXPECT_TRUE(errText.contains(u"21"_s));
 }
 
-TEST_F(ConvertRun, ParallelMovieWindowsMatchTheLoader) {
-  for (const char* codec : {"mjpeg", "mpeg4"}) {
-    SCOPED_TRACE(codec);
-    const QString path = Path(QString::fromLatin1(codec) + u".avi"_s);
-    ASSERT_TRUE(test::WriteEncodedAvi(
-        path, codec, 130, [](int i) { return test::NumberedFrame(i, 64, 48); }, 15, 12));
-    for (int first : {1, 101}) {
-      TLEAD serial, parallel;
-      DefaultPictureSource one;
-      ParallelPictureSource many(4);
-      const int n = one.LoadPicture(serial, path, first, 100);
-      ASSERT_EQ(many.LoadPicture(parallel, path, first, 100), n);
-      ASSERT_EQ(parallel.bitmapListCount(), serial.bitmapListCount());
-      EXPECT_EQ(parallel.bitmapDelay(), serial.bitmapDelay());
-      for (int i = 0; i < n; ++i) EXPECT_IMAGES_EQ(parallel.bitmapListItem(i), serial.bitmapListItem(i));
+TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFrame) {
+  // Key frames every 12 frames (mpeg4 AVI) and every 20 with B-frames (H.264 MP4).
+  const QString avi = Path(u"mpeg4.avi"_s);
+  ASSERT_TRUE(test::WriteEncodedAvi(avi, "mpeg4", 130, [](int i) { return test::NumberedFrame(i, 64, 48); }, 15, 12));
+  const QString mp4 = Path(u"b.mp4"_s);
+  ASSERT_TRUE(test::MakeFfmpegMovie(mp4, 130, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s, u"20"_s,
+                                               u"-keyint_min"_s, u"20"_s, u"-sc_threshold"_s, u"0"_s}));
+  for (const QString& path : {avi, mp4}) {
+    SCOPED_TRACE(path.toStdString());
+    ChainSource source;
+    TFrameControl store(source);
+    store.InsertAfter(path, 100);
+    ASSERT_EQ(store.TotalFrames(), 130);
+    FrameExactSelector select(store, 0);
+    // The creation's order: the end cut, the start cut, then rising with gaps, one repeated.
+    const std::vector<int> wanted{129, 0, 0, 5, 11, 12, 30, 31, 64, 65, 65, 100, 128, 129};
+    for (const int n : wanted) {
+      SCOPED_TRACE(n);
+      TLEAD expected;
+      ASSERT_EQ(LoadPicture(expected, path, n + 1, 1), 1);
+      EXPECT_IMAGES_EQ(select(n).bitmap(), expected.bitmapListItem(0));
     }
+    EXPECT_EQ(select.failedFrame(), 0);
+    // At most every frame once for the rising run plus the end frame's group of pictures twice
+    // (asked for first and last); the windowed reading decoded 230.
+    EXPECT_LE(select.decodedFrames(), 130 + 2 * 20);
   }
 }
 
-TEST_F(ConvertRun, MovieWindowsReadAgainComeFromTheCache) {
-  const QString path = Path(u"w.avi"_s);
-  ASSERT_TRUE(test::WriteEncodedAvi(
-      path, "mjpeg", 150, [](int i) { return test::NumberedFrame(i, 32, 24); }, 15, 1));
-  const qint64 window = 100LL * 32 * 24 * 4;
-  for (const qint64 budget : {0LL, window, 2 * window}) {
-    SCOPED_TRACE(budget);
-    ParallelPictureSource source(2, budget);
-    TLEAD lead;
-    for (int first : {1, 101, 1, 101}) {
-      const int n = source.LoadPicture(lead, path, first, 100);
-      ASSERT_EQ(n, first == 1 ? 100 : 50);
-      ASSERT_EQ(lead.bitmapListCount(), n);
-      EXPECT_EQ(test::FrameIndexOfColour(lead.bitmapListItem(n - 1).pixel(5, 5)), first + n - 2);
-    }
-    // Both windows (150 frames) fit in the budget of 200 frames' bytes; with room for 100 frames
-    // each window pushes the other out.
-    EXPECT_EQ(source.DecodedWindows(), budget == 2 * window ? 2 : 4);
-  }
+TEST_F(ConvertRun, AHeaderThatOverstatesTheFramesGivesTheRealCount) {
+  test::AviStream video;
+  video.rate = 15;
+  video.length = 0x80000000u;
+  for (int i = 0; i < 30; ++i) video.frames.push_back(test::NumberedFrame(i, 32, 24));
+  test::AviLayout layout;
+  layout.streams = {video};
+  ASSERT_TRUE(test::WriteAvi(Path(u"long.avi"_s), layout));
+  EXPECT_EQ(Run(u"@DIR/long.avi --frames 4 --end 0,0,32,24@200 -o @DIR/x.qla"_s), kExitUsage);
+  EXPECT_TRUE(errText.contains(u"the inputs have 30 frames"_s)) << errText.toStdString();
+  EXPECT_EQ(Run(u"@DIR/long.avi --frames 4 -o @DIR/x.qla"_s), 0) << errText.toStdString();
 }
 
 TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {

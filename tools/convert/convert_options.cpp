@@ -289,8 +289,8 @@ Text (stamped into the mono frames):
 Other:
   --export-png DIR         also write DIR/frame-001.png ... at one pixel per dot, in the colour
   --info FILE              print kind, frames, width, height, bits and colour of a panel file
-  --threads N              decode movie frames on N threads, 1 to 64 (default: one per core, at
-                           most 8); the frames are the same whatever N is
+  --threads N              the movie decoder's threads, 1 to 64 (default: one per core); the
+                           frames are the same whatever N is
   -q, --quiet              no progress line
   -h, --help               this text
 
