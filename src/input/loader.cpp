@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pv {
@@ -156,6 +159,34 @@ struct Commit {
   ~Commit() { control.setBitmapList(std::move(frames)); }
 };
 
+// The decoder of the last movie run, kept so that a run which continues it (the frame store's next
+// window) decodes on instead of seeking back to a key frame. The frame store's read-ahead calls the
+// loader on a worker thread: a decoder is taken out under the lock and used by one thread only.
+struct KeptDecoder {
+  QString fileName;
+  qint64 size = -1;
+  QDateTime modified;
+  std::unique_ptr<MovieDecoder> decoder;
+};
+std::mutex keptMutex;
+KeptDecoder kept;
+
+std::unique_ptr<MovieDecoder> TakeKeptDecoder(const QFileInfo& info) {
+  const std::lock_guard lock(keptMutex);
+  if (kept.fileName != info.absoluteFilePath() || kept.size != info.size() || kept.modified != info.lastModified())
+    return nullptr;
+  return std::move(kept.decoder);
+}
+
+void KeepDecoder(const QFileInfo& info, std::unique_ptr<MovieDecoder> decoder) {
+  KeptDecoder old;
+  {
+    const std::lock_guard lock(keptMutex);
+    old = std::move(kept);
+    kept = KeptDecoder{info.absoluteFilePath(), info.size(), info.lastModified(), std::move(decoder)};
+  }
+}  // the decoder it replaces closes here, outside the lock
+
 int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   const int first = std::max(0, firstFrame - 1);
   if (!FileExists(fileName)) return 0;
@@ -172,27 +203,37 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
     if (n > 0 && delay > 0) control.setBitmapDelay(delay);
     return n;
   }
-  MovieDecoder decoder;
+  const QFileInfo info(fileName);
+  std::unique_ptr<MovieDecoder> decoder = TakeKeptDecoder(info);
+  if (decoder && !decoder->continues(first)) decoder.reset();  // a seek: opened afresh as before
   if (kind == InputKind::kMovie) {
-    if (!decoder.openBest(fileName)) return 0;
+    if (!decoder) {
+      decoder = std::make_unique<MovieDecoder>();
+      if (!decoder->openBest(fileName)) return 0;
+    }
     // The end of the stream ends the run; a frame that does not decode fails it.
-    const int n = decoder.decode(first, frameCount, append);
-    if (decoder.decodeFailed() || n == 0) {
+    const int n = decoder->decode(first, frameCount, append);
+    if (decoder->decodeFailed() || n == 0) {
       qCDebug(lcLoader) << fileName << "frame" << first + n + 1 << "cannot be decoded";
       return 0;
     }
-    if (const int delay = decoder.frameDelayMs(); delay > 0) control.setBitmapDelay(delay);
+    if (const int delay = decoder->frameDelayMs(); delay > 0) control.setBitmapDelay(delay);
+    KeepDecoder(info, std::move(decoder));
     return n;
   }
 
   const auto chosen = ChooseStream(fileName);
   if (!chosen) return 0;
-  if (!decoder.open(fileName, chosen->index, chosen->header.scale, chosen->header.rate, chosen->header.start))
-    return 0;
-  const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*chosen, decoder) - first);
+  if (!decoder) {
+    decoder = std::make_unique<MovieDecoder>();
+    if (!decoder->open(fileName, chosen->index, chosen->header.scale, chosen->header.rate,
+                       chosen->header.start))
+      return 0;
+  }
+  const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*chosen, *decoder) - first);
   int n = 0;
   if (wanted > 0) {
-    n = decoder.decode(first, static_cast<int>(wanted), append);
+    n = decoder->decode(first, static_cast<int>(wanted), append);
     if (n < wanted) {
       qCDebug(lcLoader) << fileName << "ended after" << n << "of" << wanted << "frames";
       return 0;
@@ -202,6 +243,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
   if (rate != 0 && n > 0) {
     control.setBitmapDelay(ClampToInt(static_cast<std::int64_t>(chosen->header.scale) * 1000 / rate));
   }
+  KeepDecoder(info, std::move(decoder));
   return n;
 }
 

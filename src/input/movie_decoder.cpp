@@ -56,6 +56,10 @@ struct MovieDecoder::State {
   std::int64_t decoded = 0;
   std::int64_t lastIndex = -1;
   QImage last;
+  // decode's continuation: the frame after the last complete run (-1: none), and a packet that the
+  // decoder could not take yet when that run ended.
+  std::int64_t continueAt = -1;
+  AVPacket* pending = nullptr;
 
   void seekToStart() {
     if (av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -73,6 +77,7 @@ struct MovieDecoder::State {
   }
 
   ~State() {
+    av_packet_free(&pending);
     sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -302,25 +307,35 @@ std::int64_t MovieDecoder::streamFrameCount() const {
   return avformat_index_get_entries_count(d_->stream);
 }
 
+bool MovieDecoder::continues(int first) const { return d_ && first > 0 && first == d_->continueAt; }
+
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
   decodeFailed_ = false;
   if (!d_ || !d_->codec || first < 0 || count <= 0) return 0;
   State& s = *d_;
   std::int64_t next = 0;  // index of the next frame when it carries no timestamp
-  const bool seek = first > 0 && !s.counted;
-  if (seek) {
+  // A run that starts where the last one ended goes on decoding: no seek back to a key frame.
+  const bool continuing = first > 0 && first == s.continueAt;
+  s.continueAt = -1;
+  if (!continuing && s.pending) av_packet_unref(s.pending);
+  const bool seek = first > 0 && !s.counted && !continuing;
+  if (continuing) {
+    next = first;
+  } else if (seek) {
     if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(first), AVSEEK_FLAG_BACKWARD) >= 0) {
       next = -1;  // unknown until a frame with a timestamp arrives
     } else {
       qCDebug(lcMovie) << "seek failed; decoding from the start";
     }
   }
-  if ((!seek || next == 0) && (s.rewind || s.decoded > 0)) {
-    s.seekToStart();
-    next = 0;
+  if (!continuing) {
+    if ((!seek || next == 0) && (s.rewind || s.decoded > 0)) {
+      s.seekToStart();
+      next = 0;
+    }
+    avcodec_flush_buffers(s.codec);
   }
   s.rewind = true;
-  avcodec_flush_buffers(s.codec);
 
   int delivered = 0;
   bool failed = false;
@@ -360,12 +375,37 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   };
 
   bool more = true;
+  // Sends the packet, first taking the frames the decoder holds when it is full; a packet it cannot
+  // take because the run is complete waits for the continuation.
+  const auto send = [&](AVPacket* packet) -> int {
+    int sent = avcodec_send_packet(s.codec, packet);
+    while (sent == AVERROR(EAGAIN)) {
+      more = drain();
+      if (!more) {
+        if (!failed) {
+          if (!s.pending) s.pending = av_packet_alloc();
+          if (s.pending) av_packet_move_ref(s.pending, packet);
+        }
+        break;
+      }
+      sent = avcodec_send_packet(s.codec, packet);
+    }
+    av_packet_unref(packet);
+    return sent;
+  };
+  if (continuing) {
+    more = drain();  // frames decoded after the last run
+    if (more && s.pending && s.pending->data) {
+      const int sent = send(s.pending);
+      if (more && sent >= 0) more = drain();
+    }
+  }
   while (more) {
     const int r = av_read_frame(s.format, s.packet);
     if (r < 0) break;  // end of file or read error: flush below
     if (s.packet->stream_index == s.streamIndex) {
-      const int sent = avcodec_send_packet(s.codec, s.packet);
-      av_packet_unref(s.packet);
+      const int sent = send(s.packet);
+      if (!more) break;
       // A damaged packet is skipped; the decoder carries on with the next one, and the gap it
       // leaves in the timestamps ends the run if it falls inside. Counted frames have no such gap.
       if (sent < 0 && sent != AVERROR(EAGAIN)) {
@@ -384,6 +424,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
     if (avcodec_send_packet(s.codec, nullptr) >= 0) drain();
   }
   decodeFailed_ = failed;
+  if (!failed && delivered == count) s.continueAt = first + delivered;
   return delivered;
 }
 

@@ -59,7 +59,12 @@ class MovieDecoder {
   // the number of frames delivered: fewer than count when the stream ends, decoding fails on the
   // way, or a frame in the run is missing (a packet that does not decode): no frame is ever put in
   // another's place.
+  // A run whose first frame follows the last frame of the previous complete run goes on decoding
+  // from there instead of seeking back to a key frame.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
+
+  // True when decode(first, ...) would go on from the previous run.
+  bool continues(int first) const;
 
   // Frame n (0-based) for readers that ask in rising order: decodes on from the last frame given,
   // converting only frame n, and seeks only when n lies before it or beyond the next key frame.

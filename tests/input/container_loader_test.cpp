@@ -112,6 +112,15 @@ TEST_F(ContainerLoader, FramesMatchFfmpegsNumberingAcrossKeyFrames) {
     }
     EXPECT_EQ(MeanDifference(window.bitmapListItem(n), single.bitmapListItem(0)), 0.0);
   }
+  // Runs that follow each other go on with the open decoder: the same frames as one long run.
+  TLEAD run;
+  for (int first = 1; first <= 60; first += 7) {
+    SCOPED_TRACE(first);
+    const int n = LoadPicture(run, mp4, first, 7);
+    ASSERT_EQ(n, std::min(7, 61 - first));
+    for (int i = 0; i < n; ++i)
+      EXPECT_EQ(MeanDifference(run.bitmapListItem(i), window.bitmapListItem(first - 1 + i)), 0.0) << i;
+  }
 }
 
 TEST_F(ContainerLoader, EveryKindLoadsItsFrames) {
