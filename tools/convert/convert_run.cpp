@@ -149,7 +149,16 @@ TLEAD& FrameExactSelector::operator()(int n) {
     closedDecoded_ += reader_ ? reader_->decodedFrames() : 0;
     reader_ = std::make_unique<MovieFrameReader>(f->FileName, threads_);
   }
-  QImage frame = reader_->frame(n - f->FirstFrame);
+  QImage frame;
+  for (const auto& [number, picture] : kept_)
+    if (number == n) frame = picture;
+  if (frame.isNull()) {
+    frame = reader_->frame(n - f->FirstFrame);
+    if (!frame.isNull()) {
+      if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
+      kept_.emplace_back(n, frame);
+    }
+  }
   if (frame.isNull()) {
     if (failedFrame_ == 0) {
       failedFrame_ = n + 1;

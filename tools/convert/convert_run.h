@@ -62,6 +62,10 @@ class FrameExactSelector {
   std::unique_ptr<MovieFrameReader> reader_;
   std::int64_t closedDecoded_ = 0;  // frames decoded by readers already closed
   TLEAD picture_;
+  // The last few movie frames given: the cut frames are asked for again around the start cut's
+  // (the end cut's would mean a second seek and decode from its key frame).
+  static constexpr std::size_t kKeptFrames = 3;
+  std::vector<std::pair<int, QImage>> kept_;
   int failedFrame_ = 0;
   QString failedFile_;
 };
