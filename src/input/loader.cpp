@@ -187,6 +187,30 @@ void KeepDecoder(const QFileInfo& info, std::unique_ptr<MovieDecoder> decoder) {
   }
 }  // the decoder it replaces closes here, outside the lock
 
+// The last still picture decoded with the file's bytes, so that the import's test load and the
+// store's insert right after it decode the file once (the bytes are read and compared each time).
+// It costs one decoded picture besides the holders' copies.
+struct KeptStill {
+  QString fileName;
+  QByteArray data;
+  QImage picture;
+};
+std::mutex keptStillMutex;
+KeptStill keptStill;
+
+QImage TakeKeptStill(const QString& fileName, const QByteArray& data) {
+  const std::lock_guard lock(keptStillMutex);
+  if (keptStill.fileName != fileName || keptStill.data != data) return {};
+  return keptStill.picture;
+}
+
+void KeepStill(const QString& fileName, const QByteArray& data, const QImage& picture) {
+  KeptStill old;  // released after the lock
+  const std::lock_guard lock(keptStillMutex);
+  old = std::move(keptStill);
+  keptStill = KeptStill{fileName, data, picture};
+}
+
 int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   const int first = std::max(0, firstFrame - 1);
   if (!FileExists(fileName)) return 0;
@@ -295,10 +319,15 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
     bool ok = false;
     const QByteArray data = ReadStillFile(fileName, &ok);
     if (!ok) return 0;
-    QImage picture = DecodeStill(LowerExtension(fileName), data);
-    if (picture.isNull()) return 0;
-    // Stored as movie frames are: 3 bytes a dot.
-    if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    QImage picture = TakeKeptStill(path, data);
+    if (picture.isNull()) {
+      picture = DecodeStill(LowerExtension(fileName), data);
+      if (picture.isNull()) return 0;
+      // Stored as movie frames are: 3 bytes a dot.
+      if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);
+      KeepStill(path, data, picture);
+    }
     control.clearBitmap();
     control.clearBitmapList();
     control.setBitmap(picture);

@@ -257,3 +257,20 @@ TEST_F(StillLoader, PicturesBeyondTheDotLimitAreRefusedFromTheirHeaders) {
   }
   EXPECT_TRUE(DecodeBmp(bmp).isNull());
 }
+
+TEST_F(StillLoader, AReusedPictureIsNeverOneOfAnEarlierVersionOfTheFile) {
+  ASSERT_TRUE(WritePng(path("r.png"), Pattern(), false));
+  TLEAD probe, first, stored;
+  ASSERT_EQ(TestLoadFile(probe, path("r.png")), 0);
+  ASSERT_EQ(LoadPicture(first, path("r.png"), 1, 1), 1);
+  ASSERT_EQ(LoadPicture(stored, path("r.png"), 1, 1), 1);
+  EXPECT_IMAGES_EQ(stored.bitmap(), Pattern());
+
+  // The same name with other bytes (even of the same size) is decoded again.
+  QImage other = Pattern();
+  other.setPixel(0, 0, qRgb(1, 2, 3));
+  ASSERT_TRUE(WritePng(path("r.png"), other, false));
+  TLEAD again;
+  ASSERT_EQ(LoadPicture(again, path("r.png"), 1, 1), 1);
+  EXPECT_IMAGES_EQ(again.bitmap(), other);
+}
