@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -99,8 +100,14 @@ struct MovieDecoder::State {
     const int h = frame->height;
     if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
     // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
-    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB24,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Chroma of full height (4:4:4, 4:2:2) is only widened, if at all: swscale's fast bilinear
+    // path does that at about 0.6 of the time of its exact one (which took half of a 4:4:4
+    // movie's decoding time).
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool fullHeightChroma = desc && desc->log2_chroma_h == 0;
+    sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, fullHeightChroma ? SWS_FAST_BILINEAR : SWS_BILINEAR,
+                               nullptr, nullptr, nullptr);
     if (!sws) return {};
     QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull()) return {};

@@ -123,6 +123,20 @@ TEST_F(ContainerLoader, FramesMatchFfmpegsNumberingAcrossKeyFrames) {
   }
 }
 
+TEST_F(ContainerLoader, FullHeightChromaConvertsLikeFfmpeg) {
+  // 4:4:4 and 4:2:2 take swscale's fast path; 4:2:0 its exact one.
+  for (const QString& format : {u"yuvj444p"_s, u"yuvj422p"_s, u"yuvj420p"_s}) {
+    SCOPED_TRACE(format.toStdString());
+    const QString path = Path(format + u".avi"_s);
+    ASSERT_TRUE(test::MakeFfmpegMovie(path, 8, {u"-c:v"_s, u"mjpeg"_s, u"-q:v"_s, u"2"_s, u"-pix_fmt"_s, format}));
+    TLEAD lead;
+    ASSERT_EQ(LoadPicture(lead, path, 6, 1), 1);
+    const QImage expected = FfmpegFrame(path, 5);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_LT(MeanDifference(lead.bitmapListItem(0), expected), 3.0);
+  }
+}
+
 TEST_F(ContainerLoader, EveryKindLoadsItsFrames) {
   struct Case {
     const char* name;
