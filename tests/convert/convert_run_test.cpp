@@ -16,6 +16,7 @@
 #include "colour/colour_conversion.h"
 #include "convert_options.h"
 #include "convert_run.h"
+#include "cut/animation.h"
 #include "files/custum_file_control.h"
 #include "input/loader.h"
 #include "support/fixtures.h"
@@ -222,6 +223,50 @@ TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFra
     // (asked for first and last); the windowed reading decoded 230.
     EXPECT_LE(select.decodedFrames(), 130 + 2 * 20);
   }
+}
+
+// The mono frames of a 30-frame zoom-pan across the whole movie, the frames selected by `select`.
+std::vector<QImage> ZoomPanFrames(const FrameSelector& select, int total) {
+  FrameRect start, end;
+  start.Kind = kStartCut;
+  end.Kind = kEndCut;
+  for (FrameRect* cut : {&start, &end}) {
+    cut->Zoom = 100;
+    cut->SourceWidth = test::kFfmpegMovieWidth;
+    cut->SourceHeight = test::kFfmpegMovieHeight;
+  }
+  start.FrameNo = 1;
+  start.Left = 0, start.Top = 0, start.Right = 40, start.Bottom = 11;
+  end.FrameNo = total;
+  end.Left = 20, end.Top = 30, end.Right = 64, end.Bottom = 42;
+  TLEAD colour, mono, grWk, wk1, wk2, wkCom;
+  OutputLists out{colour, mono, grWk};
+  CreationWork work{wk1, wk2, wkCom};
+  DissolveRandom random;
+  CreationRequest request{start, end, 30, kZoomPan, 0, 0, 160, 54};
+  CreateAnimation(request, select, work, out, random, {});
+  std::vector<QImage> frames;
+  for (int i = 0; i < mono.bitmapListCount(); ++i) frames.push_back(mono.bitmapListItem(i));
+  return frames;
+}
+
+TEST_F(ConvertRun, TheCreationFromAnMp4MakesTheWindowsFramesInTheConverter) {
+  const QString mp4 = Path(u"z.mp4"_s);
+  ASSERT_TRUE(test::MakeFfmpegMovie(mp4, 230, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s, u"40"_s}));
+  TFrameControl window;  // the window's store: 100-frame windows through the loader
+  window.InsertAfter(mp4, 100);
+  ChainSource source;
+  TFrameControl chain(source);
+  chain.InsertAfter(mp4, 100);
+  FrameExactSelector exact(chain, 0);
+  ASSERT_EQ(window.TotalFrames(), 230);
+  const auto windowed = ZoomPanFrames([&window](int n) -> TLEAD& { return window.SelectFrame(n); }, 230);
+  const auto converted = ZoomPanFrames([&exact](int n) -> TLEAD& { return exact(n); }, 230);
+  EXPECT_EQ(exact.failedFrame(), 0);
+  ASSERT_EQ(windowed.size(), 30u);
+  ASSERT_EQ(converted.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(Levels(converted[i]), Levels(windowed[i])) << i;
+  EXPECT_NE(Levels(converted.front()), Levels(converted.back()));
 }
 
 TEST_F(ConvertRun, AHeaderThatOverstatesTheFramesGivesTheRealCount) {
