@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <array>
@@ -42,6 +43,9 @@ std::uint8_t XorOf(const std::uint8_t* bytes, size_t count) {
   for (; i < count; ++i) x ^= bytes[i];
   return x;
 }
+
+// Only regular files are read: opening a FIFO would wait for a writer, a device never end.
+bool IsRegularFile(const QString& name) { return QFileInfo(name).isFile(); }
 
 bool ReadExactly(QFileDevice& file, std::uint8_t* into, qint64 count) {
   return file.read(reinterpret_cast<char*>(into), count) == count;
@@ -129,7 +133,7 @@ int CustumFileControl::ReadFrameCount() {
   if (kind_ == kStillFile) return 1;
   if (kind_ != kAnimationFile) return 0;
   QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
+  if (!IsRegularFile(FileName) || !file.open(QIODevice::ReadOnly)) return 0;
   std::uint8_t header[kAnimationHeaderSize];
   if (!ReadExactly(file, header, kAnimationHeaderSize)) return 0;
   if (header[0] != kMagicL || header[1] != kMagicA) return 0;
@@ -141,7 +145,7 @@ int CustumFileControl::ReadFrames(TLEAD& target, TLEAD& scratch) {
   const int result = [&]() -> int {
     if (FileName.isEmpty()) return kErrorOpen;
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return kErrorOpen;
+    if (!IsRegularFile(FileName) || !file.open(QIODevice::ReadOnly)) return kErrorOpen;
     if (file.isSequential() || !file.seek(file.size()) || !file.seek(0)) return kErrorSize;
 
     int count = 0;

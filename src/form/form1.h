@@ -148,7 +148,7 @@ class TForm1 : public QWidget {
   // Catalogue texts.
   ErrorTexts ErrorText;                  // 0 to 13
   std::array<QString, 4> InsertPosText;  // Messages 0 to 3
-  std::array<QString, 4> FileTypeText;   // File 0 to 3
+  std::array<QString, 6> FileTypeText;   // File 0 to 5
   QString DefaultFontName;
   QString StartPosText;
   QString EndPosText;

@@ -66,30 +66,13 @@ int NumberOf(const QString& text, int fallback) {
 
 QString TForm1::PictureFileFilter() const {
   return FileTypeText[0] + u"(*.jpg,*.png,*.bmp,*.avi)|*.jpg;*.png;*.bmp;*.avi|"_s + FileTypeText[1] +
-         u"(*.jpg,*.png,*.bmp)|*.jpg;*.png;*.bmp|"_s + FileTypeText[2] + u"(*.avi)|*.avi"_s;
+         u"(*.jpg,*.png,*.bmp)|*.jpg;*.png;*.bmp|"_s + FileTypeText[2] + u"(*.avi)|*.avi"_s +
+         MoreInputFileTypes(FileTypeText[4], FileTypeText[5]);
 }
 
 void TForm1::LeadWk1ProgressStatus(int percent) { LoadProgress = percent; }
 
-int TForm1::TestLoadPicture(const QString& fileName) {
-  int result = LoadPicture(LeadWk1, fileName, 0, 1) != 0 ? 0 : -1;
-  if (result != 0) {
-    // The generic reader; it finishes before returning, so a load that has not reported 100 % by
-    // then never will.
-    LeadWk1.setEnableProgressEvent(true);
-    LoadProgress = 0;
-    try {
-      result = LeadWk1.load(fileName, 24, 0, 1);
-    } catch (...) {
-      result = 1;
-    }
-    if (result == 0 && LoadProgress != 100) result = 7;
-    LeadWk1.setEnableProgressEvent(false);
-  }
-  if (result == 0 && !LeadWk1.hasBitmapList()) result = 7;
-  LeadWk1.clearBitmapList();
-  return result;
-}
+int TForm1::TestLoadPicture(const QString& fileName) { return TestLoadFile(LeadWk1, fileName); }
 
 void TForm1::abbIPClick() {
   FileDialogSetup setup;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/loader.h"
+#include "input/memory_tuning.h"
 
 namespace pv {
 
@@ -29,7 +30,7 @@ TFrameData::TFrameData(const QString& fileName, PictureSource& source)
     : Lead(std::make_unique<TLEAD>()), FileName(fileName) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
   IsPng = ext == u"png";
-  isStill_ = IsPng || ext == u"jpg" || ext == u"bmp";
+  isStill_ = InputKindOf(fileName) == InputKind::kStill;
   FrameCount = (ext == u"jpg" || ext == u"bmp") ? 1 : source.FrameCountOf(fileName);
 }
 
@@ -116,10 +117,20 @@ bool TFrameControl::TakePrefetch(TFrameData& f) {
   return complete;
 }
 
+qint64 TFrameControl::DefaultReadAheadBudget() {
+  static const qint64 budget = PhysicalMemoryBytes() / 4;
+  return budget;
+}
+
 void TFrameControl::StartPrefetch(const TFrameData& f) {
   if (!readAheadOn_ || f.IsStill()) return;
   const int next = f.WindowStart + kWindowFrames;
   if (next >= f.FrameCount) return;
+  const int held = f.Lead->bitmapListCount();
+  qint64 heldBytes = 0;
+  for (int i = 0; i < held; ++i) heldBytes += f.Lead->bitmapListItem(i).sizeInBytes();
+  const int ahead = std::min(kWindowFrames, f.FrameCount - next);
+  if (held > 0 && heldBytes + heldBytes / held * ahead > readAheadBudget_) return;
   // A dropped worker that still runs is handed to the new one, which waits for it and frees its
   // pictures before it reads: one read at a time, and the user-interface thread never waits.
   std::unique_ptr<Prefetch> previous = std::move(prefetch_);
@@ -144,8 +155,12 @@ void TFrameControl::StartPrefetch(const TFrameData& f) {
 }
 
 void TFrameControl::ReleaseFrames(TFrameData& f) {
-  // A still picture is the holder's current bitmap, not a list, and stays; a movie's window goes.
-  if (!f.IsStill()) f.Lead->clearBitmapList();
+  // A still picture is the holder's current bitmap, not a list, and stays; a movie's window goes,
+  // and its memory back to the system.
+  if (!f.IsStill()) {
+    f.Lead->clearBitmapList();
+    ReturnFreedMemory();
+  }
 }
 
 bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
@@ -163,6 +178,7 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
     if (f.IsPng && loaded == 0) f.Lead->clearBitmapList();
   }
   f.Lead->setBitmapListIndex(local - f.WindowStart);
+  ReturnFreedMemory();  // the window that this one replaced
   StartPrefetch(f);
   return true;
 }

@@ -116,6 +116,12 @@ class TFrameControl {
   // most one window besides the current file's.
   void SetReadAhead(bool on);
   bool ReadAhead() const { return readAheadOn_; }
+  // The read-ahead starts only while the current window and the one to read ahead (estimated at
+  // the current window's bytes per frame) fit together in this many bytes of pictures; default
+  // DefaultReadAheadBudget(), a quarter of the physical memory.
+  void SetReadAheadBudget(qint64 bytes) { readAheadBudget_ = bytes; }
+  qint64 ReadAheadBudget() const { return readAheadBudget_; }
+  static qint64 DefaultReadAheadBudget();
   // Blocks until a running read-ahead worker has finished; its pictures stay for the next use.
   void FinishReadAhead();
 
@@ -143,6 +149,7 @@ class TFrameControl {
   int currentFrame_ = 0;
   TLEAD emptyLead_;  // returned by SelectFrame on an empty store; never given a picture
   bool readAheadOn_ = false;
+  qint64 readAheadBudget_ = DefaultReadAheadBudget();
   std::unique_ptr<Prefetch> prefetch_;  // the one read-ahead worker and its pictures, or none
 };
 

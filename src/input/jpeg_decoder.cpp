@@ -97,6 +97,18 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteArray* 
   jpeg_start_decompress(cinfo);
   const int w = static_cast<int>(cinfo->output_width);
   const int h = static_cast<int>(cinfo->output_height);
+  if (cinfo->out_color_space == JCS_RGB) {
+    // R, G, B bytes: the layout of Format_RGB888, decoded into the picture's rows.
+    out->image = QImage(w, h, QImage::Format_RGB888);
+    if (out->image.isNull()) return false;
+    while (cinfo->output_scanline < cinfo->output_height) {
+      JSAMPROW rows[1] = {out->image.scanLine(static_cast<int>(cinfo->output_scanline))};
+      if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return false;
+      if (err->truncated) return false;
+    }
+    jpeg_finish_decompress(cinfo);
+    return !err->truncated;
+  }
   out->image = QImage(w, h, QImage::Format_RGB32);
   if (out->image.isNull()) return false;
   out->row.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(cinfo->output_components));

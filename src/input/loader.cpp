@@ -7,25 +7,60 @@
 #include "input/png_decoder.h"
 
 #include <QFile>
+#include <QBuffer>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pv {
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcLoader, "pv.input.loader")
 
 // Still picture files larger than this are not read.
 constexpr qint64 kMaxStillFileBytes = 1024LL * 1024 * 1024;
 
-bool FileExists(const QString& fileName) {
-  const QFileInfo info(fileName);
-  return info.exists() && !info.isDir();
+// Only regular files are opened: a FIFO or a device would block or never end.
+bool FileExists(const QString& fileName) { return QFileInfo(fileName).isFile(); }
+
+const QStringList& OwnStillExtensions() {
+  static const QStringList list{u"bmp"_s, u"jpg"_s, u"png"_s};
+  return list;
+}
+// Extension -> Qt image format.
+const QList<std::pair<QString, QByteArray>>& QtStillFormats() {
+  static const QList<std::pair<QString, QByteArray>> list{
+      {u"jpeg"_s, "jpeg"}, {u"jpe"_s, "jpeg"}, {u"jfif"_s, "jpeg"}, {u"tif"_s, "tiff"},
+      {u"tiff"_s, "tiff"}, {u"webp"_s, "webp"}, {u"gif"_s, "gif"}};
+  return list;
+}
+const QStringList& MovieExtensions() {
+  static const QStringList list{u"mp4"_s, u"m4v"_s, u"mov"_s,  u"mkv"_s, u"webm"_s, u"mpg"_s, u"mpeg"_s,
+                                u"ts"_s,  u"wmv"_s, u"flv"_s,  u"3gp"_s, u"apng"_s};
+  return list;
+}
+
+QByteArray QtFormatOf(const QString& extension) {
+  for (const auto& [ext, format] : QtStillFormats())
+    if (ext == extension) return format;
+  return {};
+}
+
+// A reader that trusts only the format of the extension (a PNG named .jpeg is refused).
+void SetUpReader(QImageReader& reader, const QByteArray& format) {
+  reader.setFormat(format);
+  reader.setAutoDetectImageFormat(false);
+  reader.setAutoTransform(false);
 }
 
 QString LowerExtension(const QString& fileName) { return QFileInfo(fileName).suffix().toLower(); }
@@ -50,7 +85,34 @@ QImage DecodeStill(const QString& extension, const QByteArray& data) {
   if (extension == u"bmp") return DecodeBmp(data);
   if (extension == u"jpg") return DecodeJpeg(data);
   if (extension == u"png") return HasPngSignature(data) ? DecodePng(data) : QImage();
-  return {};
+  const QByteArray format = QtFormatOf(extension);
+  if (format.isEmpty()) return {};
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  SetUpReader(reader, format);
+  const QSize size = reader.size();
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPictureDots) return {};
+  return reader.read();
+}
+
+// Frames of a file through Qt's image reader: an animated WebP.
+int DecodeQtAnimation(const QString& fileName, int first, int count, std::vector<QImage>& out, int* delay) {
+  QImageReader reader(fileName);
+  SetUpReader(reader, QtFormatOf(LowerExtension(fileName)));
+  for (int i = 0; i < first; ++i)
+    if (!reader.jumpToNextImage() && reader.read().isNull()) return 0;
+  int n = 0;
+  while (n < count) {
+    if (n == 0) *delay = reader.nextImageDelay();
+    QImage frame = reader.read();
+    if (frame.isNull()) break;
+    if (static_cast<qint64>(frame.width()) * frame.height() > kMaxPictureDots) return 0;
+    out.push_back(frame.convertToFormat(QImage::Format_RGB888));
+    ++n;
+  }
+  return n;
 }
 
 struct ChosenStream {
@@ -70,10 +132,83 @@ int ClampToInt(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
 
-// Length of the stream: its header's length, or libavformat's count when the header says 0.
+// Length of an AVI stream: its header's length, or libavformat's count when the header says 0. A
+// header that claims more frames than the index holds is not believed.
 std::int64_t StreamLength(const ChosenStream& chosen, const MovieDecoder& decoder) {
-  if (chosen.header.length != 0) return chosen.header.length;
-  return decoder.streamFrameCount();
+  if (chosen.header.length == 0) return decoder.streamFrameCount();
+  const std::int64_t found = decoder.indexEntryCount();
+  return found > 0 ? std::min<std::int64_t>(chosen.header.length, found) : chosen.header.length;
+}
+
+// Length of a stream of another container: its frame count, else its packets counted through.
+std::int64_t StreamLength(MovieDecoder& decoder) {
+  const std::int64_t n = decoder.containerFrameCount();
+  return n > 0 ? n : decoder.countPackets();
+}
+
+bool HasPicturePattern(const QString& extension) {
+  return OwnStillExtensions().contains(extension) || !QtFormatOf(extension).isEmpty();
+}
+
+// The frames go into the list in decoding order. They are collected first and handed over in one
+// move on every way out (also part-way and on an exception), which spares the copy per frame that
+// appending one by one makes; the list was emptied before, so the result is the same.
+struct Commit {
+  TLEAD& control;
+  std::vector<QImage> frames;
+  ~Commit() { control.setBitmapList(std::move(frames)); }
+};
+
+// The decoder of the last movie run, kept so that a run which continues it (the frame store's next
+// window) decodes on instead of seeking back to a key frame. The frame store's read-ahead calls the
+// loader on a worker thread: a decoder is taken out under the lock and used by one thread only.
+struct KeptDecoder {
+  QString fileName;
+  qint64 size = -1;
+  QDateTime modified;
+  std::unique_ptr<MovieDecoder> decoder;
+};
+std::mutex keptMutex;
+KeptDecoder kept;
+
+std::unique_ptr<MovieDecoder> TakeKeptDecoder(const QFileInfo& info) {
+  const std::lock_guard lock(keptMutex);
+  if (kept.fileName != info.absoluteFilePath() || kept.size != info.size() || kept.modified != info.lastModified())
+    return nullptr;
+  return std::move(kept.decoder);
+}
+
+void KeepDecoder(const QFileInfo& info, std::unique_ptr<MovieDecoder> decoder) {
+  KeptDecoder old;
+  {
+    const std::lock_guard lock(keptMutex);
+    old = std::move(kept);
+    kept = KeptDecoder{info.absoluteFilePath(), info.size(), info.lastModified(), std::move(decoder)};
+  }
+}  // the decoder it replaces closes here, outside the lock
+
+// The last still picture decoded with the file's bytes, so that the import's test load and the
+// store's insert right after it decode the file once (the bytes are read and compared each time).
+// It costs one decoded picture besides the holders' copies.
+struct KeptStill {
+  QString fileName;
+  QByteArray data;
+  QImage picture;
+};
+std::mutex keptStillMutex;
+KeptStill keptStill;
+
+QImage TakeKeptStill(const QString& fileName, const QByteArray& data) {
+  const std::lock_guard lock(keptStillMutex);
+  if (keptStill.fileName != fileName || keptStill.data != data) return {};
+  return keptStill.picture;
+}
+
+void KeepStill(const QString& fileName, const QByteArray& data, const QImage& picture) {
+  KeptStill old;  // released after the lock
+  const std::lock_guard lock(keptStillMutex);
+  old = std::move(keptStill);
+  keptStill = KeptStill{fileName, data, picture};
 }
 
 int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
@@ -81,27 +216,48 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
   if (!FileExists(fileName)) return 0;
   control.clearBitmapList();
   if (frameCount < 1) return 0;
+  const InputKind kind = InputKindOf(fileName);
+  Commit commit{control, {}};
+  commit.frames.reserve(static_cast<std::size_t>(std::min(frameCount, 100)));
+  const auto append = [&commit](QImage&& frame) { commit.frames.push_back(std::move(frame)); };
+
+  if (kind == InputKind::kQtAnimation) {
+    int delay = 0;
+    const int n = DecodeQtAnimation(fileName, first, frameCount, commit.frames, &delay);
+    if (n > 0 && delay > 0) control.setBitmapDelay(delay);
+    return n;
+  }
+  const QFileInfo info(fileName);
+  std::unique_ptr<MovieDecoder> decoder = TakeKeptDecoder(info);
+  if (decoder && !decoder->continues(first)) decoder.reset();  // a seek: opened afresh as before
+  if (kind == InputKind::kMovie) {
+    if (!decoder) {
+      decoder = std::make_unique<MovieDecoder>();
+      if (!decoder->openBest(fileName)) return 0;
+    }
+    // The end of the stream ends the run; a frame that does not decode fails it.
+    const int n = decoder->decode(first, frameCount, append);
+    if (decoder->decodeFailed() || n == 0) {
+      qCDebug(lcLoader) << fileName << "frame" << first + n + 1 << "cannot be decoded";
+      return 0;
+    }
+    if (const int delay = decoder->frameDelayMs(); delay > 0) control.setBitmapDelay(delay);
+    KeepDecoder(info, std::move(decoder));
+    return n;
+  }
 
   const auto chosen = ChooseStream(fileName);
   if (!chosen) return 0;
-  MovieDecoder decoder;
-  if (!decoder.open(fileName, chosen->index, chosen->header.scale, chosen->header.rate, chosen->header.start))
-    return 0;
-
-  const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*chosen, decoder) - first);
+  if (!decoder) {
+    decoder = std::make_unique<MovieDecoder>();
+    if (!decoder->open(fileName, chosen->index, chosen->header.scale, chosen->header.rate,
+                       chosen->header.start))
+      return 0;
+  }
+  const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*chosen, *decoder) - first);
   int n = 0;
   if (wanted > 0) {
-    // The frames go into the list in decoding order. They are collected first and handed over in
-    // one move on every way out (also part-way and on an exception), which spares the copy per frame
-    // that appending one by one makes; the list was emptied above, so the result is the same.
-    struct Commit {
-      TLEAD& control;
-      std::vector<QImage> frames;
-      ~Commit() { control.setBitmapList(std::move(frames)); }
-    } commit{control, {}};
-    commit.frames.reserve(static_cast<std::size_t>(std::min<std::int64_t>(wanted, 100)));
-    n = decoder.decode(first, static_cast<int>(wanted),
-                       [&commit](QImage&& frame) { commit.frames.push_back(std::move(frame)); });
+    n = decoder->decode(first, static_cast<int>(wanted), append);
     if (n < wanted) {
       qCDebug(lcLoader) << fileName << "ended after" << n << "of" << wanted << "frames";
       return 0;
@@ -111,24 +267,67 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
   if (rate != 0 && n > 0) {
     control.setBitmapDelay(ClampToInt(static_cast<std::int64_t>(chosen->header.scale) * 1000 / rate));
   }
+  KeepDecoder(info, std::move(decoder));
   return n;
 }
 
 }  // namespace
 
+InputKind InputKindOf(const QString& fileName) {
+  const QString extension = LowerExtension(fileName);
+  if (extension == u"avi") return InputKind::kAvi;
+  if (MovieExtensions().contains(extension)) return InputKind::kMovie;
+  if (extension == u"gif" || extension == u"webp") {
+    // One frame is a still picture; more an animation. The reader reads only the headers here.
+    if (FileExists(fileName)) {
+      QImageReader reader(fileName);
+      SetUpReader(reader, QtFormatOf(extension));
+      if (reader.imageCount() > 1) return extension == u"gif" ? InputKind::kMovie : InputKind::kQtAnimation;
+    }
+    return InputKind::kStill;
+  }
+  return HasPicturePattern(extension) ? InputKind::kStill : InputKind::kUnsupported;
+}
+
+QString OtherStillPatterns() {
+  QStringList patterns;
+  for (const auto& [ext, format] : QtStillFormats()) patterns << u"*."_s + ext;
+  return patterns.join(u';');
+}
+
+QString OtherMoviePatterns() {
+  QStringList patterns;
+  for (const QString& ext : MovieExtensions()) patterns << u"*."_s + ext;
+  patterns << u"*.gif"_s << u"*.webp"_s;
+  return patterns.join(u';');
+}
+
+QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText) {
+  const auto entry = [](const QString& text, const QString& patterns) {
+    return text + u'(' + QString(patterns).replace(u';', u',') + u")|"_s + patterns;
+  };
+  return u'|' + entry(stillsText, OtherStillPatterns()) + u'|' + entry(moviesText, OtherMoviePatterns());
+}
+
 int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   if (!FileExists(fileName) || frameCount < 1) return 0;
-  const QString extension = LowerExtension(fileName);
-  if (extension == u"avi") return LoadMovieFrames(control, fileName, firstFrame, frameCount);
-  if (extension != u"bmp" && extension != u"jpg" && extension != u"png") return 0;
+  const InputKind kind = InputKindOf(fileName);
+  if (kind == InputKind::kAvi || kind == InputKind::kMovie || kind == InputKind::kQtAnimation)
+    return LoadMovieFrames(control, fileName, firstFrame, frameCount);
+  if (kind != InputKind::kStill) return 0;
   try {
     bool ok = false;
     const QByteArray data = ReadStillFile(fileName, &ok);
     if (!ok) return 0;
-    QImage picture = DecodeStill(extension, data);
-    if (picture.isNull()) return 0;
-    // Stored as movie frames are: 3 bytes a dot.
-    if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    QImage picture = TakeKeptStill(path, data);
+    if (picture.isNull()) {
+      picture = DecodeStill(LowerExtension(fileName), data);
+      if (picture.isNull()) return 0;
+      // Stored as movie frames are: 3 bytes a dot.
+      if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);
+      KeepStill(path, data, picture);
+    }
     control.clearBitmap();
     control.clearBitmapList();
     control.setBitmap(picture);
@@ -142,9 +341,9 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
 int FrameCountOf(const QString& rawName) {
   const QString fileName = TrimSpacesAndControls(rawName);
   if (!FileExists(fileName)) return 0;
-  const QString extension = LowerExtension(fileName);
-  if (extension == u"bmp" || extension == u"jpg" || extension == u"png") return 1;
-  if (extension == u"avi") {
+  const InputKind kind = InputKindOf(fileName);
+  if (kind == InputKind::kStill) return 1;
+  if (kind != InputKind::kUnsupported) {
     const int n = CountMovieFrames(fileName);
     if (n > 0) return n;
   }
@@ -156,9 +355,17 @@ int FrameCountOf(const QString& rawName) {
 int CountMovieFrames(const QString& fileName) {
   if (!FileExists(fileName)) return 0;
   try {
+    const InputKind kind = InputKindOf(fileName);
+    if (kind == InputKind::kQtAnimation) {
+      QImageReader reader(fileName);
+      SetUpReader(reader, QtFormatOf(LowerExtension(fileName)));
+      return std::max(reader.imageCount(), 0);
+    }
+    MovieDecoder decoder;
+    if (kind == InputKind::kMovie) return decoder.openBest(fileName) ? ClampToInt(StreamLength(decoder)) : 0;
+    if (kind != InputKind::kAvi) return 0;
     const auto chosen = ChooseStream(fileName);
     if (!chosen) return 0;
-    MovieDecoder decoder;
     if (!decoder.open(fileName, chosen->index, chosen->header.scale, chosen->header.rate,
                       chosen->header.start))
       return 0;
@@ -167,6 +374,58 @@ int CountMovieFrames(const QString& fileName) {
     qCWarning(lcLoader) << fileName << e.what();
     return 0;
   }
+}
+
+int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
+  LoadFailure failure = LoadFailure::kNone;
+  const QFileInfo info(fileName);
+  const InputKind kind = InputKindOf(fileName);
+  if (!info.exists()) {
+    failure = LoadFailure::kMissing;
+  } else if (!info.isFile()) {
+    failure = LoadFailure::kNotRegularFile;
+  } else if (!info.isReadable()) {
+    failure = LoadFailure::kNoPermission;
+  } else if (kind == InputKind::kUnsupported) {
+    failure = LoadFailure::kNotSupported;
+  } else if (LoadPicture(probe, fileName, 0, 1) <= 0) {
+    failure = LoadFailure::kDamaged;
+    // Only a movie can lack a video stream.
+    if (kind == InputKind::kAvi) {
+      const auto headers = ReadAviHeadersFromFile(fileName);
+      if (headers && ChooseVideoStream(*headers) < 0) failure = LoadFailure::kNoVideoStream;
+    } else if (kind == InputKind::kMovie) {
+      MovieDecoder decoder;
+      if (!decoder.openBest(fileName)) {
+        if (decoder.failure() == MovieDecoder::Failure::kNoVideoStream) failure = LoadFailure::kNoVideoStream;
+        if (decoder.failure() == MovieDecoder::Failure::kNoDecoder) failure = LoadFailure::kNotSupported;
+      }
+    }
+  }
+  probe.clearBitmapList();
+  if (why) *why = failure;
+  if (failure == LoadFailure::kNone) return 0;
+  return failure == LoadFailure::kNotRegularFile ? 1 : 7;
+}
+
+QString LoadFailureText(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::kNone:
+      return u"loads"_s;
+    case LoadFailure::kMissing:
+      return u"the file does not exist"_s;
+    case LoadFailure::kNotRegularFile:
+      return u"not a regular file"_s;
+    case LoadFailure::kNoPermission:
+      return u"no permission to read the file"_s;
+    case LoadFailure::kNotSupported:
+      return u"the file type is not supported"_s;
+    case LoadFailure::kDamaged:
+      return u"the file is damaged or empty"_s;
+    case LoadFailure::kNoVideoStream:
+      return u"the movie has no video stream"_s;
+  }
+  return {};
 }
 
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {

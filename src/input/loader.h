@@ -2,13 +2,46 @@
 // The picture and movie loader: turns a picture file, or a run of frames of an AVI movie, into
 // 24-bit pictures held by an imaging holder, and tells how many frames a file has.
 //
-// File types go by the lower-cased extension: ".bmp", ".jpg", ".png" are still pictures, ".avi" a
-// movie; nothing else is decoded here (".jpeg" included).
+// File types go by the lower-cased extension (InputKindOf): ".bmp", ".jpg", ".png" have decoders of
+// their own; ".avi" is a movie whose stream is chosen from its RIFF headers; the common movie
+// containers and animations go through libavformat; other still types through Qt's image readers.
+// Only regular files are read.
 #include "imaging/lead.h"
 
 #include <QString>
 
 namespace pv {
+
+enum class InputKind {
+  kUnsupported,
+  kStill,         // .bmp .jpg .png (own decoders), .jpeg .jpe .jfif .tif .tiff, one-frame .gif .webp
+  kAvi,           // .avi
+  kMovie,         // .mp4 .m4v .mov .mkv .webm .mpg .mpeg .ts .wmv .flv .3gp .apng, animated .gif
+  kQtAnimation,   // animated .webp (FFmpeg 5 does not decode animated WebP)
+};
+
+// The kind of a file by its extension; a .gif or .webp by its number of frames as well.
+InputKind InputKindOf(const QString& fileName);
+
+// The name patterns of the file types beyond the four of the original table, for the import
+// filter: "*.jpeg;*.jpe;...".
+QString OtherStillPatterns();
+QString OtherMoviePatterns();
+
+// The import filter's entries after the original three: "|" + stills + "(*.jpeg,...)|*.jpeg;...|"
+// + movies + "(*.mp4,...)|*.mp4;...".
+QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText);
+
+// Why a test load failed.
+enum class LoadFailure { kNone, kMissing, kNotRegularFile, kNoPermission, kNotSupported, kDamaged, kNoVideoStream };
+
+// The import's test load: loads the file's first frame into `probe` exactly as the frame store
+// will (LoadPicture), then empties the probe's list. Returns 0 when it loads, else the error number
+// (1 for a file that is not a regular file, 7 for everything else); *why says which.
+int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
+
+// An English sentence for a failure ("the file does not exist"), for the converter's messages.
+QString LoadFailureText(LoadFailure failure);
 
 // Loads a file into `control`. firstFrame is 1-based (0 counts as 1); frameCount, at least 1, is
 // the most movie frames to load. Returns 0 on failure, 1 for a still picture, or the number of
@@ -24,8 +57,9 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
 // trailing spaces and control characters of the name are ignored.
 int FrameCountOf(const QString& fileName);
 
-// Length of the chosen video stream of an AVI file (its stream header's length; when that is 0,
-// libavformat's count of the stream's frames); 0 on any failure.
+// Length of the video stream of a movie: for an AVI its stream header's length, but no more than
+// the stream's index entries (a header may overstate it); for other containers the container's
+// frame count, else the stream's packets counted through. 0 on any failure.
 int CountMovieFrames(const QString& fileName);
 
 // Appends up to frameCount frames of the chosen video stream, starting at firstFrame (1-based), to

@@ -16,4 +16,11 @@ namespace pv {
 // beyond 32 MiB are still mapped and unmapped on their own. Elsewhere this does nothing.
 void TuneAllocatorForFrameWindows();
 
+// Hands the heap's free memory back to the system now (glibc's malloc_trim), whatever the tuning
+// above: called when a movie window has been released. Elsewhere this does nothing.
+void ReturnFreedMemory();
+
+// The machine's physical memory in bytes; 8 GiB when it cannot be told.
+long long PhysicalMemoryBytes();
+
 }  // namespace pv

@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <mutex>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -31,8 +35,37 @@ struct MovieDecoder::State {
   int streamIndex = -1;
   AVRational frameDuration{0, 1};   // seconds per frame
   std::int64_t firstTimestamp = 0;  // stream time base
+  bool counted = false;             // frames numbered by counting from the start, never seeked
+  bool rewind = false;              // read position is not at the start (after countPackets)
+  // frameAt's reading state: the index of the next frame the decoder gives (-1: unknown, after a
+  // seek), whether the end of the file has been sent, and the last frame given.
+  std::int64_t position = 0;
+  bool flushed = false;
+  std::int64_t decoded = 0;
+  std::int64_t lastIndex = -1;
+  QImage last;
+  // decode's continuation: the frame after the last complete run (-1: none), and a packet that the
+  // decoder could not take yet when that run ended.
+  std::int64_t continueAt = -1;
+  AVPacket* pending = nullptr;
+
+  void seekToStart() {
+    if (av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
+      qCDebug(lcMovie) << "cannot go back to the start";
+    }
+  }
+
+  // Index of the key frame at or before frame n from the stream's index; -1 when unknown.
+  std::int64_t keyFrameBefore(std::int64_t n) const {
+    const int i = av_index_search_timestamp(stream, timestampOf(n), AVSEEK_FLAG_BACKWARD);
+    if (i < 0) return -1;
+    const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+    return e ? indexOf(e->timestamp) : -1;
+  }
 
   ~State() {
+    av_packet_free(&pending);
     sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -54,8 +87,14 @@ struct MovieDecoder::State {
     const int h = frame->height;
     if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
     // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
-    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB24,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Chroma of full height (4:4:4, 4:2:2) is only widened, if at all: swscale's fast bilinear
+    // path does that at about 0.6 of the time of its exact one (which took half of a 4:4:4
+    // movie's decoding time).
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool fullHeightChroma = desc && desc->log2_chroma_h == 0;
+    sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, fullHeightChroma ? SWS_FAST_BILINEAR : SWS_BILINEAR,
+                               nullptr, nullptr, nullptr);
     if (!sws) return {};
     QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull()) return {};
@@ -71,25 +110,46 @@ MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
                         std::uint32_t start, int threads) {
+  return openImpl(fileName, true, streamIndex, scale, rate, start, threads);
+}
+
+bool MovieDecoder::openBest(const QString& fileName, int threads) {
+  return openImpl(fileName, false, -1, 0, 0, 0, threads);
+}
+
+bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, std::uint32_t scale,
+                            std::uint32_t rate, std::uint32_t start, int threads) {
   RouteFfmpegMessagesToLog();
   d_ = std::make_unique<State>();
   State& s = *d_;
+  failure_ = Failure::kUnreadable;
 
-  const AVInputFormat* avi = av_find_input_format("avi");
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(fileName);
-  const int opened = avformat_open_input(&s.format, url.constData(), avi, &options);
+  const int opened =
+      avformat_open_input(&s.format, url.constData(), avi ? av_find_input_format("avi") : nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) {
     s.format = nullptr;
     return false;
   }
+  if (!avi) {
+    if (avformat_find_stream_info(s.format, nullptr) < 0) return false;
+    streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) {
+      failure_ = streamIndex == AVERROR_STREAM_NOT_FOUND ? Failure::kNoVideoStream : Failure::kNoDecoder;
+      return false;
+    }
+  }
   if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= s.format->nb_streams) return false;
   s.stream = s.format->streams[streamIndex];
   s.streamIndex = streamIndex;
   const AVCodecParameters* par = s.stream->codecpar;
-  if (par->codec_type != AVMEDIA_TYPE_VIDEO) return false;
+  if (par->codec_type != AVMEDIA_TYPE_VIDEO) {
+    failure_ = Failure::kNoVideoStream;
+    return false;
+  }
   if (par->width <= 0 || par->height <= 0 ||
       static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
     return false;
@@ -109,14 +169,21 @@ bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t 
     s.frameDuration = s.stream->time_base;
   }
   if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;
-  // The demuxer counts timestamps from the stream's start position (its start_time says 0 all the
-  // same): take the first index entry, or the start of the stream header without an index.
-  if (const AVIndexEntry* e = avformat_index_get_entry(s.stream, 0)) {
-    s.firstTimestamp = e->timestamp;
+  if (avi) {
+    // The demuxer counts timestamps from the stream's start position (its start_time says 0 all
+    // the same): take the first index entry, or the start of the stream header without an index.
+    if (const AVIndexEntry* e = avformat_index_get_entry(s.stream, 0)) {
+      s.firstTimestamp = e->timestamp;
+    } else {
+      s.firstTimestamp = av_rescale_q(start, s.frameDuration, s.stream->time_base);
+    }
   } else {
-    s.firstTimestamp = av_rescale_q(start, s.frameDuration, s.stream->time_base);
+    s.firstTimestamp = s.stream->start_time != AV_NOPTS_VALUE ? s.stream->start_time : 0;
+    // Animations carry one delay per frame: their frames are counted, not timed.
+    s.counted = par->codec_id == AV_CODEC_ID_GIF || par->codec_id == AV_CODEC_ID_APNG;
   }
 
+  failure_ = Failure::kNoDecoder;
   const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
   if (!decoder) return false;
   s.codec = avcodec_alloc_context3(decoder);
@@ -126,7 +193,106 @@ bool MovieDecoder::open(const QString& fileName, int streamIndex, std::uint32_t 
   if (avcodec_open2(s.codec, decoder, nullptr) < 0) return false;
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
-  return s.packet && s.frame;
+  if (!s.packet || !s.frame) return false;
+  failure_ = Failure::kNone;
+  return true;
+}
+
+std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded : 0; }
+
+QImage MovieDecoder::frameAt(int n) {
+  if (!d_ || !d_->codec || n < 0) return {};
+  State& s = *d_;
+  if (n == s.lastIndex) return s.last;
+  const bool forward = s.position >= 0 && n >= s.position && !s.rewind;
+  const std::int64_t key = s.counted ? -1 : s.keyFrameBefore(n);
+  if (!forward || (key > s.position && key <= n)) {
+    if (s.counted) {
+      s.seekToStart();
+      s.position = 0;
+    } else {
+      if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(n), AVSEEK_FLAG_BACKWARD) < 0) return {};
+      s.position = -1;
+    }
+    avcodec_flush_buffers(s.codec);
+    s.flushed = false;
+    s.rewind = false;
+  }
+  s.last = QImage();
+  s.lastIndex = -1;
+  for (;;) {
+    const int r = avcodec_receive_frame(s.codec, s.frame);
+    if (r == 0) {
+      ++s.decoded;
+      const std::int64_t ts = s.frame->best_effort_timestamp;
+      std::int64_t index = ts != AV_NOPTS_VALUE && !s.counted ? s.indexOf(ts) : s.position;
+      if (index < 0) index = 0;
+      s.position = index + 1;
+      if (index < n) {
+        av_frame_unref(s.frame);
+        continue;
+      }
+      if (index > n) {
+        qCDebug(lcMovie) << "frame" << n << "cannot be decoded";
+        av_frame_unref(s.frame);
+        s.rewind = true;  // the frames after it are past: the next request seeks
+        return {};
+      }
+      QImage image = s.convert();
+      av_frame_unref(s.frame);
+      if (!image.isNull()) {
+        s.last = image;
+        s.lastIndex = n;
+      }
+      return image;
+    }
+    if (r == AVERROR_EOF) return {};
+    if (r != AVERROR(EAGAIN)) return {};
+    if (s.flushed) return {};
+    const int read = av_read_frame(s.format, s.packet);
+    if (read < 0) {
+      s.flushed = true;
+      avcodec_send_packet(s.codec, nullptr);
+      continue;
+    }
+    if (s.packet->stream_index == s.streamIndex) {
+      const int sent = avcodec_send_packet(s.codec, s.packet);
+      if (sent < 0 && sent != AVERROR(EAGAIN) && s.counted) {
+        av_packet_unref(s.packet);
+        s.rewind = true;
+        return {};
+      }
+    }
+    av_packet_unref(s.packet);
+  }
+}
+
+std::int64_t MovieDecoder::indexEntryCount() const {
+  return d_ && d_->stream ? avformat_index_get_entries_count(d_->stream) : 0;
+}
+
+std::int64_t MovieDecoder::containerFrameCount() const {
+  return d_ && d_->stream ? std::max<std::int64_t>(d_->stream->nb_frames, 0) : 0;
+}
+
+int MovieDecoder::frameDelayMs() const {
+  if (!d_ || !d_->stream) return 0;
+  AVRational r = d_->stream->avg_frame_rate;
+  if (r.num <= 0 || r.den <= 0) r = d_->stream->r_frame_rate;
+  if (r.num <= 0 || r.den <= 0) return 0;
+  return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(r.den) * 1000 / r.num, 0, INT32_MAX));
+}
+
+std::int64_t MovieDecoder::countPackets() {
+  if (!d_ || !d_->format) return 0;
+  State& s = *d_;
+  std::int64_t n = 0;
+  while (av_read_frame(s.format, s.packet) >= 0) {
+    if (s.packet->stream_index == s.streamIndex) ++n;
+    av_packet_unref(s.packet);
+  }
+  s.rewind = true;
+  return n;
 }
 
 std::int64_t MovieDecoder::streamFrameCount() const {
@@ -135,18 +301,35 @@ std::int64_t MovieDecoder::streamFrameCount() const {
   return avformat_index_get_entries_count(d_->stream);
 }
 
+bool MovieDecoder::continues(int first) const { return d_ && first > 0 && first == d_->continueAt; }
+
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
+  decodeFailed_ = false;
   if (!d_ || !d_->codec || first < 0 || count <= 0) return 0;
   State& s = *d_;
   std::int64_t next = 0;  // index of the next frame when it carries no timestamp
-  if (first > 0) {
+  // A run that starts where the last one ended goes on decoding: no seek back to a key frame.
+  const bool continuing = first > 0 && first == s.continueAt;
+  s.continueAt = -1;
+  if (!continuing && s.pending) av_packet_unref(s.pending);
+  const bool seek = first > 0 && !s.counted && !continuing;
+  if (continuing) {
+    next = first;
+  } else if (seek) {
     if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(first), AVSEEK_FLAG_BACKWARD) >= 0) {
       next = -1;  // unknown until a frame with a timestamp arrives
     } else {
       qCDebug(lcMovie) << "seek failed; decoding from the start";
     }
   }
-  avcodec_flush_buffers(s.codec);
+  if (!continuing) {
+    if ((!seek || next == 0) && (s.rewind || s.decoded > 0)) {
+      s.seekToStart();
+      next = 0;
+    }
+    avcodec_flush_buffers(s.codec);
+  }
+  s.rewind = true;
 
   int delivered = 0;
   bool failed = false;
@@ -160,10 +343,17 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
         return false;
       }
       const std::int64_t ts = s.frame->best_effort_timestamp;
-      std::int64_t index = ts != AV_NOPTS_VALUE ? s.indexOf(ts) : next;
+      std::int64_t index = ts != AV_NOPTS_VALUE && !s.counted ? s.indexOf(ts) : next;
       if (index < 0 && ts == AV_NOPTS_VALUE) index = 0;  // after a seek without timestamps
       next = index + 1;
-      if (index >= first) {
+      if (index > first + delivered) {
+        // A frame of the run is missing (a packet that did not decode): stop rather than shift.
+        qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
+        av_frame_unref(s.frame);
+        failed = true;
+        return false;
+      }
+      if (index == first + delivered) {
         QImage image = s.convert();
         av_frame_unref(s.frame);
         if (image.isNull()) {
@@ -179,14 +369,46 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   };
 
   bool more = true;
+  // Sends the packet, first taking the frames the decoder holds when it is full; a packet it cannot
+  // take because the run is complete waits for the continuation.
+  const auto send = [&](AVPacket* packet) -> int {
+    int sent = avcodec_send_packet(s.codec, packet);
+    while (sent == AVERROR(EAGAIN)) {
+      more = drain();
+      if (!more) {
+        if (!failed) {
+          if (!s.pending) s.pending = av_packet_alloc();
+          if (s.pending) av_packet_move_ref(s.pending, packet);
+        }
+        break;
+      }
+      sent = avcodec_send_packet(s.codec, packet);
+    }
+    av_packet_unref(packet);
+    return sent;
+  };
+  if (continuing) {
+    more = drain();  // frames decoded after the last run
+    if (more && s.pending && s.pending->data) {
+      const int sent = send(s.pending);
+      if (more && sent >= 0) more = drain();
+    }
+  }
   while (more) {
     const int r = av_read_frame(s.format, s.packet);
     if (r < 0) break;  // end of file or read error: flush below
     if (s.packet->stream_index == s.streamIndex) {
-      const int sent = avcodec_send_packet(s.codec, s.packet);
-      av_packet_unref(s.packet);
-      // A damaged packet is skipped; the decoder carries on with the next one.
-      if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
+      const int sent = send(s.packet);
+      if (!more) break;
+      // A damaged packet is skipped; the decoder carries on with the next one, and the gap it
+      // leaves in the timestamps ends the run if it falls inside. Counted frames have no such gap.
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        if (s.counted) {
+          failed = true;
+          break;
+        }
+        continue;
+      }
       more = drain();
     } else {
       av_packet_unref(s.packet);
@@ -195,6 +417,8 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   if (more && !failed) {
     if (avcodec_send_packet(s.codec, nullptr) >= 0) drain();
   }
+  decodeFailed_ = failed;
+  if (!failed && delivered == count) s.continueAt = first + delivered;
   return delivered;
 }
 

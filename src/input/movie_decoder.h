@@ -1,5 +1,5 @@
 #pragma once
-// Frame-accurate decoding of one video stream of an AVI file with FFmpeg.
+// Frame-accurate decoding of one video stream of a movie or animation file with FFmpeg.
 #include <QImage>
 #include <QString>
 
@@ -25,20 +25,63 @@ class MovieDecoder {
   bool open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
             std::uint32_t start, int threads = 1);
 
+  // Opens any container libavformat reads, with its best video stream. Frames are numbered in
+  // presentation order from the stream's first frame: by timestamp for streams with a frame rate,
+  // by counting from the start for animations (GIF, APNG), which are then never seeked.
+  bool openBest(const QString& fileName, int threads = 1);
+
+  enum class Failure { kNone, kUnreadable, kNoVideoStream, kNoDecoder };
+  Failure failure() const { return failure_; }
+
+  // True when the last decode stopped on a frame that could not be decoded (not at the stream's
+  // end or with the run complete).
+  bool decodeFailed() const { return decodeFailed_; }
+
+  // Frame duration in whole milliseconds from the stream's frame rate; 0 when unknown.
+  int frameDelayMs() const;
+
+  // Counts the stream's packets by reading the file through (no decoding); the decoder must be
+  // rewound by the next decode, which seeks or reopens as needed.
+  std::int64_t countPackets();
+
   // libavformat's frame count of the stream (nb_frames, else the entries of its index); 0 when
   // unknown.
   std::int64_t streamFrameCount() const;
 
+  // The container's own frame count of the stream (nb_frames); 0 when it gives none.
+  std::int64_t containerFrameCount() const;
+  // Entries of the stream's index (for an AVI, its chunks); 0 without an index.
+  std::int64_t indexEntryCount() const;
+
   // Decodes the frames first .. first + count - 1 (0-based from the stream's first frame) and
   // hands each to onFrame as a 24-bit picture (QImage::Format_RGB888, 3 bytes a dot), in order.
   // Seeks to the nearest key frame at or before `first` and drops the frames before it. Returns
-  // the number of frames delivered: fewer than count when the stream ends or decoding fails on
-  // the way.
+  // the number of frames delivered: fewer than count when the stream ends, decoding fails on the
+  // way, or a frame in the run is missing (a packet that does not decode): no frame is ever put in
+  // another's place.
+  // A run whose first frame follows the last frame of the previous complete run goes on decoding
+  // from there instead of seeking back to a key frame.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
+
+  // True when decode(first, ...) would go on from the previous run.
+  bool continues(int first) const;
+
+  // Frame n (0-based) for readers that ask in rising order: decodes on from the last frame given,
+  // converting only frame n, and seeks only when n lies before it or beyond the next key frame.
+  // The last frame given is kept, so asking for it again decodes nothing. A null picture when n
+  // does not exist or cannot be decoded.
+  QImage frameAt(int n);
+
+  // Frames the decoder has output since open (also those passed over), for benchmarks.
+  std::int64_t decodedFrames() const;
 
  private:
   struct State;
+  bool openImpl(const QString& fileName, bool avi, int streamIndex, std::uint32_t scale, std::uint32_t rate,
+                std::uint32_t start, int threads);
   std::unique_ptr<State> d_;
+  Failure failure_ = Failure::kNone;
+  bool decodeFailed_ = false;
 };
 
 }  // namespace pv

@@ -13,12 +13,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "colour/colour_conversion.h"
 #include "convert_options.h"
 #include "convert_run.h"
+#include "cut/animation.h"
 #include "files/custum_file_control.h"
-#include "support/animation_probe.h"
 #include "files/pending_file.h"
+#include "input/loader.h"
+#include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -192,44 +196,90 @@ TEST_F(ConvertRun, ZoomPanAcrossMovieFrames) {
   EXPECT_TRUE(errText.contains(u"21"_s));
 }
 
-TEST_F(ConvertRun, ParallelMovieWindowsMatchTheLoader) {
-  for (const char* codec : {"mjpeg", "mpeg4"}) {
-    SCOPED_TRACE(codec);
-    const QString path = Path(QString::fromLatin1(codec) + u".avi"_s);
-    ASSERT_TRUE(test::WriteEncodedAvi(
-        path, codec, 130, [](int i) { return test::NumberedFrame(i, 64, 48); }, 15, 12));
-    for (int first : {1, 101}) {
-      TLEAD serial, parallel;
-      DefaultPictureSource one;
-      ParallelPictureSource many(4);
-      const int n = one.LoadPicture(serial, path, first, 100);
-      ASSERT_EQ(many.LoadPicture(parallel, path, first, 100), n);
-      ASSERT_EQ(parallel.bitmapListCount(), serial.bitmapListCount());
-      EXPECT_EQ(parallel.bitmapDelay(), serial.bitmapDelay());
-      for (int i = 0; i < n; ++i) EXPECT_IMAGES_EQ(parallel.bitmapListItem(i), serial.bitmapListItem(i));
+TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFrame) {
+  // Key frames every 12 frames (mpeg4 AVI) and every 20 with B-frames (H.264 MP4).
+  const QString avi = Path(u"mpeg4.avi"_s);
+  ASSERT_TRUE(test::WriteEncodedAvi(avi, "mpeg4", 130, [](int i) { return test::NumberedFrame(i, 64, 48); }, 15, 12));
+  const QString mp4 = Path(u"b.mp4"_s);
+  ASSERT_TRUE(test::MakeFfmpegMovie(mp4, 130, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s, u"20"_s,
+                                               u"-keyint_min"_s, u"20"_s, u"-sc_threshold"_s, u"0"_s}));
+  for (const QString& path : {avi, mp4}) {
+    SCOPED_TRACE(path.toStdString());
+    ChainSource source;
+    TFrameControl store(source);
+    store.InsertAfter(path, 100);
+    ASSERT_EQ(store.TotalFrames(), 130);
+    FrameExactSelector select(store, 0);
+    // The creation's order: the end cut, the start cut, then rising with gaps, one repeated.
+    const std::vector<int> wanted{129, 0, 0, 5, 11, 12, 30, 31, 64, 65, 65, 100, 128, 129};
+    for (const int n : wanted) {
+      SCOPED_TRACE(n);
+      TLEAD expected;
+      ASSERT_EQ(LoadPicture(expected, path, n + 1, 1), 1);
+      EXPECT_IMAGES_EQ(select(n).bitmap(), expected.bitmapListItem(0));
     }
+    EXPECT_EQ(select.failedFrame(), 0);
+    // At most every frame once for the rising run plus the end frame's group of pictures twice
+    // (asked for first and last); the windowed reading decoded 230.
+    EXPECT_LE(select.decodedFrames(), 130 + 2 * 20);
   }
 }
 
-TEST_F(ConvertRun, MovieWindowsReadAgainComeFromTheCache) {
-  const QString path = Path(u"w.avi"_s);
-  ASSERT_TRUE(test::WriteEncodedAvi(
-      path, "mjpeg", 150, [](int i) { return test::NumberedFrame(i, 32, 24); }, 15, 1));
-  const qint64 window = 100LL * 32 * 24 * 4;
-  for (const qint64 budget : {0LL, window, 2 * window}) {
-    SCOPED_TRACE(budget);
-    ParallelPictureSource source(2, budget);
-    TLEAD lead;
-    for (int first : {1, 101, 1, 101}) {
-      const int n = source.LoadPicture(lead, path, first, 100);
-      ASSERT_EQ(n, first == 1 ? 100 : 50);
-      ASSERT_EQ(lead.bitmapListCount(), n);
-      EXPECT_EQ(test::FrameIndexOfColour(lead.bitmapListItem(n - 1).pixel(5, 5)), first + n - 2);
-    }
-    // Both windows (150 frames) fit in the budget of 200 frames' bytes; with room for 100 frames
-    // each window pushes the other out.
-    EXPECT_EQ(source.DecodedWindows(), budget == 2 * window ? 2 : 4);
+// The mono frames of a 30-frame zoom-pan across the whole movie, the frames selected by `select`.
+std::vector<QImage> ZoomPanFrames(const FrameSelector& select, int total) {
+  FrameRect start, end;
+  start.Kind = kStartCut;
+  end.Kind = kEndCut;
+  for (FrameRect* cut : {&start, &end}) {
+    cut->Zoom = 100;
+    cut->SourceWidth = test::kFfmpegMovieWidth;
+    cut->SourceHeight = test::kFfmpegMovieHeight;
   }
+  start.FrameNo = 1;
+  start.Left = 0, start.Top = 0, start.Right = 40, start.Bottom = 11;
+  end.FrameNo = total;
+  end.Left = 20, end.Top = 30, end.Right = 64, end.Bottom = 42;
+  TLEAD colour, mono, grWk, wk1, wk2, wkCom;
+  OutputLists out{colour, mono, grWk};
+  CreationWork work{wk1, wk2, wkCom};
+  DissolveRandom random;
+  CreationRequest request{start, end, 30, kZoomPan, 0, 0, 160, 54};
+  CreateAnimation(request, select, work, out, random, {});
+  std::vector<QImage> frames;
+  for (int i = 0; i < mono.bitmapListCount(); ++i) frames.push_back(mono.bitmapListItem(i));
+  return frames;
+}
+
+TEST_F(ConvertRun, TheCreationFromAnMp4MakesTheWindowsFramesInTheConverter) {
+  const QString mp4 = Path(u"z.mp4"_s);
+  ASSERT_TRUE(test::MakeFfmpegMovie(mp4, 230, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s, u"40"_s}));
+  TFrameControl window;  // the window's store: 100-frame windows through the loader
+  window.InsertAfter(mp4, 100);
+  ChainSource source;
+  TFrameControl chain(source);
+  chain.InsertAfter(mp4, 100);
+  FrameExactSelector exact(chain, 0);
+  ASSERT_EQ(window.TotalFrames(), 230);
+  const auto windowed = ZoomPanFrames([&window](int n) -> TLEAD& { return window.SelectFrame(n); }, 230);
+  const auto converted = ZoomPanFrames([&exact](int n) -> TLEAD& { return exact(n); }, 230);
+  EXPECT_EQ(exact.failedFrame(), 0);
+  ASSERT_EQ(windowed.size(), 30u);
+  ASSERT_EQ(converted.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(Levels(converted[i]), Levels(windowed[i])) << i;
+  EXPECT_NE(Levels(converted.front()), Levels(converted.back()));
+}
+
+TEST_F(ConvertRun, AHeaderThatOverstatesTheFramesGivesTheRealCount) {
+  test::AviStream video;
+  video.rate = 15;
+  video.length = 0x80000000u;
+  for (int i = 0; i < 30; ++i) video.frames.push_back(test::NumberedFrame(i, 32, 24));
+  test::AviLayout layout;
+  layout.streams = {video};
+  ASSERT_TRUE(test::WriteAvi(Path(u"long.avi"_s), layout));
+  EXPECT_EQ(Run(u"@DIR/long.avi --frames 4 --end 0,0,32,24@200 -o @DIR/x.qla"_s), kExitUsage);
+  EXPECT_TRUE(errText.contains(u"the inputs have 30 frames"_s)) << errText.toStdString();
+  EXPECT_EQ(Run(u"@DIR/long.avi --frames 4 -o @DIR/x.qla"_s), 0) << errText.toStdString();
 }
 
 TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {
@@ -419,6 +469,72 @@ TEST_F(ConvertRun, ErrorsGiveTheirNumbers) {
   EXPECT_EQ(Run(u"--info @DIR/bad.qla"_s), 4);
 }
 
+TEST_F(ConvertRun, MoviesOfOtherContainersAnimationsAndJpegConvert) {
+  ASSERT_TRUE(test::MakeFfmpegMovie(Path(u"b.mp4"_s), 30, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s,
+                                                          u"12"_s, u"-pix_fmt"_s, u"yuv420p"_s}));
+  ASSERT_TRUE(test::MakeFfmpegMovie(Path(u"c.webm"_s), 12, {u"-c:v"_s, u"libvpx"_s}));
+  ASSERT_TRUE(test::MakeFfmpegMovie(Path(u"a.gif"_s), 6, {}, 10));
+  ASSERT_TRUE(test::WriteJpeg(Path(u"p.jpeg"_s), test::TexturedFrame(1, 320, 110), 90));
+  for (const QString& name : {u"b.mp4"_s, u"c.webm"_s, u"a.gif"_s, u"p.jpeg"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_EQ(Run(u"@DIR/%1 --frames 8 -o @DIR/out.qla"_s.arg(name)), 0) << errText.toStdString();
+    const auto frames = ReadBack(Path(u"out.qla"_s));
+    ASSERT_EQ(frames.size(), 8u);
+    // A movie zooms across its frames: the first and last output frames differ.
+    if (name != u"p.jpeg"_s) {
+      EXPECT_NE(Levels(frames.front()), Levels(frames.back()));
+    }
+  }
+}
+
+TEST_F(ConvertRun, RefusedInputsSayWhy) {
+  ASSERT_TRUE(test::WriteJpeg(Path(u"jpeg.png"_s), test::TexturedFrame(1, 32, 16), 90));
+  WriteFileBytes(u"empty.mp4"_s, {});
+  bool ok = false;
+  test::Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=0.2"_s, u"-c:a"_s, u"aac"_s, Path(u"sound.mp4"_s)},
+               &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.jpg"_s));
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 -o @DIR/panel.qla"_s), 0);
+  struct Case {
+    QString name;
+    int code;
+    QString says;
+  };
+  const Case cases[] = {
+      {u"missing.avi"_s, 7, u"does not exist"_s},        {u"folder.jpg"_s, 1, u"not a regular file"_s},
+      {u"jpeg.png"_s, 7, u"damaged"_s},                   {u"empty.mp4"_s, 7, u"damaged"_s},
+      {u"sound.mp4"_s, 7, u"no video stream"_s},          {u"panel.qla"_s, 7, u"type is not supported"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(Run(u"@DIR/%1 -o @DIR/x.qla"_s.arg(c.name)), c.code);
+    EXPECT_TRUE(errText.contains(c.name) && errText.contains(c.says)) << errText.toStdString();
+    EXPECT_FALSE(QFile::exists(Path(u"x.qla"_s)));
+  }
+}
+
+TEST_F(ConvertRun, InfoSaysWhyAFileIsNotRead) {
+  Picture(u"picture.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(mkfifo(QFile::encodeName(Path(u"pipe.qla"_s)).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.qll"_s));
+  struct Case {
+    QString name;
+    QString says;
+  };
+  const Case cases[] = {{u"picture.png"_s, u"not a panel file"_s},
+                        {u"missing.qla"_s, u"does not exist"_s},
+                        {u"pipe.qla"_s, u"not a regular file"_s},
+                        {u"folder.qll"_s, u"not a regular file"_s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(Run(u"--info @DIR/%1"_s.arg(c.name)), 1);  // the FIFO returns at once
+    EXPECT_TRUE(errText.contains(c.says)) << errText.toStdString();
+    EXPECT_FALSE(errText.contains(u"cannot be opened or created"_s));
+  }
+}
+
 TEST_F(ConvertRun, SettingsFileGivesThePanel) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   WriteFileBytes(u"panel.INI"_s, "[Panel]\nWidth=100\nHeight=20\n");
@@ -585,19 +701,22 @@ TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
 
 TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
   const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
-  // A PNG whose image data has been damaged (libpng complains through Qt's reader), and a movie cut
+  // A ".jpeg" picture whose scan data has been damaged (Qt's JPEG reader complains), and a movie cut
   // off in its middle (FFmpeg and the loader log).
-  Picture(u"good.png"_s, qRgb(10, 200, 30));
-  QByteArray png = Bytes(Path(u"good.png"_s));
-  const qsizetype data = png.indexOf("IDAT");
-  ASSERT_GT(data, 0);
-  for (qsizetype i = data + 6; i < data + 30; ++i) png[i] = static_cast<char>(png[i] ^ 0x5A);
-  WriteFileBytes(u"bad.png"_s, png);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+  ASSERT_TRUE(test::WriteJpeg(Path(u"good.jpg"_s), picture, 90));
+  QByteArray jpeg = Bytes(Path(u"good.jpg"_s));
+  const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+  ASSERT_GT(scan, 0);
+  for (qsizetype i = scan + 40; i < scan + 80; ++i) jpeg[i] = static_cast<char>(0xFF);
+  WriteFileBytes(u"bad.jpeg"_s, jpeg);
   ASSERT_TRUE(test::WriteEncodedAvi(Path(u"m.avi"_s), "mjpeg", 40, MovieFrame, 15, 1));
   QByteArray movie = Bytes(Path(u"m.avi"_s));
   WriteFileBytes(u"cut.avi"_s, movie.left(movie.size() / 2));
 
-  for (const char* input : {"bad.png", "cut.avi"}) {
+  for (const char* input : {"bad.jpeg", "cut.avi"}) {
     for (const bool verbose : {false, true}) {
       SCOPED_TRACE(std::string(input) + (verbose ? " --verbose" : ""));
       QStringList args{Path(QLatin1String(input)), u"--frames"_s, u"40"_s, u"-o"_s, Path(u"x.qla"_s)};

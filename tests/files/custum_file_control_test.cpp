@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 #include <cerrno>
@@ -279,15 +280,21 @@ TEST_F(CodecTest, BadFilesGiveTheirCodeAndKeepTheFramesBefore) {
   }
 }
 
-TEST_F(CodecTest, UnopenableFilesGiveOneAndAnUnseekableFileTwo) {
+TEST_F(CodecTest, UnopenableFilesAndFilesThatAreNotRegularGiveOne) {
   const QByteArray good = UniformRecord(4, 1, 3);
   WriteAll(Path(QStringLiteral("pic.bmp")), good);
   EXPECT_EQ(Read(Path(QStringLiteral("pic.bmp"))), 1) << "no panel extension";
   EXPECT_EQ(Read(Path(QStringLiteral("missing.qll"))), 1);
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.qla")));
   EXPECT_EQ(Read(Path(QStringLiteral("folder.qla"))), 1);
+  // A device and a FIFO are refused at once; opening the FIFO would wait for a writer.
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path(QStringLiteral("zero.qla"))));
-  EXPECT_EQ(Read(Path(QStringLiteral("zero.qla"))), 2);
+  EXPECT_EQ(Read(Path(QStringLiteral("zero.qla"))), 1);
+  ASSERT_EQ(mkfifo(QFile::encodeName(Path(QStringLiteral("pipe.qla"))).constData(), 0600), 0);
+  EXPECT_EQ(Read(Path(QStringLiteral("pipe.qla"))), 1);
+  CustumFileControl codec;
+  codec.SetFileName(Path(QStringLiteral("pipe.qla")));
+  EXPECT_EQ(codec.ReadFrameCount(), 0);
   EXPECT_FALSE(target_.hasBitmap());
 }
 

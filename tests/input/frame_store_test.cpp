@@ -1,4 +1,5 @@
 #include "input/frame_store.h"
+#include "input/memory_tuning.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -524,6 +525,28 @@ TEST_F(ReadAheadTest, CrossingIntoTheNextWindowTakesTheWorkersPictures) {
   EXPECT_EQ(source.WorkerReads(2), 1) << "the next window is read ahead in turn";
   EXPECT_EQ(Selected(150), Mark(150));
   EXPECT_EQ(source.MainReads(0) + source.MainReads(1) + source.MainReads(2), 1);
+}
+
+TEST_F(ReadAheadTest, TheNextWindowIsReadAheadOnlyWhenBothFitTheBudget) {
+  EXPECT_EQ(store.ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());
+  EXPECT_EQ(TFrameControl::DefaultReadAheadBudget(), pv::PhysicalMemoryBytes() / 4);
+  const qint64 window = 100 * QImage(1, 1, QImage::Format_RGB32).sizeInBytes();
+  for (const qint64 budget : {2 * window - 1, 2 * window}) {
+    SCOPED_TRACE(budget);
+    ThreadedSource counted(250);
+    TFrameControl s(counted);
+    s.SetReadAhead(true);
+    s.SetReadAheadBudget(budget);
+    s.InsertAfter(u"movie.avi"_s, 100);
+    for (int n = 0; n < 250; ++n) ASSERT_EQ(s.SelectFrame(n).pixel(0, 0) | 0xFF000000u, Mark(n));
+    // Window 1 (100 frames) beside window 0 fits only the larger budget; the last window, 50
+    // frames, beside window 1 fits both.
+    const bool fits = budget >= 2 * window;
+    EXPECT_EQ(counted.WorkerReads(1), fits ? 1 : 0);
+    EXPECT_EQ(counted.MainReads(1), fits ? 0 : 1);
+    EXPECT_EQ(counted.WorkerReads(2), 1);
+    EXPECT_EQ(counted.MainReads(2), 0);
+  }
 }
 
 TEST_F(ReadAheadTest, AJumpDropsTheReadAheadAndReadsTheWantedWindow) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -38,6 +41,35 @@ TEST(TuneAllocatorForFrameWindows, AReleasedWindowStaysInTheHeapForTheNext) {
   const struct mallinfo2 released = mallinfo2();
   EXPECT_EQ(released.arena, held.arena) << "the heap is not trimmed";
   EXPECT_GE(released.fordblks, 100 * kFrameBytes) << "the window's memory is kept for the next one";
+#endif
+}
+
+// Resident bytes of the process (Linux), or -1.
+long long ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long long size = 0, resident = -1;
+  if (std::fscanf(f, "%lld %lld", &size, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident < 0 ? -1 : resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(ReturnFreedMemory, HandsAReleasedWindowBackAtOnceDespiteTheTuning) {
+#if !defined(__GLIBC__) || defined(PV_HEAP_REPLACED)
+  GTEST_SKIP() << "trims the GNU C library's own heap only";
+#else
+  pv::TuneAllocatorForFrameWindows();
+  constexpr long long kWindowBytes = 100LL * 640 * 480 * 3;
+  std::vector<QImage> window;
+  for (int i = 0; i < 100; ++i) {
+    window.emplace_back(640, 480, QImage::Format_RGB888);
+    window.back().fill(Qt::gray);
+  }
+  const long long held = ResidentBytes();
+  ASSERT_GT(held, kWindowBytes);
+  window.clear();
+  pv::ReturnFreedMemory();
+  EXPECT_LT(ResidentBytes(), held - kWindowBytes * 9 / 10);
 #endif
 }
 

@@ -223,13 +223,13 @@ TEST_F(MovieLoader, FailuresPartWayKeepTheFramesAlreadyAppended) {
   EXPECT_EQ(Indices(lead), Range(0, 10));
   EXPECT_EQ(lead.bitmapDelay(), 5) << "no delay after a failed run";
 
-  // A header that claims far more frames than the file holds.
+  // A header that claims far more frames than the file holds: the index tells the real count.
   AviStream lying = Video(3);
   lying.length = 0xFFFFFFF0u;
   layout.streams = {lying};
   const QString liar = write("liar.avi", layout);
-  EXPECT_EQ(CountMovieFrames(liar), std::numeric_limits<int>::max());
-  EXPECT_EQ(LoadMovieFrames(lead, liar, 1, 100), 0);
+  EXPECT_EQ(CountMovieFrames(liar), 3);
+  EXPECT_EQ(LoadMovieFrames(lead, liar, 1, 100), 3);
   EXPECT_EQ(Indices(lead), Range(0, 3));
 }
 

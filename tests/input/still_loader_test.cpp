@@ -140,12 +140,12 @@ TEST_F(StillLoader, OneDotBitmap) {
 TEST_F(StillLoader, ExtensionDecidesAndContentMustMatch) {
   ASSERT_TRUE(WriteJpeg(path("j.jpg"), Pattern(), 90));
   const QByteArray jpeg = ReadAll(path("j.jpg"));
-  ASSERT_TRUE(WriteAll(path("j.jpeg"), jpeg));
+  ASSERT_TRUE(WriteAll(path("j.pic"), jpeg));
   ASSERT_TRUE(WriteAll(path("j.png"), jpeg));
   ASSERT_TRUE(WriteAll(path("j.bmp"), jpeg));
   ASSERT_TRUE(WriteAll(path("notes.xyz"), QByteArrayLiteral("not a picture")));
 
-  for (const char* name : {"j.jpeg", "j.png", "j.bmp", "notes.xyz", "missing.jpg"}) {
+  for (const char* name : {"j.pic", "j.png", "j.bmp", "notes.xyz", "missing.jpg"}) {
     SCOPED_TRACE(name);
     TLEAD lead;
     FillControl(lead);
@@ -158,8 +158,8 @@ TEST_F(StillLoader, ExtensionDecidesAndContentMustMatch) {
 
   // Other types: the page count of the imaging layer.
   TLEAD probe;
-  ASSERT_EQ(probe.getFileInfo(path("j.jpeg"), 65535, 1), 0);
-  EXPECT_EQ(FrameCountOf(path("j.jpeg")), probe.infoTotalPages());
+  ASSERT_EQ(probe.getFileInfo(path("j.pic"), 65535, 1), 0);
+  EXPECT_EQ(FrameCountOf(path("j.pic")), probe.infoTotalPages());
   EXPECT_EQ(FrameCountOf(path("notes.xyz")), 0);
   EXPECT_EQ(FrameCountOf(path("missing.png")), 0);
   EXPECT_EQ(FrameCountOf(path("j.png")), 1) << "the count goes by the extension alone";
@@ -321,4 +321,21 @@ TEST(BmpDecoder, TopDownRowsReadAsTheSamePictureAsBottomUp) {
   }
   // A top-down file cut short is refused like a bottom-up one.
   EXPECT_TRUE(DecodeBmp(SmallBmp(24, true).chopped(4)).isNull());
+}
+
+TEST_F(StillLoader, AReusedPictureIsNeverOneOfAnEarlierVersionOfTheFile) {
+  ASSERT_TRUE(WritePng(path("r.png"), Pattern(), false));
+  TLEAD probe, first, stored;
+  ASSERT_EQ(TestLoadFile(probe, path("r.png")), 0);
+  ASSERT_EQ(LoadPicture(first, path("r.png"), 1, 1), 1);
+  ASSERT_EQ(LoadPicture(stored, path("r.png"), 1, 1), 1);
+  EXPECT_IMAGES_EQ(stored.bitmap(), Pattern());
+
+  // The same name with other bytes (even of the same size) is decoded again.
+  QImage other = Pattern();
+  other.setPixel(0, 0, qRgb(1, 2, 3));
+  ASSERT_TRUE(WritePng(path("r.png"), other, false));
+  TLEAD again;
+  ASSERT_EQ(LoadPicture(again, path("r.png"), 1, 1), 1);
+  EXPECT_IMAGES_EQ(again.bitmap(), other);
 }

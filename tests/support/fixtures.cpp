@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -584,6 +585,28 @@ bool WriteEncodedAvi(const QString& path, const char* codecName, int frameCount,
     if (oc->pb) avio_closep(&oc->pb);
     avformat_free_context(oc);
   }
+  return ok;
+}
+
+namespace {
+using namespace Qt::Literals::StringLiterals;
+}  // namespace
+
+QByteArray Ffmpeg(const QStringList& args, bool* ok) {
+  QProcess p;
+  p.start(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args);
+  *ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!*ok) std::fputs(p.readAllStandardError().constData(), stderr);
+  return p.readAllStandardOutput();
+}
+
+bool MakeFfmpegMovie(const QString& path, int frames, const QStringList& codecArgs, int rate) {
+  bool ok = false;
+  const QString source = u"color=c=black:size=%1x%2:rate=%3,format=gbrp,geq=r='mod(N*41+X\\,256)':"
+                         u"g='mod(N*97+2*Y\\,256)':b='mod(N*23+X+Y\\,256)'"_s.arg(kFfmpegMovieWidth).arg(kFfmpegMovieHeight).arg(rate);
+  Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-frames:v"_s, QString::number(frames)} +
+             codecArgs + QStringList{path},
+         &ok);
   return ok;
 }
 

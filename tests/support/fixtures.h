@@ -4,6 +4,7 @@
 // uncompressed AVI files whose stream order, priorities and timing are chosen by the test.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -78,5 +79,16 @@ bool WriteAvi(const QString& path, const AviLayout& layout);
 // frameCount - 1), all of one even size.
 bool WriteEncodedAvi(const QString& path, const char* codec, int frameCount,
                      const std::function<QImage(int)>& frameAt, int fps, int gop);
+
+// Runs the ffmpeg command line quietly with `args` and returns its standard output; *ok is false
+// (and ffmpeg's messages go to standard error) when it does not succeed.
+QByteArray Ffmpeg(const QStringList& args, bool* ok);
+
+// A movie of kFfmpegMovieWidth x kFfmpegMovieHeight written by ffmpeg with `codecArgs` (the
+// encoder's options; the container follows the extension): gradients whose colours move with the
+// frame number, so that every frame differs plainly from its neighbours.
+inline constexpr int kFfmpegMovieWidth = 64;
+inline constexpr int kFfmpegMovieHeight = 48;
+bool MakeFfmpegMovie(const QString& path, int frames, const QStringList& codecArgs, int rate = 25);
 
 }  // namespace pv::test

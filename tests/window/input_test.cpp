@@ -121,7 +121,10 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
   const auto dialog = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup;
   EXPECT_EQ(dialog.filter,
             u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi)|*.jpg;*.png;*.bmp;*.avi|静止画(*.jpg,*.png,*.bmp)|"
-            u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi"_s);
+            u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
+            u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif)|*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.webp;*.gif|"
+            u"その他の動画/アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
+            u"*.gif,*.webp)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.gif;*.webp"_s);
   EXPECT_TRUE(dialog.multiSelect);
   EXPECT_EQ(dialog.title, u"画像ファイルを開く"_s);
   EXPECT_EQ(dialog.previewCaption, u"プレビュー(&V)"_s);
@@ -185,6 +188,30 @@ TEST_F(InputWindow, AFailingFileGetsItsOwnErrorBoxAndTheOthersAreImported) {
   EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].caption, u"Error"_s);
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"first.png"_s, u"a.png"_s, u"c.png"_s}));
   EXPECT_EQ(f.tbInFrame->maximum(), 3);
+}
+
+TEST_F(InputWindow, OtherContainersAnimationsAndJpegImportAndMislabelledFilesAreRefused) {
+  TForm1& f = *form;
+  const QString mp4 = Path(u"a.mp4"_s);
+  ASSERT_TRUE(MakeFfmpegMovie(mp4, 30, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s, u"12"_s}));
+  ASSERT_TRUE(MakeFfmpegMovie(Path(u"b.webm"_s), 12, {u"-c:v"_s, u"libvpx"_s}));
+  ASSERT_TRUE(MakeFfmpegMovie(Path(u"c.gif"_s), 6, {}, 10));
+  ASSERT_TRUE(WriteJpeg(Path(u"d.jpeg"_s), SolidImage(20, 10, kRed), 95));
+  ASSERT_TRUE(WriteJpeg(Path(u"e_jpeg.png"_s), SolidImage(20, 10, kRed), 95));
+  WriteFile(u"f_empty.mp4"_s, QByteArray());
+  Import({mp4, Path(u"b.webm"_s), Path(u"c.gif"_s), Path(u"d.jpeg"_s), Path(u"e_jpeg.png"_s),
+          Path(u"f_empty.mp4"_s)});
+  const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, u"Error"_s);
+  EXPECT_EQ(ChainNames(), (std::vector<QString>{u"a.mp4"_s, u"b.webm"_s, u"c.gif"_s, u"d.jpeg"_s}));
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 30 + 12 + 6 + 1);
+  EXPECT_EQ(f.TimerIn->interval(), 100) << "the GIF's 10 frames a second, the last movie imported";
+
+  // Frame 20 of the MP4 in the store is the loader's frame 20.
+  TLEAD single;
+  ASSERT_EQ(LoadPicture(single, mp4, 20, 1), 1);
+  EXPECT_IMAGES_EQ(f.FrameControl->SelectFrame(19).bitmap(), single.bitmapListItem(0));
 }
 
 TEST_F(InputWindow, AMovieSetsThePlaybackIntervalAndALaterStillKeepsIt) {

@@ -363,8 +363,8 @@ Thumbnail (for file managers):
 Other:
   --export-png DIR         also write DIR/frame-001.png ... at one pixel per dot, in the colour
   --info FILE              print kind, frames, width, height, bits and colour of a panel file
-  --threads N              decode movie frames on N threads, 1 to 64 (default: one per core, at
-                           most 8); the frames are the same whatever N is
+  --threads N              the movie decoder's threads, 1 to 64 (default: one per core); the
+                           frames are the same whatever N is
   -q, --quiet              no progress line
   --verbose                also the log lines of the decoders and libraries (libpng, Qt's image
                            readers, FFmpeg) and of the loader on standard error

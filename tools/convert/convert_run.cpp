@@ -7,11 +7,9 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "settings/companion.h"
@@ -38,7 +36,6 @@ constexpr int kErrorOpen = 1;
 constexpr int kErrorWrite = 5;
 constexpr int kErrorNotLoaded = 7;
 constexpr int kErrorTooManyFrames = 9;
-constexpr int kMinChunkFrames = 8;
 
 QString CodecErrorText(int code) {
   switch (code) {
@@ -89,21 +86,6 @@ class Reporter {
   const ConvertContext& context_;
   bool progressShown_ = false;
 };
-
-// The test load of the import command: 0 when the file gives a picture, else the error number.
-int TestLoad(TLEAD& probe, const QString& name) {
-  if (!QFileInfo(name).isFile()) return kErrorNotLoaded;
-  if (LoadPicture(probe, name, 0, 1) > 0 && probe.hasBitmapList()) return 0;
-  int rc = 0;
-  try {
-    rc = probe.load(name, 24, 0, 1);
-  } catch (...) {
-    return kErrorOpen;
-  }
-  // The imaging layer's own load codes have no error number of their own: the picture did not load.
-  if (rc != 0 || !probe.hasBitmapList()) return kErrorNotLoaded;
-  return 0;
-}
 
 // The --export-png folder: made when missing, and removed again (with every folder made for it)
 // unless the run succeeds.
@@ -176,102 +158,66 @@ CentredCut LargestCentredCut(int W, int H, int viewW, int viewH) {
   return {left, top, left + w, top + h};
 }
 
-ParallelPictureSource::ParallelPictureSource(int threads, qint64 cacheBytes)
-    : threads_(std::max(threads, 1)), cacheBytes_(std::max<qint64>(cacheBytes, 0)) {}
-
-int ParallelPictureSource::FrameCountOf(const QString& fileName) { return serial_.FrameCountOf(fileName); }
-
-int ParallelPictureSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame,
-                                       int frameCount) {
-  const bool movie = QFileInfo(fileName).suffix().toLower() == u"avi"_s;
-  if (!movie || !QFileInfo(fileName).isFile())
-    return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
-
-  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-    if (it->fileName == fileName && it->firstFrame == firstFrame && it->frameCount == frameCount) {
-      std::rotate(cache_.begin(), it, it + 1);
-      const Window& w = cache_.front();
-      control.setBitmapList(w.frames);
-      control.setBitmapDelay(w.delay);
-      return static_cast<int>(w.frames.size());
-    }
-  }
-  const int n = Decode(control, fileName, firstFrame, frameCount);
-  ++decodedWindows_;
-  if (n > 0) Keep(fileName, firstFrame, frameCount, control);
-  return n;
+int ChainSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
+  const InputKind kind = InputKindOf(fileName);
+  const bool movie = kind != InputKind::kStill && kind != InputKind::kUnsupported;
+  return pv::LoadPicture(control, fileName, firstFrame, movie ? std::min(frameCount, 1) : frameCount);
 }
 
-void ParallelPictureSource::Keep(const QString& fileName, int firstFrame, int frameCount,
-                                 const TLEAD& control) {
-  Window w{fileName, firstFrame, frameCount, control.bitmapDelay(), {}, 0};
-  for (int i = 0; i < control.bitmapListCount(); ++i) {
-    w.frames.push_back(control.bitmapListItem(i));
-    w.bytes += w.frames.back().sizeInBytes();
-  }
-  if (w.bytes > cacheBytes_) return;
-  cache_.insert(cache_.begin(), std::move(w));
-  qint64 total = 0;
-  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-    total += it->bytes;
-    if (total > cacheBytes_) {
-      cache_.erase(it, cache_.end());
-      break;
-    }
-  }
+int ChainSource::FrameCountOf(const QString& fileName) { return pv::FrameCountOf(fileName); }
+
+FrameExactSelector::FrameExactSelector(TFrameControl& store, int threads) : store_(store), threads_(threads) {}
+FrameExactSelector::~FrameExactSelector() = default;
+
+std::int64_t FrameExactSelector::decodedFrames() const {
+  return closedDecoded_ + (reader_ ? reader_->decodedFrames() : 0);
 }
 
-int ParallelPictureSource::Decode(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
-  if (threads_ <= 1) return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
-
-  const int first = std::max(firstFrame, 1);
-  const int length = pv::CountMovieFrames(fileName);
-  const int wanted = std::min(frameCount, length - first + 1);
-  const int chunks = std::min(threads_, wanted / kMinChunkFrames);
-  if (chunks <= 1) return serial_.LoadPicture(control, fileName, firstFrame, frameCount);
-
-  // As the loader does: the holder's frames go first, so that two windows are never held at once.
-  control.clearBitmapList();
-  const int size = (wanted + chunks - 1) / chunks;
-  std::vector<std::unique_ptr<TLEAD>> parts;
-  std::vector<int> counts(static_cast<size_t>(chunks), 0);
-  std::vector<int> got(static_cast<size_t>(chunks), 0);
-  for (int j = 0; j < chunks; ++j) {
-    parts.push_back(std::make_unique<TLEAD>());
-    counts[static_cast<size_t>(j)] = std::max(0, std::min(size, wanted - j * size));
+TLEAD& FrameExactSelector::operator()(int n) {
+  const TFrameData* f = n >= 0 && n < store_.TotalFrames() ? store_.FindFile(n + 1) : nullptr;
+  if (f == nullptr || f->IsStill()) return store_.SelectFrame(n);
+  if (!reader_ || reader_->fileName() != f->FileName) {
+    // One decoder at a time: the creation goes through the files in order.
+    closedDecoded_ += reader_ ? reader_->decodedFrames() : 0;
+    reader_ = std::make_unique<MovieFrameReader>(f->FileName, threads_);
   }
-  {
-    std::vector<std::jthread> workers;
-    for (int j = 0; j < chunks; ++j) {
-      const auto k = static_cast<size_t>(j);
-      if (counts[k] == 0) continue;
-      workers.emplace_back(
-          [&, j, k] { got[k] = pv::LoadMovieFrames(*parts[k], fileName, first + j * size, counts[k]); });
+  QImage frame;
+  for (const auto& [number, picture] : kept_)
+    if (number == n) frame = picture;
+  if (frame.isNull()) {
+    frame = reader_->frame(n - f->FirstFrame);
+    if (!frame.isNull()) {
+      if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
+      kept_.emplace_back(n, frame);
     }
   }
-
-  // One list in frame order; a chunk that came up short ends the run, keeping the frames before.
-  std::vector<QImage> frames;
-  frames.reserve(static_cast<size_t>(wanted));
-  bool complete = true;
-  for (int j = 0; j < chunks && complete; ++j) {
-    const auto k = static_cast<size_t>(j);
-    const TLEAD& part = *parts[k];
-    for (int i = 0; i < part.bitmapListCount(); ++i) frames.push_back(part.bitmapListItem(i));
-    complete = got[k] == counts[k];
+  if (frame.isNull()) {
+    if (failedFrame_ == 0) {
+      failedFrame_ = n + 1;
+      failedFile_ = f->FileName;
+    }
+    const QSize size = picture_.hasBitmap() ? picture_.bitmap().size() : QSize(1, 1);
+    frame = QImage(size, QImage::Format_RGB888);
+    frame.fill(Qt::black);
   }
-  const int delay = parts.front()->bitmapDelay();
-  const int n = static_cast<int>(frames.size());
-  control.setBitmapList(std::move(frames));
-  if (!complete) return 0;
-  if (got.front() > 0) control.setBitmapDelay(delay);
-  return n;
+  picture_.clearBitmap();
+  picture_.clearBitmapList();
+  picture_.setBitmap(frame);
+  return picture_;
 }
 
 int RunInfo(const QString& file, const ConvertContext& context) {
   Reporter report(context);
   CustumFileControl codec;
   const int kind = codec.SetFileName(file);
+  if (kind == CustumFileControl::kNoPanelFile)
+    return report.error(kErrorOpen, u"%1: not a panel file (.qll or .qla)"_s.arg(file));
+  if (const QFileInfo info(codec.FileName); !info.isFile() || !info.isReadable()) {
+    const QString why = !info.exists() ? u"the file does not exist"_s
+                        : !info.isFile() ? u"not a regular file"_s
+                                         : u"no permission to read the file"_s;
+    return report.error(kErrorOpen, u"%1: %2"_s.arg(file, why));
+  }
   TLEAD frames, scratch;
   const int rc = codec.ReadFrames(frames, scratch);
   if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(file, CodecErrorText(rc)));
@@ -413,15 +359,15 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   }
 
   // Inputs, one sequence of frames.
-  const int threads =
-      context.decoderThreads > 0 ? context.decoderThreads : std::clamp(QThread::idealThreadCount(), 1, 8);
-  ParallelPictureSource source(threads);
+  ChainSource source;
   TFrameControl store(source);
+  FrameExactSelector select(store, std::max(context.decoderThreads, 0));
   {
     TLEAD probe;
     for (const QString& name : o.inputs) {
-      const int rc = TestLoad(probe, name);
-      if (rc != 0) return report.error(rc, u"%1: the picture or movie did not load"_s.arg(name));
+      LoadFailure why = LoadFailure::kNone;
+      const int rc = TestLoadFile(probe, name, &why);
+      if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
       store.InsertAfter(name, 100);
       if (!store.Current() || !store.Current()->Lead->hasBitmap())
         return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
@@ -444,7 +390,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
               .arg(total));
       return false;
     }
-    const TLEAD& picture = store.SelectFrame(cut.FrameNo - 1);
+    const TLEAD& picture = select(cut.FrameNo - 1);
     cut.SourceWidth = static_cast<int>(picture.srcWidth());
     cut.SourceHeight = static_cast<int>(picture.srcHeight());
     if (given.given) {
@@ -474,10 +420,14 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   CreationWork work{wk1, wk2, wkCom};
   DissolveRandom random;
   CreationRequest request{start, end, o.frames, o.method(), 0, o.dither(), panel.width, panel.height};
-  const FrameSelector select = [&store](int n) -> TLEAD& { return store.SelectFrame(n); };
-  CreateAnimation(request, select, work, out, random,
+  CreateAnimation(request, [&select](int n) -> TLEAD& { return select(n); }, work, out, random,
                   [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
   report.endProgress();
+  if (select.failedFrame() != 0)
+    return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(select.failedFile())
+                                             .arg(select.failedFrame()));
+  if (context.reportDecodedFrames)
+    report.line(u"decoded movie frames: %1"_s.arg(select.decodedFrames()));
   const int count = mono.bitmapListCount();
 
   if (o.effect != kEffectNone) {

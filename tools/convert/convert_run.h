@@ -3,11 +3,14 @@
 // the animation creation, the effect, the text stamping and the panel file codec, as in the window.
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "convert_options.h"
 #include "input/frame_store.h"
+#include "input/movie_reader.h"
 
 class QTextStream;
 
@@ -19,7 +22,8 @@ struct ConvertContext {
   QTextStream* out = nullptr;  // --info lines
   QTextStream* err = nullptr;  // messages and the progress line
   bool showProgress = false;   // a progress line (standard error is a terminal and not --quiet)
-  int decoderThreads = 0;      // movie windows decoded on this many threads; 0: one per core, at most 8
+  int decoderThreads = 0;      // the movie decoder's threads; 0: one per core
+  bool reportDecodedFrames = false;  // a line with the number of movie frames decoded (benchmarks)
 };
 
 // Runs the parsed command line and returns the exit status.
@@ -32,40 +36,42 @@ int RunInfo(const QString& file, const ConvertContext& context);
 // size x size pixels (aspect kept, dots as sharp blocks); returns 0 or an exit status.
 int RunThumbnail(const ConvertOptions& options, const ConvertContext& context);
 
-// Reads pictures through the loader, movie windows in chunks of frames decoded at the same time on
-// several threads, each chunk by the loader's own LoadMovieFrames. The frames, their order and the
-// holder's list are the same as one LoadPicture call gives.
-//
-// Movie windows read completely are kept, most recently used first, up to cacheBytes of pixels:
-// the creation selects the start frame, the end frame and then every frame in between, so the same
-// windows are asked for again. A window read again from the cache is the same list of pictures.
-class ParallelPictureSource final : public PictureSource {
+// The store's source in the converter: pictures as the loader gives them, but a movie window only
+// its first frame, since the creation reads movie frames through FrameExactSelector; the store
+// still gives the chain of files, their frame counts and the still pictures.
+class ChainSource final : public PictureSource {
  public:
-  static constexpr qint64 kDefaultCacheBytes = 256LL * 1024 * 1024;
-
-  explicit ParallelPictureSource(int threads, qint64 cacheBytes = kDefaultCacheBytes);
   int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override;
   int FrameCountOf(const QString& fileName) override;
+};
 
-  int DecodedWindows() const { return decodedWindows_; }  // windows read from the file
+// The creation's input frames: a still picture from the store, a movie frame from one decoder kept
+// open on its file and decoding forward (MovieFrameReader), so that each selected frame is decoded
+// once and only the frames from a key frame up to it besides. The holder returned stays valid
+// until the next call. A frame that cannot be read is recorded (failedFrame) and a black picture
+// stands in for it; the caller fails the run.
+class FrameExactSelector {
+ public:
+  FrameExactSelector(TFrameControl& store, int threads);
+  ~FrameExactSelector();
+  TLEAD& operator()(int n);  // n: 0-based frame of the whole sequence
+
+  int failedFrame() const { return failedFrame_; }  // 1-based; 0 when every frame was read
+  const QString& failedFile() const { return failedFile_; }
+  std::int64_t decodedFrames() const;  // movie frames decoded, also those passed over
 
  private:
-  struct Window {
-    QString fileName;
-    int firstFrame = 0;
-    int frameCount = 0;
-    int delay = 0;
-    std::vector<QImage> frames;
-    qint64 bytes = 0;
-  };
-  int Decode(TLEAD& control, const QString& fileName, int firstFrame, int frameCount);
-  void Keep(const QString& fileName, int firstFrame, int frameCount, const TLEAD& control);
-
+  TFrameControl& store_;
   int threads_;
-  qint64 cacheBytes_;
-  int decodedWindows_ = 0;
-  std::vector<Window> cache_;  // most recently used first
-  DefaultPictureSource serial_;
+  std::unique_ptr<MovieFrameReader> reader_;
+  std::int64_t closedDecoded_ = 0;  // frames decoded by readers already closed
+  TLEAD picture_;
+  // The last few movie frames given: the cut frames are asked for again around the start cut's
+  // (the end cut's would mean a second seek and decode from its key frame).
+  static constexpr std::size_t kKeptFrames = 3;
+  std::vector<std::pair<int, QImage>> kept_;
+  int failedFrame_ = 0;
+  QString failedFile_;
 };
 
 // The largest rectangle of the shape viewW x viewH that fits a picture of W x H, centred on it.

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   context.out = &out;
   context.err = &err;
   context.decoderThreads = parsed.options.threads;
+  context.reportDecodedFrames = qEnvironmentVariableIntValue("PICVANE_REPORT_DECODED") != 0;
   context.showProgress = !parsed.options.quiet && isatty(fileno(gOwnErrors)) != 0;
 
   switch (parsed.options.mode) {

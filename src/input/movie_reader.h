@@ -1,0 +1,38 @@
+#pragma once
+// Single frames of a movie or animation file, by number, for readers that go through a file in
+// rising frame order (the converter's creation): one decoder stays open and decodes forward.
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace pv {
+
+class MovieDecoder;
+
+class MovieFrameReader {
+ public:
+  // threads: the decoder's threads (0 = one per core).
+  explicit MovieFrameReader(const QString& fileName, int threads = 0);
+  MovieFrameReader(const MovieFrameReader&) = delete;
+  MovieFrameReader& operator=(const MovieFrameReader&) = delete;
+  ~MovieFrameReader();
+
+  const QString& fileName() const { return fileName_; }
+
+  // Frame n (0-based from the stream's first frame, as LoadPicture numbers them), 24 bits a dot;
+  // null when the file cannot be read or the frame does not exist or cannot be decoded.
+  QImage frame(int n);
+
+  // Frames decoded so far (also those decoded only to reach a later one).
+  std::int64_t decodedFrames() const;
+
+ private:
+  QString fileName_;
+  std::unique_ptr<MovieDecoder> decoder_;  // null for files the decoder does not read
+  bool opened_ = false;
+  std::int64_t otherDecoded_ = 0;  // frames read through the loader instead
+};
+
+}  // namespace pv
