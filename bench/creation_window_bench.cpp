@@ -31,20 +31,8 @@ constexpr int kMovieFrames = 300;
 constexpr int kRunFrames = 90;
 constexpr int kIterations = 3;
 
-QImage TexturedFrame(int index) { return pv::test::TexturedFrame(index, kWidth, kHeight); }
-
-struct Movie {
-  QTemporaryDir dir;
-  QString path;
-  Movie() {
-    path = dir.filePath(QStringLiteral("creation.avi"));
-    if (!pv::test::WriteEncodedAvi(path, "mjpeg", kMovieFrames, TexturedFrame, 25, 1)) path.clear();
-  }
-};
-
 const QString& MoviePath() {
-  static Movie movie;
-  return movie.path;
+  return pv::test::TexturedMovie(QStringLiteral("creation.avi"), kMovieFrames, kWidth, kHeight);
 }
 
 // The window's state for one creation: the store holding the movie, the cuts, the output lists.

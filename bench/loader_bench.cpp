@@ -38,20 +38,8 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFrames = 300;
 
-QImage TexturedFrame(int index) { return pv::test::TexturedFrame(index, kWidth, kHeight); }
-
-struct Movie {
-  QTemporaryDir dir;
-  QString path;
-  Movie() {
-    path = dir.filePath(QStringLiteral("bench.avi"));
-    if (!pv::test::WriteEncodedAvi(path, "mjpeg", kFrames, TexturedFrame, 25, 1)) path.clear();
-  }
-};
-
 const QString& MoviePath() {
-  static Movie movie;
-  return movie.path;
+  return pv::test::TexturedMovie(QStringLiteral("bench.avi"), kFrames, kWidth, kHeight);
 }
 
 // Demux and decode frames [first, first + count) with libavcodec, converting each to RGB24: into

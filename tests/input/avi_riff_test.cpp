@@ -9,6 +9,7 @@
 
 using namespace pv;
 using pv::test::AviLayout;
+using pv::test::AudioStream;
 using pv::test::AviStream;
 
 namespace {
@@ -21,14 +22,6 @@ AviStream Video(int frames, std::uint16_t priority = 0, QRgb colour = 0xFF102030
     f.fill(colour);
     s.frames.push_back(f);
   }
-  return s;
-}
-
-AviStream Audio(int chunks) {
-  AviStream s;
-  s.kind = AviStream::Kind::kAudio;
-  s.rate = 8000;
-  s.audioChunks = chunks;
   return s;
 }
 
@@ -49,7 +42,7 @@ void PutU32(QByteArray& b, qsizetype at, std::uint32_t v) {
 
 TEST(AviRiff, ReadsMainAndStreamHeadersInFileOrder) {
   AviLayout layout;
-  layout.streams.push_back(Audio(3));
+  layout.streams.push_back(AudioStream(3));
   AviStream v = Video(3, 7);
   v.scale = 2;
   v.rate = 30;
@@ -124,7 +117,7 @@ TEST(AviRiff, NoStreamsGivesNoChoice) {
 
 TEST(AviRiff, LyingSizesNeverReadOutsideTheData) {
   AviLayout layout;
-  layout.streams.push_back(Audio(2));
+  layout.streams.push_back(AudioStream(2));
   layout.streams.push_back(Video(2));
   const QByteArray data = AviBytes(layout);
   ASSERT_FALSE(data.isEmpty());
@@ -153,7 +146,7 @@ TEST(AviRiff, LyingSizesNeverReadOutsideTheData) {
 
 TEST(AviRiff, TooManyStreamListsAreRefused) {
   AviLayout layout;
-  for (int i = 0; i < kMaxAviStreams + 1; ++i) layout.streams.push_back(Audio(0));
+  for (int i = 0; i < kMaxAviStreams + 1; ++i) layout.streams.push_back(AudioStream(0));
   EXPECT_FALSE(ReadAviHeaders(AviBytes(layout)));
   layout.streams.pop_back();
   const auto h = ReadAviHeaders(AviBytes(layout));

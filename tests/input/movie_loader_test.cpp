@@ -35,14 +35,6 @@ AviStream Video(int frames, std::uint16_t priority = 0, int offset = 0) {
   return s;
 }
 
-AviStream Audio(int chunks) {
-  AviStream s;
-  s.kind = AviStream::Kind::kAudio;
-  s.rate = 8000;
-  s.audioChunks = chunks;
-  return s;
-}
-
 // The frame number drawn into a loaded picture (its middle), or -1.
 int IndexOf(const QImage& picture, int tolerance = 0) {
   return FrameIndexOfColour(picture.pixel(picture.width() / 2, picture.height() / 2), tolerance);
@@ -109,10 +101,10 @@ TEST_F(MovieLoader, StreamChoiceFollowsTypeAndPriority) {
     int expectedOffset;  // which stream's frames must come back
   };
   const Case cases[] = {
-      {"audio_first.avi", {Audio(5), Video(5, 0, 100)}, 100},
+      {"audio_first.avi", {AudioStream(5), Video(5, 0, 100)}, 100},
       {"equal.avi", {Video(5, 0, 100), Video(5, 0, 200)}, 100},
       {"lower_second.avi", {Video(5, 2, 100), Video(5, 1, 200)}, 200},
-      {"audio_between.avi", {Video(5, 3, 100), Audio(5), Video(5, 3, 200)}, 100},
+      {"audio_between.avi", {Video(5, 3, 100), AudioStream(5), Video(5, 3, 200)}, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +120,7 @@ TEST_F(MovieLoader, StreamChoiceFollowsTypeAndPriority) {
 
 TEST_F(MovieLoader, AviStreamOrderIsLibavformatStreamOrder) {
   AviLayout layout;
-  layout.streams = {Audio(4), Video(4), Audio(4), Video(4, 1)};
+  layout.streams = {AudioStream(4), Video(4), AudioStream(4), Video(4, 1)};
   const QString movie = write("order.avi", layout);
   const auto headers = ReadAviHeadersFromFile(movie);
   ASSERT_TRUE(headers);
@@ -265,7 +257,7 @@ TEST_F(MovieLoader, BrokenFilesLeaveTheControlEmpty) {
       {write("audio_only.avi",
              [] {
                AviLayout s;
-               s.streams = {Audio(3)};
+               s.streams = {AudioStream(3)};
                return s;
              }()),
        false},

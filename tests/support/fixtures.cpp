@@ -1,9 +1,11 @@
 #include "support/fixtures.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -608,6 +610,26 @@ bool MakeFfmpegMovie(const QString& path, int frames, const QStringList& codecAr
              codecArgs + QStringList{path},
          &ok);
   return ok;
+}
+
+AviStream AudioStream(int chunks) {
+  AviStream s;
+  s.kind = AviStream::Kind::kAudio;
+  s.rate = 8000;
+  s.audioChunks = chunks;
+  return s;
+}
+
+const QString& TexturedMovie(const QString& name, int frames, int width, int height) {
+  static QTemporaryDir dir;
+  static std::map<QString, QString> written;
+  auto [it, added] = written.try_emplace(name);
+  if (added && dir.isValid()) {
+    const QString path = dir.filePath(name);
+    const auto frameAt = [width, height](int index) { return TexturedFrame(index, width, height); };
+    if (WriteEncodedAvi(path, "mjpeg", frames, frameAt, 25, 1)) it->second = path;
+  }
+  return it->second;
 }
 
 }  // namespace pv::test

@@ -71,6 +71,9 @@ struct AviLayout {
   bool writeIndex = true;              // an 'idx1' index after the movie list
 };
 
+// An audio stream of `chunks` chunks (8000 samples a second).
+AviStream AudioStream(int chunks);
+
 // Writes a RIFF AVI file with the streams in the given order, the chunks interleaved frame by frame.
 bool WriteAvi(const QString& path, const AviLayout& layout);
 
@@ -79,6 +82,11 @@ bool WriteAvi(const QString& path, const AviLayout& layout);
 // frameCount - 1), all of one even size.
 bool WriteEncodedAvi(const QString& path, const char* codec, int frameCount,
                      const std::function<QImage(int)>& frameAt, int fps, int gop);
+
+// An MJPEG AVI of `frames` TexturedFrame pictures (width x height, 25 fps) in a temporary folder kept
+// until the program ends, written on the first call for each name (for benchmarks); empty when it
+// cannot be written.
+const QString& TexturedMovie(const QString& name, int frames, int width, int height);
 
 // Runs the ffmpeg command line quietly with `args` and returns its standard output; *ok is false
 // (and ffmpeg's messages go to standard error) when it does not succeed.

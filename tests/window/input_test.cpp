@@ -107,13 +107,7 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
                              Path(u"c_alpha.png"_s),
                              Still(u"a_one.bmp"_s, kRed, 1, 1),
                              Still(u"C_plain.png"_s, kRed),
-                             [&] {
-                               AviStream audio;
-                               audio.kind = AviStream::Kind::kAudio;
-                               audio.rate = 8000;
-                               audio.audioChunks = 3;
-                               return Movie(u"d_audio.avi"_s, {audio, VideoStream(3, 10)});
-                             }()};
+                             Movie(u"d_audio.avi"_s, {AudioStream(3), VideoStream(3, 10)})};
   Import(files);
 
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
