@@ -61,7 +61,7 @@ struct Setup {
     end.Bottom = 250 + 108;
   }
 
-  int Create(int dither, bool record) {
+  std::optional<int> Create(int dither, bool record) {
     colour.clearBitmapList();
     mono.clearBitmapList();
     const pv::FrameSelector select = [this, record](int n) -> TLEAD& {
@@ -73,7 +73,7 @@ struct Setup {
   }
 
   // The same creation with every selected frame decoded beforehand.
-  int CreateFromMemory(int dither) {
+  std::optional<int> CreateFromMemory(int dither) {
     if (decoded.empty()) {
       for (int n : selected) {
         auto& held = decoded[n];

@@ -21,19 +21,21 @@ void Notify(const FrameStored& stored) {
 
 }  // namespace
 
-void MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
+bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
                        CreationWork& work, OutputLists& out, int ditherIndex, int panelW, int panelH,
                        const FrameStored& stored) {
-  if (m <= 0) return;
+  if (m <= 0) return true;
   const int s = m + 1;
   const float df = static_cast<float>(end.FrameNo - start.FrameNo) / static_cast<float>(s);
 
   // Cuts recorded without a picture size take that of input frame 1.
-  TLEAD& first = select(0);
+  const TLEAD* first = nullptr;
   for (FrameRect* cut : {&start, &end}) {
     if (cut->SourceWidth == 0 || cut->SourceHeight == 0) {
-      cut->SourceWidth = TruncSize(first.srcWidth());
-      cut->SourceHeight = TruncSize(first.srcHeight());
+      if (first == nullptr) first = &select(0);
+      if (!first->hasBitmap()) return false;
+      cut->SourceWidth = TruncSize(first->srcWidth());
+      cut->SourceHeight = TruncSize(first->srcHeight());
     }
   }
 
@@ -41,10 +43,12 @@ void MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const Fra
     // Rounds halves upwards.
     const int n = static_cast<int>(static_cast<float>(start.FrameNo) + static_cast<float>(j) * df + 0.5f);
     TLEAD& picture = select(n - 1);
+    if (!picture.hasBitmap()) return false;
     CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH);
     StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
     Notify(stored);
   }
+  return true;
 }
 
 void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
@@ -109,48 +113,46 @@ void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, int
   }
 }
 
-int CreateAnimation(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
-                    OutputLists& out, DissolveRandom& random, const CreationProgress& progress) {
+namespace {
+
+// Makes the whole run into `out`, which the caller gives empty; false when an input frame has no
+// picture.
+bool MakeRun(const CreationRequest& request, const FrameSelector& select, CreationWork& work, OutputLists& out,
+             DissolveRandom& random, const FrameStored& stored) {
   const int n = request.frames;
-  if (n < 1) return out.mono.hasBitmapList() ? out.mono.bitmapListIndex() : -1;
   const int w = request.panelW;
   const int h = request.panelH;
   FrameRect& start = request.start;
   FrameRect& end = request.end;
-
-  int done = 0;
-  const FrameStored stored = [&done, n, &progress] {
-    ++done;
-    if (progress) progress(done, n);
-  };
   auto blackOverlay = [&work] { work.wkCom.fill(0); };
   auto current = [&out] { return out.mono.bitmapListIndex(); };
 
   // Start picture, black overlay, end picture.
-  CutToPanelBitmap(start, select(start.FrameNo - 1), start.Zoom, work.wk1, w, h);
+  TLEAD& startPicture = select(start.FrameNo - 1);
+  if (!startPicture.hasBitmap()) return false;
+  CutToPanelBitmap(start, startPicture, start.Zoom, work.wk1, w, h);
   work.wkCom.createBitmap(w, h, 24);
   blackOverlay();
-  CutToPanelBitmap(end, select(end.FrameNo - 1), end.Zoom, work.wk2, w, h);
+  TLEAD& endPicture = select(end.FrameNo - 1);
+  if (!endPicture.hasBitmap()) return false;
+  CutToPanelBitmap(end, endPicture, end.Zoom, work.wk2, w, h);
 
-  // The first frame. An insert position beyond the lists appends; the run then counts from where the
-  // frame actually went.
-  const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
-  StoreOutputFrame(out, work.wk1, work.wkCom, std::clamp(request.insertAt, 0, count), request.ditherIndex);
+  StoreOutputFrame(out, work.wk1, work.wkCom, 0, request.ditherIndex);
   stored();
   const int p0 = current();
   int p = p0 + 1;
-  if (n == 1) return current();
+  if (n == 1) return true;
 
   const int method = request.method;
   const int family = method >= 0 ? method / 2 : -1;
   const bool thereAndBack = method >= 0 && method % 2 == 1;
-  // Makes m middle frames at `at`; returns how many were stored (none for a method without a family).
+  // Makes m middle frames at `at`; returns how many were stored (none for a method without a
+  // family), -1 when an input frame has no picture.
   auto middle = [&](int m, int at) -> int {
     if (m <= 0) return 0;
     switch (family) {
       case kZoomPan:
-        MakeZoomPanFrames(m, at, start, end, select, work, out, request.ditherIndex, w, h, stored);
-        return m;
+        return MakeZoomPanFrames(m, at, start, end, select, work, out, request.ditherIndex, w, h, stored) ? m : -1;
       case kDissolve:
         MakeDissolveFrames(m, at, work, out, random, request.ditherIndex, w, h, stored);
         return m;
@@ -183,20 +185,47 @@ int CreateAnimation(const CreationRequest& request, const FrameSelector& select,
       storeEnd();
       duplicate(current());
     } else {
-      const int m = (n - 1) / 2 - 1;
-      p += middle(m, p);
+      const int made = middle((n - 1) / 2 - 1, p);
+      if (made < 0) return false;
+      p += made;
       storeEnd();
       const int e = current();
       // An even N shows the end picture twice in a row.
       for (int i = (n - 1) % 2 == 1 ? e : e - 1; i > p0; --i) duplicate(i);
     }
     duplicate(p0);  // back to the start picture
-    return current();
+    return true;
   }
 
-  if (n >= 3) p += middle(n - 2, p);
+  if (n >= 3) {
+    const int made = middle(n - 2, p);
+    if (made < 0) return false;
+    p += made;
+  }
   storeEnd();
-  return current();
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSelector& select,
+                                   CreationWork& work, OutputLists& out, DissolveRandom& random,
+                                   const CreationProgress& progress) {
+  const int n = request.frames;
+  if (n < 1) return out.mono.hasBitmapList() ? out.mono.bitmapListIndex() : -1;
+
+  int done = 0;
+  const FrameStored stored = [&done, n, &progress] {
+    ++done;
+    if (progress) progress(done, n);
+  };
+  // The run is made in lists of its own and joins the output lists only once it is complete.
+  TLEAD runColour, runMono;
+  OutputLists run{runColour, runMono, out.grWk};
+  if (!MakeRun(request, select, work, run, random, stored)) return std::nullopt;
+  // An insert position beyond the lists appends.
+  const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
+  return InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count));
 }
 
 }  // namespace pv

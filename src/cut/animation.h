@@ -4,6 +4,7 @@
 // one of four families (zoom-pan, dissolve, wipe down, wipe right), each one way or there and back.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "cut/frame_rect.h"
 #include "imaging/lead.h"
@@ -20,7 +21,8 @@ struct CreationWork {
 };
 
 // Selects input frame `zeroBasedFrame` in the input store and returns the holder whose bitmap is
-// that frame (the current file's holder).
+// that frame (the current file's holder), or a holder without a picture when the frame cannot be
+// had.
 using FrameSelector = std::function<TLEAD&(int zeroBasedFrame)>;
 
 // Called after every frame stored: how many frames of the run exist, and how many the run has.
@@ -55,8 +57,9 @@ enum CreationFamily : int { kZoomPan = 0, kDissolve = 1, kWipeDown = 2, kWipeRig
 
 // Cuts every middle frame from the input frame between the two cuts' frames, moving and zooming
 // from the start cut to the end cut in fractions of each picture. A cut without a recorded source
-// size takes the size of input frame 1.
-void MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
+// size takes the size of input frame 1. False when a selected frame has no picture (the frames made
+// before it stay stored).
+bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
                        CreationWork& work, OutputLists& out, int ditherIndex, int panelW, int panelH,
                        const FrameStored& stored = {});
 
@@ -88,10 +91,12 @@ struct CreationRequest {
 inline bool TooManyFrames(int existing, int n) { return existing + n > kMaxOutputFrames; }
 
 // Builds the start picture (wk1), the black overlay (wkCom) and the end picture (wk2), then stores
-// the run at insertAt. Returns the index of the last frame stored (the mono list's current index).
-// The caller checks the limit (TooManyFrames) first. A method without a family (index 8 or more, or
-// negative) makes no middle frames; a negative method counts as one way.
-int CreateAnimation(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
-                    OutputLists& out, DissolveRandom& random, const CreationProgress& progress = {});
+// the run at insertAt. Returns the index of the last frame stored (the mono list's current index);
+// nothing when an input frame the run needs has no picture, and the output lists are then as they
+// were. The caller checks the limit (TooManyFrames) first. A method without a family (index 8 or
+// more, or negative) makes no middle frames; a negative method counts as one way.
+std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSelector& select,
+                                   CreationWork& work, OutputLists& out, DissolveRandom& random,
+                                   const CreationProgress& progress = {});
 
 }  // namespace pv

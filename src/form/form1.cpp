@@ -96,6 +96,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   DirPicIn = settings.dirPicIn;
   DirImg = settings.dirImg;
   AnimeURL = settings.animeUrl;
+  if (settings.readAheadBudgetMB > 0) FrameControl->SetReadAheadBudget(qint64{settings.readAheadBudgetMB} << 20);
 
   // 5. View size.
   ViewWidth = Panel.viewWidth();

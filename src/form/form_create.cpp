@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QStatusBar>
 
 #include <algorithm>
+#include <optional>
 
 #include "form/form1.h"
 #include "cut/animation.h"
@@ -19,6 +21,11 @@
 namespace pv {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCreate, "picvane.form.create")
+
+// The loader's error number: the picture or movie did not load.
+constexpr int kErrorNotLoaded = 7;
 
 // Holds off the user's input while a creation runs and lets the window paint in between: user input
 // events are dropped (a close request is refused), everything else is processed at the progress
@@ -124,11 +131,16 @@ void TForm1::abbExecuteClick() {
     insertAt = answer == 2 ? current + 1 : current;
   }
 
+  std::optional<int> made;
   {
     CreationBusy busy(*this);
-    const FrameSelector select = [this, &busy](int frame) -> TLEAD& {
+    TLEAD missing;  // stands for a frame that did not load, which stops the creation
+    const FrameSelector select = [this, &busy, &missing](int frame) -> TLEAD& {
       busy.KeepPainting();
-      return FrameControl->SelectFrame(frame);
+      TLEAD& picture = FrameControl->SelectFrame(frame);
+      if (FrameControl->SelectedFrameLoaded()) return picture;
+      qCWarning(lcCreate) << "input frame" << frame + 1 << "did not load";
+      return missing;
     };
     const CreationProgress progress = [&busy](int done, int total) { busy.Progress(done, total); };
     const CreationRequest request{
@@ -136,7 +148,13 @@ void TForm1::abbExecuteClick() {
         Panel.width, Panel.height};
     CreationWork work{LeadWk1, LeadWk2, LeadWkCom};
     OutputLists lists = Outputs();
-    CreateAnimation(request, select, work, lists, DissolveRng, progress);
+    made = CreateAnimation(request, select, work, lists, DissolveRng, progress);
+  }
+  if (!made) {
+    // Nothing was inserted.
+    ShowError(prompts, this, kErrorNotLoaded, ErrorText);
+    UpdateCommandState(evOutputFrames);
+    return;
   }
 
   // Show the last frame stored.

@@ -264,6 +264,7 @@ void TFrameControl::Clear() {
 }
 
 TLEAD& TFrameControl::SelectFrame(int n) {
+  selectedLoaded_ = false;
   if (!current_) {
     emptyLead_.clearBitmapList();
     return emptyLead_;
@@ -283,6 +284,11 @@ TLEAD& TFrameControl::SelectFrame(int n) {
     current_ = f;
     LoadWindow(*f, n, true);
   }
+  // A window that ended early (a frame that did not decode) holds only the frames before it.
+  const TLEAD& lead = *f->Lead;
+  const int inWindow = n - f->FirstFrame - f->WindowStart;
+  selectedLoaded_ = lead.hasBitmap() &&
+                    (f->IsStill() || (inWindow < lead.bitmapListCount() && lead.bitmapListIndex() == inWindow));
   return *current_->Lead;
 }
 

@@ -96,6 +96,9 @@ class TFrameControl {
   // current bitmap is frame n. A number outside [0, TotalFrames) changes nothing and returns the
   // current file's holder. On an empty store it returns an empty holder owned by the store.
   TLEAD& SelectFrame(int n);
+  // False when the last SelectFrame could not give its frame: the number was outside the sequence,
+  // or the file's window did not load (up to that frame) or the picture did not load.
+  bool SelectedFrameLoaded() const { return selectedLoaded_; }
 
   // The file whose range holds 1-based frame `number`; the last file for any number beyond the
   // sequence; files without frames are passed over. A number below 1 gives the first file.
@@ -148,6 +151,7 @@ class TFrameControl {
   int totalFrames_ = 0;
   int currentFrame_ = 0;
   TLEAD emptyLead_;  // returned by SelectFrame on an empty store; never given a picture
+  bool selectedLoaded_ = false;
   bool readAheadOn_ = false;
   qint64 readAheadBudget_ = DefaultReadAheadBudget();
   std::unique_ptr<Prefetch> prefetch_;  // the one read-ahead worker and its pictures, or none

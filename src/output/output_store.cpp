@@ -52,6 +52,17 @@ void DuplicateOutputFrame(OutputLists& lists, int a, int b) {
   lists.mono.setBitmapListIndex(at);
 }
 
+int InsertOutputRun(OutputLists& lists, const OutputLists& run, int p) {
+  const int frames = std::min(run.colour.bitmapListCount(), run.mono.bitmapListCount());
+  if (frames == 0) return lists.mono.hasBitmapList() ? lists.mono.bitmapListIndex() : -1;
+  const int at = InsertPosition(lists.colour, p);
+  for (int i = 0; i < frames; ++i) {
+    InsertAndSelect(lists.colour, run.colour.bitmapListItem(i), at + i);
+    InsertAndSelect(lists.mono, run.mono.bitmapListItem(i), at + i);
+  }
+  return at + frames - 1;
+}
+
 void DeleteOutputFrame(OutputLists& lists, int index) {
   if (index < 0 || index >= lists.colour.bitmapListCount() || index >= lists.mono.bitmapListCount()) return;
   for (TLEAD* list : {&lists.colour, &lists.mono}) {

@@ -80,6 +80,8 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   s.animeUrl = ini.readString(QStringLiteral("URL"), QStringLiteral("AnimeURL"), s.animeUrl);
 
   for (const Channel& c : kChannels) g.*c.table = ReadLevels(ini, QString::fromUtf16(c.section));
+  s.readAheadBudgetMB =
+      std::max(ini.readInteger(QStringLiteral("Memory"), QStringLiteral("ReadAheadBudgetMB"), 0), 0);
 
   const QStringList corrections = LimitPanelGeometry(g);
   for (const QString& c : corrections)

@@ -1,7 +1,7 @@
 #pragma once
 // The settings file (companion ".INI"): window placement, panel geometry, folders, the web address of
-// ready-made animations and the level tables. Read once at start, written back once at a confirmed
-// close; the Panel and URL sections are never written.
+// ready-made animations, the level tables and the read-ahead memory budget. Read once at start,
+// written back once at a confirmed close; the Panel, URL and Memory sections are never written.
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +24,9 @@ struct Settings {
   QString dirPicIn = DefaultPictureFolder();
   QString dirImg = DefaultPictureFolder();
   QString animeUrl = QString::fromUtf16(kDefaultAnimeUrl);
+  // [Memory] ReadAheadBudgetMB: the movie read-ahead's memory budget in MiB; 0 (also for a value
+  // missing, not a number or below 0) leaves the program's default.
+  int readAheadBudgetMB = 0;
 };
 
 // What reading found besides the values.

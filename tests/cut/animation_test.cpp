@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,7 +31,7 @@ class Creation : public ::testing::Test {
     inputs.back()->setBitmap(SolidImage(203, 55, colour));
   }
 
-  int Run(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
+  std::optional<int> Run(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
     const CreationRequest request{start, end, n, method, insertAt, 0, w, h};
     return CreateAnimation(request, select, work, out, random, progress);
   }
@@ -244,6 +245,42 @@ TEST_F(Creation, InsertsBeforeOrAfterExistingFrames) {
     ASSERT_EQ(Count(), static_cast<int>(c.run.size()));
     ASSERT_EQ(mono.bitmapListCount(), Count());
     for (int i = 0; i < Count(); ++i) EXPECT_EQ(ColourAt(i), c.run[static_cast<size_t>(i)]) << i;
+  }
+}
+
+TEST_F(Creation, AnInputFrameWithoutAPictureFailsTheRunAndInsertsNothing) {
+  MakeNumberedInputs(10);
+  start.FrameNo = 1;
+  end.FrameNo = 10;
+  TLEAD missing;
+  constexpr QRgb kGreen = 0x00FF00u;
+  struct Case {
+    int method, n, missingFrame;  // 0-based input frame that has no picture
+  };
+  // Zoom-pan N = 5 selects 0, 9, 0, then 2, 5 and 7; there and back N = 7 selects 0, 9, 0, 3, 6.
+  const Case cases[] = {{0, 5, 0}, {0, 5, 9}, {0, 5, 5}, {0, 5, 7}, {1, 7, 6}, {2, 5, 9}, {4, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << " N " << c.n << " missing " << c.missingFrame);
+    ResetOutput();
+    StoreExisting(qRgb(0, 255, 0));
+    StoreExisting(qRgb(255, 0, 0));
+    colour_.setBitmapListIndex(0);
+    mono.setBitmapListIndex(0);
+    const QImage monoBefore = mono.bitmapListItem(1);
+    const FrameSelector failing = [&](int i) -> TLEAD& {
+      asked.push_back(i);
+      return i == c.missingFrame ? missing : *inputs.at(static_cast<size_t>(i));
+    };
+    const CreationRequest request{start, end, c.n, c.method, 1, 0, 160, 54};
+    EXPECT_EQ(CreateAnimation(request, failing, work, out, random, progress), std::nullopt);
+    EXPECT_EQ(asked.back(), c.missingFrame) << "the run stops at the frame";
+    ASSERT_EQ(Count(), 2);
+    ASSERT_EQ(mono.bitmapListCount(), 2);
+    EXPECT_EQ(ColourAt(0), kGreen);
+    EXPECT_EQ(ColourAt(1), kRed);
+    EXPECT_EQ(mono.bitmapListItem(1), monoBefore);
+    EXPECT_EQ(colour_.bitmapListIndex(), 0);
+    EXPECT_EQ(mono.bitmapListIndex(), 0);
   }
 }
 

@@ -60,6 +60,7 @@ class FakeSource : public pv::PictureSource {
     control.clearBitmapList();
     int n = 0;
     for (int local = firstFrame - 1; local < total && n < frameCount; ++local, ++n) {
+      if (local >= brokenFrom.value(fileName, total)) return 0;  // keeps the frames before, as the loader does
       QImage frame(1, 1, QImage::Format_RGB32);
       frame.setPixel(0, 0, FrameMark(IdOf(fileName), local));
       control.insertBitmapListItem(-1, frame);
@@ -75,6 +76,7 @@ class FakeSource : public pv::PictureSource {
   std::vector<Load> loads;
   QStringList countQueries;
   QSet<QString> failing;
+  QHash<QString, int> brokenFrom;  // file-local frame from which a movie's frames do not decode
 
  private:
   QHash<QString, int> frames_;
@@ -358,6 +360,29 @@ TEST_F(FrameStoreTest, AFailedPngLoadLeavesAnEmptyList) {
   store.SelectFrame(1);
   EXPECT_TRUE(jpg->Lead->hasBitmap()) << "other types keep what the failed load left";
   EXPECT_EQ(store.TotalFrames(), 5) << "files that fail to load stay in the chain";
+}
+
+TEST_F(FrameStoreTest, SelectedFrameLoadedSaysWhetherTheHolderShowsTheFrame) {
+  store.InsertAfter(File(u"m.avi"_s, 250), 100);
+  store.InsertAfter(File(u"s.jpg"_s, 1), 100);
+  source.brokenFrom[u"m.avi"_s] = 130;  // window 100..199 ends after 30 frames, 200..249 holds none
+  const int id = source.IdOf(u"m.avi"_s);
+  const struct {
+    int n;
+    bool loaded;
+  } cases[] = {{5, true},   {129, true}, {130, false}, {99, true}, {199, false}, {200, false},
+               {249, false}, {250, true}, {251, false}, {-1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const QRgb shown = Selected(c.n);
+    EXPECT_EQ(store.SelectedFrameLoaded(), c.loaded);
+    if (c.loaded && c.n < 250) {
+      EXPECT_EQ(shown, FrameMark(id, c.n));
+    }
+  }
+  store.Clear();
+  store.SelectFrame(0);
+  EXPECT_FALSE(store.SelectedFrameLoaded());
 }
 
 TEST_F(FrameStoreTest, ClearEmptiesTheStore) {

@@ -149,6 +149,28 @@ TEST_F(SettingsTest, NonNumbersAndShiftJisFiles) {
   EXPECT_EQ(s.panel.height, 54);
 }
 
+TEST_F(SettingsTest, ReadAheadBudgetInMegabytesAndKeptByAWrite) {
+  const struct {
+    const char* file;
+    int megabytes;
+  } cases[] = {{"", 0},
+               {"[Memory]\r\nReadAheadBudgetMB=512\r\n", 512},
+               {"[Memory]\r\nReadAheadBudgetMB=0\r\n", 0},
+               {"[Memory]\r\nReadAheadBudgetMB=-5\r\n", 0},
+               {"[Memory]\r\nReadAheadBudgetMB=lots\r\n", 0},
+               {"[Panel]\r\nReadAheadBudgetMB=512\r\n", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    put(c.file);
+    EXPECT_EQ(ReadSettings(ini()).readAheadBudgetMB, c.megabytes);
+  }
+  put("[Memory]\r\nReadAheadBudgetMB=2048\r\n");
+  Settings s = ReadSettings(ini());
+  s.readAheadBudgetMB = 7;
+  ASSERT_TRUE(WriteSettings(ini(), s));
+  EXPECT_EQ(ReadSettings(ini()).readAheadBudgetMB, 2048) << "the section is the user's";
+}
+
 }  // namespace
 
 TEST_F(SettingsTest, PanelValuesOutsideTheirRangeAreLimitedAndLogged) {

@@ -180,6 +180,51 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
   }
 }
 
+TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7AndChangesNothing) {
+  // A movie cut off in frame 6 whose header still counts 10 frames.
+  UseShippedCatalogue();
+  TForm1& f = Open();
+  AviLayout layout;
+  AviStream video;
+  for (int k = 1; k <= 10; ++k) video.frames.push_back(NumberedFrame(k, 203, 55));
+  layout.streams.push_back(video);
+  layout.writeIndex = false;
+  const QString path = Path(u"short.avi"_s);
+  ASSERT_TRUE(WriteAvi(path, layout));
+  {
+    QFile file(path);
+    const qint64 frameChunk = 8 + qint64{204 * 3} * 55;  // rows padded to 4 bytes
+    ASSERT_TRUE(file.resize(file.size() - 4 * frameChunk - frameChunk / 2));
+  }
+  prompts.queueOpenFiles({path});
+  f.abbIPClick();
+  ASSERT_EQ(f.FrameControl->TotalFrames(), 10);
+  Create(f, 0, 3, 1, 3);
+  ASSERT_EQ(Run(f), std::vector<int>({1, 2, 3}));
+  f.tbOutPre->setValue(2);
+
+  struct Case {
+    int method, frames, startFrame, endFrame;
+  };
+  // The end cut on a missing frame (zoom-pan, wipe down), the start cut on one.
+  for (const Case& c : {Case{0, 5, 1, 8}, Case{4, 3, 2, 10}, Case{0, 9, 6, 1}}) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << ", " << c.startFrame << " to " << c.endFrame);
+    prompts.clearCalls();
+    prompts.queueInsertPosition(2);
+    Create(f, c.method, c.frames, c.startFrame, c.endFrame);
+    ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
+    EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox).front().text, f.ErrorText.text[7]);
+    EXPECT_EQ(Run(f), std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
+    EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
+    EXPECT_EQ(f.tbOutPre->value(), 2);
+    EXPECT_EQ(f.tbOutPre->maximum(), 3);
+    EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), 2);
+    EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
+    EXPECT_FALSE(f.Creating);
+  }
+}
+
 TEST_F(CreateTest, CreationEndsACutEditingFirst) {
   TForm1& f = OpenWithMovie(3);
   f.abbCutS->click();

@@ -126,6 +126,15 @@ TEST_F(WindowTest, OpensMaximisedAndWritesThatBackAtClose) {
   EXPECT_EQ(back.caption, u"Mine"_s);
 }
 
+TEST_F(WindowTest, TheReadAheadBudgetComesFromTheSettings) {
+  Open();
+  EXPECT_EQ(form->FrameControl->ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());
+  EXPECT_TRUE(form->FrameControl->ReadAhead());
+  form.reset();
+  WriteFile(u"picvane.INI"_s, "[Memory]\nReadAheadBudgetMB=300\n");
+  EXPECT_EQ(Open().FrameControl->ReadAheadBudget(), qint64{300} * 1024 * 1024);
+}
+
 TEST_F(WindowTest, CancelAtTheCloseQueryKeepsTheWindowAndWritesNothing) {
   UseShippedCatalogue();
   const QByteArray ini = "[MainForm]\nTop=5\n";

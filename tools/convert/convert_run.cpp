@@ -175,7 +175,18 @@ std::int64_t FrameExactSelector::decodedFrames() const {
 
 TLEAD& FrameExactSelector::operator()(int n) {
   const TFrameData* f = n >= 0 && n < store_.TotalFrames() ? store_.FindFile(n + 1) : nullptr;
-  if (f == nullptr || f->IsStill()) return store_.SelectFrame(n);
+  const auto failed = [this, n, f]() -> TLEAD& {
+    if (failedFrame_ == 0) {
+      failedFrame_ = n + 1;
+      failedFile_ = f != nullptr ? f->FileName : QString();
+    }
+    picture_.clearBitmapList();
+    return picture_;
+  };
+  if (f == nullptr || f->IsStill()) {
+    TLEAD& still = store_.SelectFrame(n);
+    return store_.SelectedFrameLoaded() ? still : failed();
+  }
   if (!reader_ || reader_->fileName() != f->FileName) {
     // One decoder at a time: the creation goes through the files in order.
     closedDecoded_ += reader_ ? reader_->decodedFrames() : 0;
@@ -191,15 +202,7 @@ TLEAD& FrameExactSelector::operator()(int n) {
       kept_.emplace_back(n, frame);
     }
   }
-  if (frame.isNull()) {
-    if (failedFrame_ == 0) {
-      failedFrame_ = n + 1;
-      failedFile_ = f->FileName;
-    }
-    const QSize size = picture_.hasBitmap() ? picture_.bitmap().size() : QSize(1, 1);
-    frame = QImage(size, QImage::Format_RGB888);
-    frame.fill(Qt::black);
-  }
+  if (frame.isNull()) return failed();
   picture_.clearBitmap();
   picture_.clearBitmapList();
   picture_.setBitmap(frame);
@@ -420,10 +423,11 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   CreationWork work{wk1, wk2, wkCom};
   DissolveRandom random;
   CreationRequest request{start, end, o.frames, o.method(), 0, o.dither(), panel.width, panel.height};
-  CreateAnimation(request, [&select](int n) -> TLEAD& { return select(n); }, work, out, random,
-                  [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
+  const std::optional<int> made =
+      CreateAnimation(request, [&select](int n) -> TLEAD& { return select(n); }, work, out, random,
+                      [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
   report.endProgress();
-  if (select.failedFrame() != 0)
+  if (!made || select.failedFrame() != 0)
     return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(select.failedFile())
                                              .arg(select.failedFrame()));
   if (context.reportDecodedFrames)

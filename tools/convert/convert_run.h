@@ -48,8 +48,8 @@ class ChainSource final : public PictureSource {
 // The creation's input frames: a still picture from the store, a movie frame from one decoder kept
 // open on its file and decoding forward (MovieFrameReader), so that each selected frame is decoded
 // once and only the frames from a key frame up to it besides. The holder returned stays valid
-// until the next call. A frame that cannot be read is recorded (failedFrame) and a black picture
-// stands in for it; the caller fails the run.
+// until the next call. A frame that cannot be read is recorded (failedFrame) and given as a holder
+// without a picture, which stops the creation; the caller fails the run.
 class FrameExactSelector {
  public:
   FrameExactSelector(TFrameControl& store, int threads);
