@@ -90,7 +90,7 @@ void TFrameControl::DropPrefetch() {
   }
 }
 
-bool TFrameControl::TakePrefetch(TFrameData& f) {
+bool TFrameControl::TakePrefetch(TFrameData& f, std::vector<QImage>& replaced) {
   if (!prefetch_) return false;
   Prefetch& p = *prefetch_;
   if (p.stale || p.file != &f || p.fileName != f.FileName || p.windowStart != f.WindowStart) {
@@ -109,6 +109,11 @@ bool TFrameControl::TakePrefetch(TFrameData& f) {
     pictures.reserve(static_cast<std::size_t>(p.expected));
     for (int i = 0; i < p.expected; ++i) pictures.push_back(p.lead.bitmapListItem(i));
     p.lead.clearBitmapList();
+    // The pictures of the window replaced stay alive in `replaced`, so that they can be freed
+    // off this thread.
+    const int held = f.Lead->hasBitmapList() ? f.Lead->bitmapListCount() : 0;
+    replaced.reserve(static_cast<std::size_t>(held));
+    for (int i = 0; i < held; ++i) replaced.push_back(f.Lead->bitmapListItem(i));
     f.Lead->setBitmapList(std::move(pictures));
     // The loader sets the delay only from a stream that has a rate; otherwise it stays.
     if (p.lead.bitmapDelay() != p.delayBefore) f.Lead->setBitmapDelay(p.lead.bitmapDelay());
@@ -122,15 +127,15 @@ qint64 TFrameControl::DefaultReadAheadBudget() {
   return budget;
 }
 
-void TFrameControl::StartPrefetch(const TFrameData& f) {
-  if (!readAheadOn_ || f.IsStill()) return;
+bool TFrameControl::StartPrefetch(const TFrameData& f, std::vector<QImage>& replaced) {
+  if (!readAheadOn_ || f.IsStill()) return false;
   const int next = f.WindowStart + kWindowFrames;
-  if (next >= f.FrameCount) return;
+  if (next >= f.FrameCount) return false;
   const int held = f.Lead->bitmapListCount();
   qint64 heldBytes = 0;
   for (int i = 0; i < held; ++i) heldBytes += f.Lead->bitmapListItem(i).sizeInBytes();
   const int ahead = std::min(kWindowFrames, f.FrameCount - next);
-  if (held > 0 && heldBytes + heldBytes / held * ahead > readAheadBudget_) return;
+  if (held > 0 && heldBytes + heldBytes / held * ahead > readAheadBudget_) return false;
   // A dropped worker that still runs is handed to the new one, which waits for it and frees its
   // pictures before it reads: one read at a time, and the user-interface thread never waits.
   std::unique_ptr<Prefetch> previous = std::move(prefetch_);
@@ -145,13 +150,16 @@ void TFrameControl::StartPrefetch(const TFrameData& f) {
   PictureSource* source = &source_;
   Prefetch* self = p.get();  // outlives the worker: its future is destroyed first
   const QString fileName = p->fileName;
-  p->loaded = std::async(std::launch::async,
-                         [source, self, fileName, next, previous = std::move(previous)]() mutable {
-                           previous.reset();  // waits for the previous worker
-                           if (self->cancelled) return 0;
-                           return source->LoadPicture(self->lead, fileName, next + 1, kWindowFrames);
-                         });
+  p->loaded = std::async(std::launch::async, [source, self, fileName, next, previous = std::move(previous),
+                                               replaced = std::move(replaced)]() mutable {
+    previous.reset();  // waits for the previous worker
+    replaced.clear();
+    ReturnFreedMemory();
+    if (self->cancelled) return 0;
+    return source->LoadPicture(self->lead, fileName, next + 1, kWindowFrames);
+  });
   prefetch_ = std::move(p);
+  return true;
 }
 
 void TFrameControl::ReleaseFrames(TFrameData& f) {
@@ -173,13 +181,22 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
   if (local < 0 || local >= f.FrameCount) return false;
 
   f.WindowStart = (local / kWindowFrames) * kWindowFrames;
-  if (!TakePrefetch(f)) {
+  std::vector<QImage> replaced;  // the window that the read-ahead's pictures replace
+  if (!TakePrefetch(f, replaced)) {
+    // The loader releases the window it replaces before it reads.
     const int loaded = source_.LoadPicture(*f.Lead, f.FileName, f.WindowStart + 1, kWindowFrames);
     if (f.IsPng && loaded == 0) f.Lead->clearBitmapList();
   }
   f.Lead->setBitmapListIndex(local - f.WindowStart);
-  ReturnFreedMemory();  // the window that this one replaced
-  StartPrefetch(f);
+  // A worker started now frees what the window replaced before it reads.
+  if (!StartPrefetch(f, replaced)) {
+    // Freeing a window of large pictures and returning the memory can take longer than a
+    // playback tick: a thread of its own does it (one still freeing the window before is waited for).
+    freeing_ = std::async(std::launch::async, [replaced = std::move(replaced)]() mutable {
+      replaced.clear();
+      ReturnFreedMemory();
+    });
+  }
   return true;
 }
 

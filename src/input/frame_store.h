@@ -10,7 +10,9 @@
 // loaded again or destroyed.
 #include <QString>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "imaging/lead.h"
 
@@ -138,10 +140,12 @@ class TFrameControl {
   // Releases the frames of a file that stops being current (a still picture keeps its picture).
   static void ReleaseFrames(TFrameData& f);
   static PictureSource& DefaultSource();
-  // Takes the read-ahead pictures when they are f's current window; false when the file must be
-  // read. Drops a read-ahead that does not match.
-  bool TakePrefetch(TFrameData& f);
-  void StartPrefetch(const TFrameData& f);
+  // Takes the read-ahead pictures when they are f's current window, leaving the pictures they
+  // replace in `replaced`; false when the file must be read. Drops a read-ahead that does not match.
+  bool TakePrefetch(TFrameData& f, std::vector<QImage>& replaced);
+  // Starts reading the window after f's current one when read-ahead is on and both fit the budget;
+  // the worker first frees `replaced` (taken over only when it starts) and returns freed memory.
+  bool StartPrefetch(const TFrameData& f, std::vector<QImage>& replaced);
   void DropPrefetch();
 
   PictureSource& source_;
@@ -155,6 +159,7 @@ class TFrameControl {
   bool readAheadOn_ = false;
   qint64 readAheadBudget_ = DefaultReadAheadBudget();
   std::unique_ptr<Prefetch> prefetch_;  // the one read-ahead worker and its pictures, or none
+  std::future<void> freeing_;           // frees a replaced window when no worker does
 };
 
 }  // namespace pv
