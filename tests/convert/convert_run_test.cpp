@@ -282,6 +282,23 @@ TEST_F(ConvertRun, AHeaderThatOverstatesTheFramesGivesTheRealCount) {
   EXPECT_EQ(Run(u"@DIR/long.avi --frames 4 -o @DIR/x.qla"_s), 0) << errText.toStdString();
 }
 
+TEST_F(ConvertRun, AMovieFrameThatDoesNotDecodeFailsTheRunNamingIt) {
+  ASSERT_TRUE(test::WriteCutOffAvi(Path(u"short.avi"_s), 10, 5, 32, 24));
+  ASSERT_EQ(Run(u"@DIR/short.avi --frames 5 --end 0,0,32,24@5 -o @DIR/x.qla"_s), 0) << errText.toStdString();
+  const QByteArray kept = Bytes(Path(u"x.qla"_s));
+  const struct {
+    const char* cuts;
+    int frame;
+  } cases[] = {{"--end 0,0,32,24@8", 8}, {"--start 0,0,32,24@7 --end 0,0,32,24@2", 7}, {"", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cuts);
+    EXPECT_EQ(Run(u"@DIR/short.avi --frames 5 %1 -o @DIR/x.qla"_s.arg(QLatin1String(c.cuts)).simplified()), 7);
+    EXPECT_TRUE(errText.contains(u"short.avi: input frame %1 cannot be decoded"_s.arg(c.frame)))
+        << errText.toStdString();
+    EXPECT_EQ(Bytes(Path(u"x.qla"_s)), kept) << "the old file stays";
+  }
+}
+
 TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   ASSERT_EQ(Run(u"@DIR/a.png --frames 3 --dither none --colour 3,0,0 --export-png @DIR/png -o @DIR/p.qla"_s),

@@ -501,6 +501,20 @@ bool WriteAvi(const QString& path, const AviLayout& layout) {
   return WriteFile(path, file);
 }
 
+bool WriteCutOffAvi(const QString& path, int frames, int keptFrames, int w, int h) {
+  AviLayout layout;
+  AviStream video;
+  for (int k = 1; k <= frames; ++k) video.frames.push_back(NumberedFrame(k, w, h));
+  layout.streams.push_back(video);
+  layout.writeIndex = false;
+  if (!WriteAvi(path, layout)) return false;
+  const qint64 data = qint64{w} * h * 3;
+  const qint64 chunk = 8 + data + (data & 1);  // header, the frame's rows, the pad byte
+  if (keptFrames >= frames) return true;
+  QFile file(path);
+  return file.resize(file.size() - (frames - keptFrames) * chunk + chunk / 2);
+}
+
 bool WriteEncodedAvi(const QString& path, const char* codecName, int frameCount,
                      const std::function<QImage(int)>& frameAt, int fps, int gop) {
   if (frameCount < 1 || fps < 1) return false;

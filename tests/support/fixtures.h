@@ -77,6 +77,11 @@ AviStream AudioStream(int chunks);
 // Writes a RIFF AVI file with the streams in the given order, the chunks interleaved frame by frame.
 bool WriteAvi(const QString& path, const AviLayout& layout);
 
+// Writes an AVI of `frames` NumberedFrame pictures of w x h without an index, then cuts the file
+// off in the middle of frame keptFrames + 1, so that its header still counts every frame but only
+// frames 1 to keptFrames can be decoded.
+bool WriteCutOffAvi(const QString& path, int frames, int keptFrames, int w, int h);
+
 // Writes an AVI through libavformat with a real encoder: codec "mjpeg" or "mpeg4" (key frame every
 // `gop` frames; mjpeg is all key frames), `fps` frames per second, frames frameAt(0 ..
 // frameCount - 1), all of one even size.

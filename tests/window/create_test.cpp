@@ -184,18 +184,8 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7AndChangesNothing) {
   // A movie cut off in frame 6 whose header still counts 10 frames.
   UseShippedCatalogue();
   TForm1& f = Open();
-  AviLayout layout;
-  AviStream video;
-  for (int k = 1; k <= 10; ++k) video.frames.push_back(NumberedFrame(k, 203, 55));
-  layout.streams.push_back(video);
-  layout.writeIndex = false;
   const QString path = Path(u"short.avi"_s);
-  ASSERT_TRUE(WriteAvi(path, layout));
-  {
-    QFile file(path);
-    const qint64 frameChunk = 8 + qint64{204 * 3} * 55;  // rows padded to 4 bytes
-    ASSERT_TRUE(file.resize(file.size() - 4 * frameChunk - frameChunk / 2));
-  }
+  ASSERT_TRUE(WriteCutOffAvi(path, 10, 5, 203, 55));
   prompts.queueOpenFiles({path});
   f.abbIPClick();
   ASSERT_EQ(f.FrameControl->TotalFrames(), 10);
