@@ -7,7 +7,11 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +26,29 @@ namespace pv {
 namespace {
 
 Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
+
+// Converts a decoded frame with the cached context `sws`; a null picture on failure.
+QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws) {
+  const int w = frame->width;
+  const int h = frame->height;
+  if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
+  // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
+  // Chroma of full height (4:4:4, 4:2:2) is only widened, if at all: swscale's fast bilinear
+  // path does that at about 0.6 of the time of its exact one (which took half of a 4:4:4
+  // movie's decoding time).
+  const auto format = static_cast<AVPixelFormat>(frame->format);
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  const bool fullHeightChroma = desc && desc->log2_chroma_h == 0;
+  sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, fullHeightChroma ? SWS_FAST_BILINEAR : SWS_BILINEAR,
+                             nullptr, nullptr, nullptr);
+  if (!sws) return {};
+  QImage image(w, h, QImage::Format_RGB888);
+  if (image.isNull()) return {};
+  std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+  const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+  if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
+  return image;
+}
 
 }  // namespace
 
@@ -65,6 +92,7 @@ struct MovieDecoder::State {
   }
 
   ~State() {
+    av_packet_free(&previous);
     av_packet_free(&pending);
     sws_freeContext(sws);
     av_frame_free(&frame);
@@ -81,28 +109,27 @@ struct MovieDecoder::State {
                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
   }
 
-  // Converts the decoded frame; a null picture on failure.
-  QImage convert() {
-    const int w = frame->width;
-    const int h = frame->height;
-    if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
-    // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
-    // Chroma of full height (4:4:4, 4:2:2) is only widened, if at all: swscale's fast bilinear
-    // path does that at about 0.6 of the time of its exact one (which took half of a 4:4:4
-    // movie's decoding time).
-    const auto format = static_cast<AVPixelFormat>(frame->format);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    const bool fullHeightChroma = desc && desc->log2_chroma_h == 0;
-    sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, fullHeightChroma ? SWS_FAST_BILINEAR : SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
-    if (!sws) return {};
-    QImage image(w, h, QImage::Format_RGB888);
-    if (image.isNull()) return {};
-    std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
-    return image;
-  }
+  QImage convert() { return ConvertFrame(frame, sws); }
+
+  // Decoders of their own for decoding the packets of an intra-only stream side by side.
+  struct Worker {
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    SwsContext* sws = nullptr;
+    ~Worker() {
+      sws_freeContext(sws);
+      av_frame_free(&frame);
+      avcodec_free_context(&codec);
+    }
+  };
+  bool intraOnly = false;
+  std::vector<std::unique_ptr<Worker>> workers;
+
+  // Frames first .. first + count - 1 of an intra-only stream: the packets are read here in order
+  // and decoded each on its own by the workers. Returns the frames delivered; *failed as decode's.
+  AVPacket* previous = nullptr;  // the last packet of the last run, for the run that continues it
+  int decodeIndependent(std::int64_t first, int count, std::int64_t next, bool continuing, bool* failed,
+                        const std::function<void(QImage&&)>& onFrame);
 };
 
 MovieDecoder::MovieDecoder() = default;
@@ -191,6 +218,11 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   s.codec->thread_count = threads;
   s.codec->pkt_timebase = s.stream->time_base;
   if (avcodec_open2(s.codec, decoder, nullptr) < 0) return false;
+  if (const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id)) {
+    // A palette of raw frames may come with one packet and hold for the next: not independent.
+    const bool palette = par->codec_id == AV_CODEC_ID_RAWVIDEO && par->bits_per_coded_sample <= 8;
+    s.intraOnly = (desc->props & AV_CODEC_PROP_INTRA_ONLY) != 0 && !s.counted && !palette;
+  }
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
   if (!s.packet || !s.frame) return false;
@@ -303,6 +335,164 @@ std::int64_t MovieDecoder::streamFrameCount() const {
 
 bool MovieDecoder::continues(int first) const { return d_ && first > 0 && first == d_->continueAt; }
 
+int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, std::int64_t next, bool continuing,
+                                           bool* failed,
+                                           const std::function<void(QImage&&)>& onFrame) {
+  // The run's packets, one a frame, read in order; a gap in their timestamps ends them.
+  std::vector<AVPacket*> packets;
+  struct FreePackets {
+    std::vector<AVPacket*>& list;
+    ~FreePackets() {
+      for (AVPacket*& p : list) av_packet_free(&p);
+    }
+  } freePackets{packets};
+  bool gap = false;
+  bool ended = false;
+  while (static_cast<int>(packets.size()) < count) {
+    if (av_read_frame(format, packet) < 0) {
+      ended = true;
+      break;
+    }
+    if (packet->stream_index != streamIndex) {
+      av_packet_unref(packet);
+      continue;
+    }
+    const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    std::int64_t index = ts != AV_NOPTS_VALUE ? indexOf(ts) : next;
+    if (index < 0 && ts == AV_NOPTS_VALUE) index = 0;
+    next = index + 1;
+    const std::int64_t wanted = first + static_cast<std::int64_t>(packets.size());
+    if (index != wanted) {
+      av_packet_unref(packet);
+      if (index < wanted) continue;
+      gap = true;
+      break;
+    }
+    AVPacket* kept = av_packet_alloc();
+    if (!kept) {
+      av_packet_unref(packet);
+      *failed = true;
+      return 0;
+    }
+    av_packet_move_ref(kept, packet);
+    packets.push_back(kept);
+  }
+
+  const std::size_t n = packets.size();
+  const std::size_t wantedWorkers =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(n, 1)});
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  // A decoder carries tables from one packet to the next (a damaged packet decodes with those of
+  // the one before): the first decoder starts afresh as a new serial one would, or goes on from the
+  // last packet of the run it continues; the others decode the packet before their share first.
+  const auto openWorker = [&](Worker& w) {
+    avcodec_free_context(&w.codec);
+    w.codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (!w.codec || avcodec_parameters_to_context(w.codec, stream->codecpar) < 0) return false;
+    w.codec->thread_count = 1;
+    w.codec->pkt_timebase = stream->time_base;
+    return avcodec_open2(w.codec, decoder, nullptr) >= 0;
+  };
+  while (workers.size() < wantedWorkers) {
+    auto w = std::make_unique<Worker>();
+    w->frame = av_frame_alloc();
+    if (!w->frame || !openWorker(*w)) break;
+    workers.push_back(std::move(w));
+  }
+  if (workers.empty() || (!continuing && !openWorker(*workers[0]))) {
+    *failed = true;
+    return 0;
+  }
+
+  // Each worker decodes a run of neighbouring packets; each packet's frame is taken before the next
+  // packet is sent.
+  enum class Outcome { kFrame, kNoFrame, kError };
+  std::vector<QImage> images(n);
+  std::vector<Outcome> outcomes(n, Outcome::kNoFrame);
+  std::atomic<std::int64_t> decodedCount{0};
+  const std::size_t share = (n + workers.size() - 1) / std::max<std::size_t>(workers.size(), 1);
+  const auto decodeOne = [&](Worker& w, const AVPacket* p, QImage* image) {
+    Outcome outcome = Outcome::kNoFrame;
+    // A packet the decoder refuses is passed over, as one after another.
+    if (avcodec_send_packet(w.codec, p) >= 0) {
+      avcodec_send_packet(w.codec, nullptr);
+      for (;;) {
+        const int r = avcodec_receive_frame(w.codec, w.frame);
+        if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) break;
+        if (r < 0) {
+          if (outcome == Outcome::kNoFrame) outcome = Outcome::kError;
+          break;
+        }
+        ++decodedCount;
+        if (outcome == Outcome::kNoFrame && image) {
+          *image = ConvertFrame(w.frame, w.sws);
+          outcome = image->isNull() ? Outcome::kError : Outcome::kFrame;
+        }
+        av_frame_unref(w.frame);
+      }
+    }
+    avcodec_flush_buffers(w.codec);
+    return outcome;
+  };
+  const auto work = [&](std::size_t worker) {
+    Worker& w = *workers[worker];
+    const std::size_t begin = worker * share;
+    const std::size_t end = std::min(n, begin + share);
+    if (begin >= end) return;
+    if (begin > 0) {
+      decodeOne(w, packets[begin - 1], nullptr);
+    } else if (continuing && previous && previous->data) {
+      decodeOne(w, previous, nullptr);
+    }
+    for (std::size_t k = begin; k < end; ++k) outcomes[k] = decodeOne(w, packets[k], &images[k]);
+  };
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  for (; started < workers.size(); ++started) {
+    try {
+      threads.emplace_back(work, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(0);
+  for (std::size_t i = started; i < workers.size(); ++i) work(i);
+  for (std::thread& t : threads) t.join();
+  decoded += decodedCount;
+
+  int delivered = 0;
+  for (std::size_t k = 0; k < packets.size(); ++k) {
+    if (outcomes[k] != Outcome::kFrame) {
+      // A packet without a frame ends the run; it fails it when a later frame shows the gap, as
+      // when the packets are decoded one after another.
+      bool later = outcomes[k] == Outcome::kError || gap || k + 1 < packets.size();
+      if (!later && !ended) {
+        for (;;) {
+          if (av_read_frame(format, packet) < 0) break;
+          const bool ours = packet->stream_index == streamIndex;
+          av_packet_unref(packet);
+          if (ours) {
+            later = true;
+            break;
+          }
+        }
+      }
+      qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
+      *failed = later;
+      return delivered;
+    }
+    onFrame(std::move(images[k]));
+    ++delivered;
+  }
+  *failed = gap;
+  if (!previous) previous = av_packet_alloc();
+  if (previous) {
+    av_packet_unref(previous);
+    if (n > 0) av_packet_ref(previous, packets[n - 1]);
+  }
+  return delivered;
+}
+
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
   decodeFailed_ = false;
   if (!d_ || !d_->codec || first < 0 || count <= 0) return 0;
@@ -333,6 +523,12 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
 
   int delivered = 0;
   bool failed = false;
+  if (s.intraOnly && independent_) {
+    delivered = s.decodeIndependent(first, count, next, continuing, &failed, onFrame);
+    decodeFailed_ = failed;
+    if (!failed && delivered == count) s.continueAt = first + delivered;
+    return delivered;
+  }
   // Takes every frame the decoder has ready; false when the run is complete or failed.
   auto drain = [&]() -> bool {
     for (;;) {

@@ -61,7 +61,12 @@ class MovieDecoder {
   // another's place.
   // A run whose first frame follows the last frame of the previous complete run goes on decoding
   // from there instead of seeking back to a key frame.
+  // The frames of an intra-only stream (every frame a key frame, such as MJPEG) are decoded side
+  // by side on up to 8 threads, each packet by a decoder of its own, with the same result.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
+
+  // Off: decode takes one frame after another on one decoder for every stream (for comparisons).
+  void setIndependentFrames(bool on) { independent_ = on; }
 
   // True when decode(first, ...) would go on from the previous run.
   bool continues(int first) const;
@@ -82,6 +87,7 @@ class MovieDecoder {
   std::unique_ptr<State> d_;
   Failure failure_ = Failure::kNone;
   bool decodeFailed_ = false;
+  bool independent_ = true;
 };
 
 }  // namespace pv

@@ -1,10 +1,12 @@
 #include "input/avi_riff.h"
 #include "input/loader.h"
+#include "input/movie_decoder.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -50,6 +52,33 @@ std::vector<int> Range(int first, int count) {
   std::vector<int> v;
   for (int i = 0; i < count; ++i) v.push_back(first + i);
   return v;
+}
+
+// One decode run on a fresh decoder, or two runs back to back on one (a window continuing the last).
+struct Runs {
+  std::vector<int> delivered;
+  std::vector<bool> failed;
+  std::vector<QImage> frames;
+};
+Runs DecodeRuns(const QString& movie, bool independent, const std::vector<std::pair<int, int>>& runs) {
+  Runs r;
+  MovieDecoder decoder;
+  decoder.setIndependentFrames(independent);
+  EXPECT_TRUE(decoder.openBest(movie));
+  for (const auto& [first, count] : runs) {
+    r.delivered.push_back(decoder.decode(first, count, [&r](QImage&& f) { r.frames.push_back(std::move(f)); }));
+    r.failed.push_back(decoder.decodeFailed());
+  }
+  return r;
+}
+
+void ExpectSameRuns(const Runs& parallel, const Runs& serial) {
+  EXPECT_EQ(parallel.delivered, serial.delivered);
+  EXPECT_EQ(parallel.failed, serial.failed);
+  ASSERT_EQ(parallel.frames.size(), serial.frames.size());
+  for (std::size_t i = 0; i < serial.frames.size(); ++i) {
+    EXPECT_TRUE(parallel.frames[i] == serial.frames[i]) << "frame " << i << " differs";
+  }
 }
 
 class MovieLoader : public ::testing::Test {
@@ -189,6 +218,75 @@ TEST_F(MovieLoader, EncodedMoviesAreFrameAccurateAfterSeeking) {
       EXPECT_EQ(lead.bitmap().size(), QSize(32, 32));
     }
     EXPECT_EQ(lead.bitmapDelay(), 66);
+  }
+}
+
+TEST_F(MovieLoader, IntraOnlyFramesDecodedSideBySideEqualTheSerialDecode) {
+  const QString avi = path("mjpeg.avi");
+  ASSERT_TRUE(WriteEncodedAvi(avi, "mjpeg", 130, [](int i) { return TexturedFrame(i, 48, 32); }, 25, 1));
+  const QString mov = path("mjpeg.mov");
+  ASSERT_TRUE(MakeFfmpegMovie(mov, 40, {QStringLiteral("-c:v"), QStringLiteral("mjpeg")}));
+  // Windows from the start, inside, continuing the last, and running past the end.
+  const std::vector<std::vector<std::pair<int, int>>> cases = {
+      {{0, 100}}, {{7, 100}}, {{0, 50}, {50, 100}}, {{100, 100}}, {{129, 5}}, {{130, 5}}};
+  for (const QString& movie : {avi, mov}) {
+    for (const auto& runs : cases) {
+      SCOPED_TRACE(movie.toStdString() + " from " + std::to_string(runs.front().first));
+      const Runs serial = DecodeRuns(movie, false, runs);
+      ExpectSameRuns(DecodeRuns(movie, true, runs), serial);
+    }
+  }
+  // The window read goes the same way.
+  TLEAD lead;
+  ASSERT_EQ(LoadMovieFrames(lead, avi, 31, 100), 100);
+  const Runs serial = DecodeRuns(avi, false, {{30, 100}});
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(lead.bitmapListItem(i) == serial.frames[static_cast<std::size_t>(i)]) << i;
+}
+
+TEST_F(MovieLoader, DamagedIntraOnlyFrameEndsTheRunAsTheSerialDecode) {
+  const QString good = path("good.avi");
+  ASSERT_TRUE(WriteEncodedAvi(good, "mjpeg", 60, [](int i) { return TexturedFrame(i, 48, 32); }, 25, 1));
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  f.close();
+  // Offset of the "00dc" chunk of video frame n.
+  const auto chunkOf = [&whole](int n) {
+    qsizetype at = whole.indexOf("movi");
+    for (int i = 0; i <= n && at >= 0; ++i) at = whole.indexOf("00dc", at + 4);
+    return at;
+  };
+  // Bytes of a frame's data zeroed: its first ones (the decoder then takes the tables of the frame
+  // before), some inside, or all (no frame at all: the run stops there).
+  struct Damage {
+    const char* name;
+    int frame;
+    int offset;
+    int bytes;  // -1: the whole chunk
+  };
+  for (const Damage& d : {Damage{"header wiped", 37, 0, 200}, Damage{"data wiped", 37, 400, 100},
+                          Damage{"frame wiped", 37, 0, -1}, Damage{"last frame wiped", 59, 0, -1}}) {
+    SCOPED_TRACE(d.name);
+    QByteArray damaged = whole;
+    const qsizetype chunk = chunkOf(d.frame);
+    ASSERT_GT(chunk, 0);
+    const int size = qFromLittleEndian<qint32>(whole.constData() + chunk + 4);
+    const int bytes = d.bytes < 0 ? size : d.bytes;
+    damaged.replace(chunk + 8 + d.offset, bytes, QByteArray(bytes, '\0'));
+    const QString movie = path("damaged.avi");
+    QFile out(movie);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(damaged);
+    out.close();
+    for (const auto& runs : std::vector<std::vector<std::pair<int, int>>>{{{0, 100}}, {{30, 10}}, {{0, 37}, {37, 30}}}) {
+      const Runs serial = DecodeRuns(movie, false, runs);
+      ExpectSameRuns(DecodeRuns(movie, true, runs), serial);
+    }
+    if (d.bytes < 0) {
+      const Runs serial = DecodeRuns(movie, false, {{0, 100}});
+      EXPECT_EQ(serial.delivered.front(), d.frame) << "the damage stops the run";
+      EXPECT_EQ(serial.failed.front(), d.frame < 59) << "a missing last frame only ends the stream";
+    }
   }
 }
 
