@@ -37,7 +37,7 @@ set(CPACK_PACKAGE_VENDOR "Picvane developers")
 set(CPACK_PACKAGE_CONTACT "Picvane developers <picvane@picvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Animations for a dot-matrix panel from pictures and movies")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Picvane turns pictures (BMP, JPEG, PNG) and AVI movies into short animations or still pictures for the small
+    "Picvane turns pictures (BMP, JPEG, PNG, TIFF, WebP) and movies (AVI, MP4, MOV, MKV, WebM, animated GIF) into short animations or still pictures for the small
 dot-matrix panel of a device, with zoom-pan, dissolve and wipe frames, dithering to four greys, effects and
 decorated text. picvane-convert runs the same pipeline from the command line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://picvane.example/")
@@ -49,7 +49,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core, xdg-utils")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 include(CPack)
