@@ -50,6 +50,20 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws) {
   return image;
 }
 
+// A decoder of the stream's codec on `threads` threads (0: libavcodec's choice), opened; nullptr
+// when it cannot be.
+AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  AVCodecContext* codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  if (codec && avcodec_parameters_to_context(codec, stream->codecpar) >= 0) {
+    codec->thread_count = threads;
+    codec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(codec, decoder, nullptr) >= 0) return codec;
+  }
+  avcodec_free_context(&codec);
+  return nullptr;
+}
+
 }  // namespace
 
 struct MovieDecoder::State {
@@ -211,13 +225,8 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   }
 
   failure_ = Failure::kNoDecoder;
-  const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-  if (!decoder) return false;
-  s.codec = avcodec_alloc_context3(decoder);
-  if (!s.codec || avcodec_parameters_to_context(s.codec, par) < 0) return false;
-  s.codec->thread_count = threads;
-  s.codec->pkt_timebase = s.stream->time_base;
-  if (avcodec_open2(s.codec, decoder, nullptr) < 0) return false;
+  s.codec = OpenDecoder(s.stream, threads);
+  if (!s.codec) return false;
   if (const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id)) {
     // A palette of raw frames may come with one packet and hold for the next: not independent.
     const bool palette = par->codec_id == AV_CODEC_ID_RAWVIDEO && par->bits_per_coded_sample <= 8;
@@ -381,17 +390,13 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, std::i
   const std::size_t n = packets.size();
   const std::size_t wantedWorkers =
       std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(n, 1)});
-  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   // A decoder carries tables from one packet to the next (a damaged packet decodes with those of
   // the one before): the first decoder starts afresh as a new serial one would, or goes on from the
   // last packet of the run it continues; the others decode the packet before their share first.
   const auto openWorker = [&](Worker& w) {
     avcodec_free_context(&w.codec);
-    w.codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-    if (!w.codec || avcodec_parameters_to_context(w.codec, stream->codecpar) < 0) return false;
-    w.codec->thread_count = 1;
-    w.codec->pkt_timebase = stream->time_base;
-    return avcodec_open2(w.codec, decoder, nullptr) >= 0;
+    w.codec = OpenDecoder(stream, 1);
+    return w.codec != nullptr;
   };
   while (workers.size() < wantedWorkers) {
     auto w = std::make_unique<Worker>();
