@@ -376,32 +376,39 @@ int CountMovieFrames(const QString& fileName) {
   }
 }
 
-int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
-  LoadFailure failure = LoadFailure::kNone;
+LoadFailure FileAccessFailure(const QString& fileName) {
   const QFileInfo info(fileName);
-  const InputKind kind = InputKindOf(fileName);
-  if (!info.exists()) {
-    failure = LoadFailure::kMissing;
-  } else if (!info.isFile()) {
-    failure = LoadFailure::kNotRegularFile;
-  } else if (!info.isReadable()) {
-    failure = LoadFailure::kNoPermission;
-  } else if (kind == InputKind::kUnsupported) {
-    failure = LoadFailure::kNotSupported;
-  } else if (LoadPicture(probe, fileName, 0, 1) <= 0) {
-    failure = LoadFailure::kDamaged;
-    // Only a movie can lack a video stream.
-    if (kind == InputKind::kAvi) {
-      const auto headers = ReadAviHeadersFromFile(fileName);
-      if (headers && ChooseVideoStream(*headers) < 0) failure = LoadFailure::kNoVideoStream;
-    } else if (kind == InputKind::kMovie) {
-      MovieDecoder decoder;
-      if (!decoder.openBest(fileName)) {
-        if (decoder.failure() == MovieDecoder::Failure::kNoVideoStream) failure = LoadFailure::kNoVideoStream;
-        if (decoder.failure() == MovieDecoder::Failure::kNoDecoder) failure = LoadFailure::kNotSupported;
-      }
+  if (!info.exists()) return LoadFailure::kMissing;
+  if (!info.isFile()) return LoadFailure::kNotRegularFile;
+  if (!info.isReadable()) return LoadFailure::kNoPermission;
+  return LoadFailure::kNone;
+}
+
+namespace {
+
+// Why a readable file of the given kind does not load into `probe` as the store will load it.
+LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind) {
+  if (kind == InputKind::kUnsupported) return LoadFailure::kNotSupported;
+  if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
+  // Only a movie can lack a video stream.
+  if (kind == InputKind::kAvi) {
+    const auto headers = ReadAviHeadersFromFile(fileName);
+    if (headers && ChooseVideoStream(*headers) < 0) return LoadFailure::kNoVideoStream;
+  } else if (kind == InputKind::kMovie) {
+    MovieDecoder decoder;
+    if (!decoder.openBest(fileName)) {
+      if (decoder.failure() == MovieDecoder::Failure::kNoVideoStream) return LoadFailure::kNoVideoStream;
+      if (decoder.failure() == MovieDecoder::Failure::kNoDecoder) return LoadFailure::kNotSupported;
     }
   }
+  return LoadFailure::kDamaged;
+}
+
+}  // namespace
+
+int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
+  LoadFailure failure = FileAccessFailure(fileName);
+  if (failure == LoadFailure::kNone) failure = LoadFailureOf(probe, fileName, InputKindOf(fileName));
   probe.clearBitmapList();
   if (why) *why = failure;
   if (failure == LoadFailure::kNone) return 0;

@@ -35,6 +35,9 @@ QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText)
 // Why a test load failed.
 enum class LoadFailure { kNone, kMissing, kNotRegularFile, kNoPermission, kNotSupported, kDamaged, kNoVideoStream };
 
+// Whether the file can be read at all: kMissing, kNotRegularFile, kNoPermission, else kNone.
+LoadFailure FileAccessFailure(const QString& fileName);
+
 // The import's test load: loads the file's first frame into `probe` exactly as the frame store
 // will (LoadPicture), then empties the probe's list. Returns 0 when it loads, else the error number
 // (1 for a file that is not a regular file, 7 for everything else); *why says which.

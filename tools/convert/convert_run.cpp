@@ -215,12 +215,8 @@ int RunInfo(const QString& file, const ConvertContext& context) {
   const int kind = codec.SetFileName(file);
   if (kind == CustumFileControl::kNoPanelFile)
     return report.error(kErrorOpen, u"%1: not a panel file (.qll or .qla)"_s.arg(file));
-  if (const QFileInfo info(codec.FileName); !info.isFile() || !info.isReadable()) {
-    const QString why = !info.exists() ? u"the file does not exist"_s
-                        : !info.isFile() ? u"not a regular file"_s
-                                         : u"no permission to read the file"_s;
-    return report.error(kErrorOpen, u"%1: %2"_s.arg(file, why));
-  }
+  if (const LoadFailure why = FileAccessFailure(codec.FileName); why != LoadFailure::kNone)
+    return report.error(kErrorOpen, u"%1: %2"_s.arg(file, LoadFailureText(why)));
   TLEAD frames, scratch;
   const int rc = codec.ReadFrames(frames, scratch);
   if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(file, CodecErrorText(rc)));
