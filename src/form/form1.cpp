@@ -69,7 +69,10 @@ QFont TForm1::WindowFont() {
 }
 
 TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent)
-    : QWidget(parent), prompts(prompts_), ExecutablePath(executablePath) {
+    : QWidget(parent),
+      prompts(prompts_),
+      ExecutablePath(executablePath),
+      Catalogue(CurrentCatalogue(executablePath)) {
   Form1 = this;
   setObjectName(QStringLiteral("Form1"));
   setFont(WindowFont());
@@ -163,7 +166,7 @@ TForm1::~TForm1() {
 QString TForm1::CompanionPath(const QString& extension) const {
   const QString ext = extension.startsWith(u'.') ? extension.mid(1) : extension;
   if (ext.compare(u"INI", Qt::CaseInsensitive) == 0) return SettingsFilePath(ExecutablePath);
-  if (ext.compare(u"MSG", Qt::CaseInsensitive) == 0) return CurrentCatalogue(ExecutablePath).path;
+  if (ext.compare(u"MSG", Qt::CaseInsensitive) == 0) return Catalogue.path;
   return CompanionFilePath(extension, ExecutablePath);
 }
 

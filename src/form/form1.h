@@ -33,17 +33,18 @@
 #include <memory>
 #include <vector>
 
-#include "form/command_state.h"
-#include "dialogs/errors.h"
-#include "dialogs/prompts.h"
 #include "cut/animation.h"
 #include "cut/cut_geometry.h"
 #include "cut/frame_rect.h"
+#include "dialogs/errors.h"
+#include "dialogs/prompts.h"
 #include "files/custum_file_control.h"
+#include "form/command_state.h"
 #include "imaging/lead.h"
 #include "input/frame_store.h"
 #include "output/output_store.h"
 #include "panel/panel_geometry.h"
+#include "settings/companion.h"
 #include "undo/undo_control.h"
 #include "widgets/number_box.h"
 
@@ -135,6 +136,9 @@ class TForm1 : public QWidget {
   // ==== Main window data ======================================================================
   Prompts& prompts;
   QString ExecutablePath;
+  // The message catalogue of this run and its language, chosen once at construction (the handlers
+  // that read texts from the file read that file).
+  CatalogueChoice Catalogue;
 
   // Settings (read at construction, written back at a confirmed close).
   PanelGeometry Panel;  // view area, panel size in dots, level tables

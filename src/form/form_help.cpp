@@ -35,7 +35,7 @@ void TForm1::abbHPAccessClick() { OpenWebPage(AnimeURL); }
 
 int TForm1::OpenHelp() {
   // The help file in the catalogue's language: beside the program, in "Wide" or in the data folder.
-  const QFileInfo help(HelpFilePath(ExecutablePath, CurrentCatalogue(ExecutablePath).language));
+  const QFileInfo help(HelpFilePath(ExecutablePath, Catalogue.language));
   const int result = prompts.shellOpen(help.fileName(), ContainingFolder(help.absoluteFilePath()));
   if (result <= 32) {
     prompts.messageBox(this, QStringLiteral("Error:") + QString::number(result), QStringLiteral("Error"),
