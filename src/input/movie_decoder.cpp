@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <mutex>
 #include <system_error>
@@ -42,8 +43,17 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws) {
   sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, fullHeightChroma ? SWS_FAST_BILINEAR : SWS_BILINEAR,
                              nullptr, nullptr, nullptr);
   if (!sws) return {};
-  QImage image(w, h, QImage::Format_RGB888);
-  if (image.isNull()) return {};
+  // swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:
+  // the picture's buffer has room for that (an exact buffer was overrun at widths such as 1080).
+  constexpr qsizetype kScaleSlack = 128;
+  const qsizetype bytesPerLine = (qsizetype{w} * 3 + 3) & ~qsizetype{3};
+  auto* buffer = static_cast<uchar*>(std::malloc(static_cast<std::size_t>(bytesPerLine * h + kScaleSlack)));
+  if (!buffer) return {};
+  QImage image(buffer, w, h, bytesPerLine, QImage::Format_RGB888, [](void* p) { std::free(p); }, buffer);
+  if (image.isNull()) {
+    std::free(buffer);
+    return {};
+  }
   std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
   if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
