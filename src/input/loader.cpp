@@ -431,6 +431,10 @@ QString LoadFailureText(LoadFailure failure) {
       return u"the file is damaged or empty"_s;
     case LoadFailure::kNoVideoStream:
       return u"the movie has no video stream"_s;
+    case LoadFailure::kFrameNotDecoded:
+      return u"the frame cannot be decoded"_s;
+    case LoadFailure::kCancelled:
+      return u"cancelled"_s;
   }
   return {};
 }

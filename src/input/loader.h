@@ -33,7 +33,17 @@ QString OtherMoviePatterns();
 QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText);
 
 // Why a test load failed.
-enum class LoadFailure { kNone, kMissing, kNotRegularFile, kNoPermission, kNotSupported, kDamaged, kNoVideoStream };
+enum class LoadFailure {
+  kNone,
+  kMissing,
+  kNotRegularFile,
+  kNoPermission,
+  kNotSupported,
+  kDamaged,
+  kNoVideoStream,
+  kFrameNotDecoded,  // the file opens, but a frame asked for does not decode
+  kCancelled,        // the reading was cancelled
+};
 
 // Whether the file can be read at all: kMissing, kNotRegularFile, kNoPermission, else kNone.
 LoadFailure FileAccessFailure(const QString& fileName);

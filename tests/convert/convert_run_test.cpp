@@ -22,6 +22,7 @@
 #include "files/custum_file_control.h"
 #include "files/pending_file.h"
 #include "input/loader.h"
+#include "input/sequence_reader.h"
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
@@ -209,19 +210,19 @@ TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFra
     TFrameControl store(source);
     store.InsertAfter(path, 100);
     ASSERT_EQ(store.TotalFrames(), 130);
-    FrameExactSelector select(store, 0);
+    SequenceFrameReader select(SequenceOf(store), 0);
     // The creation's order: the end cut, the start cut, then rising with gaps, one repeated.
     const std::vector<int> wanted{129, 0, 0, 5, 11, 12, 30, 31, 64, 65, 65, 100, 128, 129};
     for (const int n : wanted) {
       SCOPED_TRACE(n);
       TLEAD expected;
       ASSERT_EQ(LoadPicture(expected, path, n + 1, 1), 1);
-      EXPECT_IMAGES_EQ(select(n).bitmap(), expected.bitmapListItem(0));
+      EXPECT_IMAGES_EQ(select.Select(n).bitmap(), expected.bitmapListItem(0));
     }
-    EXPECT_EQ(select.failedFrame(), 0);
+    EXPECT_EQ(select.FailedFrame(), 0);
     // At most every frame once for the rising run plus the end frame's group of pictures twice
     // (asked for first and last); the windowed reading decoded 230.
-    EXPECT_LE(select.decodedFrames(), 130 + 2 * 20);
+    EXPECT_LE(select.DecodedFrames(), 130 + 2 * 20);
   }
 }
 
@@ -258,11 +259,11 @@ TEST_F(ConvertRun, TheCreationFromAnMp4MakesTheWindowsFramesInTheConverter) {
   ChainSource source;
   TFrameControl chain(source);
   chain.InsertAfter(mp4, 100);
-  FrameExactSelector exact(chain, 0);
+  SequenceFrameReader exact(SequenceOf(chain), 0);
   ASSERT_EQ(window.TotalFrames(), 230);
   const auto windowed = ZoomPanFrames([&window](int n) -> TLEAD& { return window.SelectFrame(n); }, 230);
-  const auto converted = ZoomPanFrames([&exact](int n) -> TLEAD& { return exact(n); }, 230);
-  EXPECT_EQ(exact.failedFrame(), 0);
+  const auto converted = ZoomPanFrames([&exact](int n) -> TLEAD& { return exact.Select(n); }, 230);
+  EXPECT_EQ(exact.FailedFrame(), 0);
   ASSERT_EQ(windowed.size(), 30u);
   ASSERT_EQ(converted.size(), 30u);
   for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(Levels(converted[i]), Levels(windowed[i])) << i;

@@ -23,6 +23,7 @@
 #include "files/panel_levels.h"
 #include "files/pending_file.h"
 #include "input/loader.h"
+#include "input/sequence_reader.h"
 #include "output/output_store.h"
 #include "text/text_render.h"
 
@@ -156,57 +157,6 @@ CentredCut LargestCentredCut(int W, int H, int viewW, int viewH) {
   const int left = (W - w) / 2;
   const int top = (H - h) / 2;
   return {left, top, left + w, top + h};
-}
-
-int ChainSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
-  const InputKind kind = InputKindOf(fileName);
-  const bool movie = kind != InputKind::kStill && kind != InputKind::kUnsupported;
-  return pv::LoadPicture(control, fileName, firstFrame, movie ? std::min(frameCount, 1) : frameCount);
-}
-
-int ChainSource::FrameCountOf(const QString& fileName) { return pv::FrameCountOf(fileName); }
-
-FrameExactSelector::FrameExactSelector(TFrameControl& store, int threads) : store_(store), threads_(threads) {}
-FrameExactSelector::~FrameExactSelector() = default;
-
-std::int64_t FrameExactSelector::decodedFrames() const {
-  return closedDecoded_ + (reader_ ? reader_->decodedFrames() : 0);
-}
-
-TLEAD& FrameExactSelector::operator()(int n) {
-  const TFrameData* f = n >= 0 && n < store_.TotalFrames() ? store_.FindFile(n + 1) : nullptr;
-  const auto failed = [this, n, f]() -> TLEAD& {
-    if (failedFrame_ == 0) {
-      failedFrame_ = n + 1;
-      failedFile_ = f != nullptr ? f->FileName : QString();
-    }
-    picture_.clearBitmapList();
-    return picture_;
-  };
-  if (f == nullptr || f->IsStill()) {
-    TLEAD& still = store_.SelectFrame(n);
-    return store_.SelectedFrameLoaded() ? still : failed();
-  }
-  if (!reader_ || reader_->fileName() != f->FileName) {
-    // One decoder at a time: the creation goes through the files in order.
-    closedDecoded_ += reader_ ? reader_->decodedFrames() : 0;
-    reader_ = std::make_unique<MovieFrameReader>(f->FileName, threads_);
-  }
-  QImage frame;
-  for (const auto& [number, picture] : kept_)
-    if (number == n) frame = picture;
-  if (frame.isNull()) {
-    frame = reader_->frame(n - f->FirstFrame);
-    if (!frame.isNull()) {
-      if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
-      kept_.emplace_back(n, frame);
-    }
-  }
-  if (frame.isNull()) return failed();
-  picture_.clearBitmap();
-  picture_.clearBitmapList();
-  picture_.setBitmap(frame);
-  return picture_;
 }
 
 int RunInfo(const QString& file, const ConvertContext& context) {
@@ -360,7 +310,6 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   // Inputs, one sequence of frames.
   ChainSource source;
   TFrameControl store(source);
-  FrameExactSelector select(store, std::max(context.decoderThreads, 0));
   {
     TLEAD probe;
     for (const QString& name : o.inputs) {
@@ -374,6 +323,7 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   }
   const int total = store.TotalFrames();
   if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
+  SequenceFrameReader reader(SequenceOf(store), std::max(context.decoderThreads, 0));
 
   // The cuts.
   const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
@@ -389,9 +339,9 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
               .arg(total));
       return false;
     }
-    const TLEAD& picture = select(cut.FrameNo - 1);
-    cut.SourceWidth = static_cast<int>(picture.srcWidth());
-    cut.SourceHeight = static_cast<int>(picture.srcHeight());
+    const QSize size = reader.FrameSize(cut.FrameNo - 1);
+    cut.SourceWidth = size.width();
+    cut.SourceHeight = size.height();
     if (given.given) {
       cut.Left = given.left;
       cut.Top = given.top;
@@ -420,14 +370,14 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
   DissolveRandom random;
   CreationRequest request{start, end, o.frames, o.method(), 0, o.dither(), panel.width, panel.height};
   const std::optional<int> made =
-      CreateAnimation(request, [&select](int n) -> TLEAD& { return select(n); }, work, out, random,
+      CreateAnimation(request, [&reader](int n) -> TLEAD& { return reader.Select(n); }, work, out, random,
                       [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
   report.endProgress();
-  if (!made || select.failedFrame() != 0)
-    return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(select.failedFile())
-                                             .arg(select.failedFrame()));
+  if (!made || reader.FailedFrame() != 0)
+    return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile())
+                                             .arg(reader.FailedFrame()));
   if (context.reportDecodedFrames)
-    report.line(u"decoded movie frames: %1"_s.arg(select.decodedFrames()));
+    report.line(u"decoded movie frames: %1"_s.arg(reader.DecodedFrames()));
   const int count = mono.bitmapListCount();
 
   if (o.effect != kEffectNone) {

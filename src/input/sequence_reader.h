@@ -1,0 +1,105 @@
+#pragma once
+// The creation's input frames, read by number from a snapshot of the input store's files: a still
+// picture decoded once, a movie frame by one decoder kept open on its file and decoding forward, so
+// that each selected frame is decoded once and only the frames from a key frame up to it besides.
+// The reader never touches the store's holders, so a creation may run it on a worker thread while
+// the store goes on showing its frames on the user-interface thread.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "imaging/lead.h"
+#include "input/frame_store.h"
+#include "input/loader.h"
+
+namespace pv {
+
+class MovieFrameReader;
+
+// One imported file as the reader sees it.
+struct SequenceFile {
+  QString fileName;
+  int firstFrame = 0;  // 0-based number of the file's first frame in the whole sequence
+  int frameCount = 0;
+  bool still = false;
+};
+
+// The store's files in display order, files without frames left out. Called on the thread that
+// owns the store.
+std::vector<SequenceFile> SequenceOf(const TFrameControl& store);
+
+class SequenceFrameReader {
+ public:
+  // threads: the movie decoders' threads (0: one per core).
+  explicit SequenceFrameReader(std::vector<SequenceFile> files, int threads = 0);
+  SequenceFrameReader(const SequenceFrameReader&) = delete;
+  SequenceFrameReader& operator=(const SequenceFrameReader&) = delete;
+  ~SequenceFrameReader();
+
+  int TotalFrames() const { return total_; }
+
+  // The frames the caller is going to ask for, in the order it will ask them (0-based numbers of
+  // the whole sequence). Optional: with it the reader may decode ahead and pass over frames nobody
+  // asks for; what Frame returns stays the same.
+  void Plan(std::vector<int> frames);
+
+  // Frame n (0-based, whole sequence) as the loader gives it: 24 bits a dot, upright. Null when it
+  // cannot be had; FailedFrame, FailedFile and Failure then tell which and why (the first failure
+  // is kept).
+  QImage Frame(int n);
+
+  // The size of frame n without decoding it where the file tells it; decodes it otherwise. An
+  // empty size when the frame cannot be had.
+  QSize FrameSize(int n);
+
+  // For the creation's FrameSelector: a holder whose bitmap is frame n, or one without a picture
+  // when the frame cannot be had. Valid until the next call.
+  TLEAD& Select(int n);
+
+  // Every later Frame gives a null picture with Failure() kCancelled. Safe from any thread.
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+  int FailedFrame() const { return failedFrame_; }  // 1-based; 0 while every frame was had
+  const QString& FailedFile() const { return failedFile_; }
+  LoadFailure Failure() const { return failure_; }
+
+  // Movie frames decoded so far, also those decoded only to reach a later one.
+  std::int64_t DecodedFrames() const;
+
+ private:
+  const SequenceFile* FileOf(int n) const;
+  QImage Fail(int n, const SequenceFile* file, LoadFailure why);
+
+  std::vector<SequenceFile> files_;
+  int total_ = 0;
+  int threads_ = 0;
+  std::vector<int> plan_;
+  std::unique_ptr<MovieFrameReader> movie_;  // the one movie decoder open; the creation goes through the files in order
+  std::int64_t closedDecoded_ = 0;           // frames decoded by movie readers already closed
+  // The last few frames given: a creation asks for its cut frames again.
+  static constexpr std::size_t kKeptFrames = 3;
+  std::vector<std::pair<int, QImage>> kept_;
+  TLEAD picture_;
+  std::atomic<bool> cancelled_{false};
+  int failedFrame_ = 0;
+  QString failedFile_;
+  LoadFailure failure_ = LoadFailure::kNone;
+};
+
+// The store's source for a creation that reads its movie frames through SequenceFrameReader (the
+// converter): pictures as the loader gives them, but of a movie window only its first frame; the
+// store still gives the chain of files, their frame counts and the still pictures.
+class ChainSource final : public PictureSource {
+ public:
+  int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override;
+  int FrameCountOf(const QString& fileName) override;
+};
+
+}  // namespace pv
