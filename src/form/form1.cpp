@@ -17,6 +17,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
+#include <future>
+
 #include "settings/companion.h"
 #include "dialogs/dialog_font.h"
 #include "settings/settings.h"
@@ -82,9 +85,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   // 1. Texts start empty (their members are default-constructed empty).
   // 2. AppException is installed by the application object (its notify() calls it).
   // 3. The panel picture file codec, the undo history and the input frame store.
-  FileControl = std::make_unique<CustumFileControl>();
-  UndoControl = std::make_unique<TUndoControl>(10);
-  FrameControl = std::make_unique<TFrameControl>();
+  //    (made by the document)
   FrameControl->SetReadAhead(true);  // playback across a movie window does not wait for the decoder
 
   // 4. Settings; the window's place, caption and state at once.
@@ -157,10 +158,18 @@ TForm1::~TForm1() {
        {LeadInView, LeadColorView, LeadMonoView, LeadEfColorView, LeadEfMonoView, LeadFontView}) {
     delete v;
   }
+  for (std::future<void>& worker : abandoned_) worker.wait();
   UndoControl.reset();
   FileControl.reset();
   FrameControl.reset();
   if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::KeepRunning(std::future<void> worker) {
+  std::erase_if(abandoned_, [](const std::future<void>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  abandoned_.push_back(std::move(worker));
 }
 
 QString TForm1::CompanionPath(const QString& extension) const {

@@ -30,10 +30,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
 #include "cut/animation.h"
+#include "document/document.h"
 #include "cut/cut_geometry.h"
 #include "cut/frame_rect.h"
 #include "dialogs/errors.h"
@@ -59,6 +61,8 @@ class QPainter;
 class QStyleOptionViewItem;
 class QAction;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -66,6 +70,7 @@ class QTimer;
 namespace pv {
 
 class LeadView;
+class LongWork;
 class TABitBtn;
 class TPanel;
 class TTrackBar;
@@ -134,6 +139,10 @@ class TForm1 : public QWidget {
   QString StatusText(int panel) const;
 
   // ==== Main window data ======================================================================
+  // The document the window edits; the members below that name its state are references into it.
+  std::unique_ptr<Document> document = std::make_unique<Document>();
+  Document& Doc() { return *document; }
+
   Prompts& prompts;
   QString ExecutablePath;
   // The message catalogue of this run and its language, chosen once at construction (the handlers
@@ -141,7 +150,7 @@ class TForm1 : public QWidget {
   CatalogueChoice Catalogue;
 
   // Settings (read at construction, written back at a confirmed close).
-  PanelGeometry Panel;  // view area, panel size in dots, level tables
+  PanelGeometry& Panel = document->Panel;  // view area, panel size in dots, level tables
   int ViewWidth = 0;
   int ViewHeight = 0;
   QString DirPicIn;
@@ -162,14 +171,15 @@ class TForm1 : public QWidget {
   QString SaveDialogTitle;     // SaveDialog1
   QString OpenDialogTitle;     // OpenDialog1
   QString PreviewCaption;      // FilePreview
+  QString WorkingText;         // status bar text of long work: "%1" frames of "%2" done
   // The confirmation dialog's texts; present from creation step 15 until the close handler.
   std::unique_ptr<ConfirmTexts> Confirm;
   const ConfirmTexts& ConfirmDialogTexts() const;
 
   // Frame rectangles.
-  FrameRect StartCut;
-  FrameRect EndCut;
-  FrameRect TextFrame;
+  FrameRect& StartCut = document->StartCut;
+  FrameRect& EndCut = document->EndCut;
+  FrameRect& TextFrame = document->TextFrame;
   bool StartCutNotPlaced = true;
   bool EndCutNotPlaced = true;
 
@@ -182,7 +192,7 @@ class TForm1 : public QWidget {
   int AspectA = 0;
   int AspectB = 0;
 
-  uint8_t MonoColorCode = 63;
+  uint8_t& MonoColorCode = document->MonoColorCode;
   bool ColorBarGuard = false;
   CommandStateController CommandState;
   int LastCutWidth = 0;
@@ -190,9 +200,9 @@ class TForm1 : public QWidget {
   int LoadProgress = 0;
 
   // Owned objects of the subsystems.
-  std::unique_ptr<CustumFileControl> FileControl;
-  std::unique_ptr<TUndoControl> UndoControl;
-  std::unique_ptr<TFrameControl> FrameControl;
+  std::unique_ptr<CustumFileControl>& FileControl = document->FileControl;
+  std::unique_ptr<TUndoControl>& UndoControl = document->UndoControl;
+  std::unique_ptr<TFrameControl>& FrameControl = document->FrameControl;
 
   // File dialogs (the prompts show them).
   FileDialogSetup OpenDialog1;
@@ -200,8 +210,12 @@ class TForm1 : public QWidget {
 
   // ==== Imaging holders ========================================================================
   TLEAD LeadIn, LeadColor, LeadMono, LeadEfColor, LeadEfMono, LeadFont;  // shown by the views below
-  TLEAD LeadCLF, LeadMNF;                                                // output lists
-  TLEAD LeadWk1, LeadWkCom, LeadWk2, LeadGrWk;                           // work holders
+  TLEAD& LeadCLF = document->LeadCLF;  // output lists
+  TLEAD& LeadMNF = document->LeadMNF;
+  TLEAD& LeadWk1 = document->LeadWk1;  // work holders
+  TLEAD& LeadWkCom = document->LeadWkCom;
+  TLEAD& LeadWk2 = document->LeadWk2;
+  TLEAD& LeadGrWk = document->LeadGrWk;
   LeadView* LeadInView = nullptr;
   LeadView* LeadColorView = nullptr;
   LeadView* LeadMonoView = nullptr;
@@ -341,6 +355,13 @@ class TForm1 : public QWidget {
 
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, 3> StatusPanels{};
+  // Shown in the status bar while long work runs (form_work.h).
+  QProgressBar* WorkProgressBar = nullptr;
+  QPushButton* btnCancelWork = nullptr;
+  // The long work running, or nullptr.
+  LongWork* Working = nullptr;
+  // Keeps a cancelled worker that has not ended yet; the destructor waits for it.
+  void KeepRunning(std::future<void> worker);
 
   // Non-visual.
   QTimer* TimerIn = nullptr;
@@ -477,9 +498,14 @@ class TForm1 : public QWidget {
   // True when every character is a digit 0 to 9; the empty text passes.
   static bool IsAllDigits(const QString& text) { return pv::IsAllDigits(text); }
   // The dissolve's generator, seeded once when the window is created.
-  DissolveRandom DissolveRng;
+  DissolveRandom& DissolveRng = document->DissolveRng;
   // Set while abbExecuteClick builds frames (user input is held off meanwhile).
   bool Creating = false;
+  // The creation's frames come from a frame reader on a worker thread (on), or from the input
+  // store on this thread as it shows them (off: the reference the reader is compared with).
+  bool CreateOnWorker = true;
+  // Decoder threads of the creation's reader (0: one per core).
+  int CreationDecoderThreads = 0;
   // ==== end create =============================================================================
 
   // ==== effects (form_effects.cpp) =================================================
@@ -591,6 +617,7 @@ class TForm1 : public QWidget {
   bool terminated_ = false;
   bool closing_ = false;
   bool settingsNotWrittenShown_ = false;
+  std::vector<std::future<void>> abandoned_;
 };
 
 }  // namespace pv

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -344,6 +346,19 @@ void TForm1::BuildControls() {
     StatusBar1->addWidget(panel);
     StatusPanels[i] = panel;
   }
+  // Long work: its progress and its Cancel button, shown only while it runs (form_work.h).
+  WorkProgressBar = new QProgressBar(StatusBar1);
+  WorkProgressBar->setObjectName(QStringLiteral("WorkProgressBar"));
+  WorkProgressBar->setFixedSize(60, 16);
+  WorkProgressBar->setTextVisible(false);
+  WorkProgressBar->hide();
+  StatusBar1->addPermanentWidget(WorkProgressBar);
+  btnCancelWork = new QPushButton(StatusBar1);
+  btnCancelWork->setObjectName(QStringLiteral("btnCancelWork"));
+  btnCancelWork->setFixedSize(54, 18);
+  btnCancelWork->setFocusPolicy(Qt::NoFocus);
+  btnCancelWork->hide();
+  StatusBar1->addPermanentWidget(btnCancelWork);
 
   // ---- Two-state and flat buttons ------------------------------------------------------------
   for (TABitBtn* b :

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <iterator>
@@ -122,6 +123,9 @@ void TForm1::ApplyMessageCatalogue() {
       {u"Submit", abbDesideEfA}, {u"OneFrame", abbInsFont}, {u"AllFrame", abbInsFontA}};
   for (const auto& [key, button] : buttons)
     button->setText(catalogue.text(u"Buttons"_s, QString::fromUtf16(key)));
+  btnCancelWork->setText(catalogue.text(u"Buttons"_s, u"CancelWork"_s));
+  btnCancelWork->setToolTip(catalogue.text(u"Hint"_s, u"btnCancelWork"_s));
+  WorkingText = catalogue.text(u"DialogMessage"_s, u"Working"_s);
 
   // 9. The catalogue closes with `catalogue`.
 }

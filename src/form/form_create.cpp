@@ -1,18 +1,19 @@
 // The creation command of the main window: the number of frames to make and abbExecute, which turns
 // the two cuts into a run of output frames.
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QStatusBar>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "form/form1.h"
 #include "cut/animation.h"
+#include "form/form_work.h"
+#include "input/sequence_reader.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
@@ -27,73 +28,6 @@ Q_LOGGING_CATEGORY(lcCreate, "picvane.form.create")
 // The loader's error number: the picture or movie did not load.
 constexpr int kErrorNotLoaded = 7;
 
-// Holds off the user's input while a creation runs and lets the window paint in between: user input
-// events are dropped (a close request is refused), everything else is processed at the progress
-// points. The status bar shows how many frames of the run exist.
-class CreationBusy final : public QObject {
- public:
-  explicit CreationBusy(TForm1& form) : form_(form) {
-    form_.Creating = true;
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-    clock_.start();
-  }
-  ~CreationBusy() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-    form_.StatusBar1->clearMessage();
-    form_.Creating = false;
-  }
-  CreationBusy(const CreationBusy&) = delete;
-  CreationBusy& operator=(const CreationBusy&) = delete;
-
-  void Progress(int done, int total) {
-    form_.StatusBar1->showMessage(QStringLiteral("%1 / %2").arg(done).arg(total));
-    KeepPainting();
-  }
-
-  // Processes pending events (at most about 60 times a second).
-  void KeepPainting() {
-    if (QCoreApplication::instance() == nullptr || clock_.elapsed() < kPaintIntervalMs) return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    clock_.restart();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::ContextMenu:
-      case QEvent::TabletPress:
-      case QEvent::TabletRelease:
-      case QEvent::TabletMove:
-        return true;
-      case QEvent::Close:
-        if (watched == &form_) {
-          event->ignore();
-          return true;
-        }
-        return false;
-      default:
-        return false;
-    }
-  }
-
- private:
-  static constexpr qint64 kPaintIntervalMs = 16;
-  TForm1& form_;
-  QElapsedTimer clock_;
-};
-
 }  // namespace
 
 void TForm1::ConnectCreateHandlers() {
@@ -104,12 +38,9 @@ void TForm1::ConnectCreateHandlers() {
 }
 
 void TForm1::abbExecuteClick() {
-  if (Creating) return;
-  UndoControl->ClearHistory();
-
+  if (Creating || Working != nullptr) return;
   const int frames = udGetFrm->Position();
-  const int existing = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
-  if (TooManyFrames(existing, frames)) {
+  if (!document->RoomForRun(frames)) {
     ShowError(prompts, this, 9, ErrorText);
     // The history is gone: Undo must not stay offered.
     UpdateCommandState(evOutputFrames);
@@ -125,32 +56,54 @@ void TForm1::abbExecuteClick() {
     const int current = tbOutPre->value() - 1;
     const int answer = prompts.insertPosition(frames, InsertPosText);
     if (answer == 0) {
+      UndoControl->ClearHistory();
       UpdateCommandState(evOutputFrames);
       return;
     }
     insertAt = answer == 2 ? current + 1 : current;
   }
 
-  std::optional<int> made;
-  {
-    CreationBusy busy(*this);
+  const CreationCommand command{StartCut, EndCut, frames, cbCutK->currentIndex(), insertAt, CurrentDitherIndex()};
+  std::shared_ptr<CreationRun> run;
+  bool finished = true;
+  Creating = true;
+  if (CreateOnWorker) {
+    // The run is built on a worker from a snapshot of the store's files, and inserted here once
+    // it is complete; a cancel leaves the lists and the undo history as they were.
+    struct Job {
+      SequenceFrameReader reader;
+      std::shared_ptr<CreationRun> run;
+      Job(std::vector<SequenceFile> files, int threads) : reader(std::move(files), threads) {}
+    };
+    auto job = std::make_shared<Job>(document->InputFiles(), CreationDecoderThreads);
+    LongWork work(*this, WorkingText.isEmpty() ? QStringLiteral("%1 / %2") : WorkingText);
+    work.onCancel = [job] { job->reader.Cancel(); };
+    finished = work.Run([job, command, panel = Panel, random = DissolveRng](const WorkProgress& progress) {
+      const FrameSelector select = [job](int n) -> TLEAD& { return job->reader.Select(n); };
+      job->run = BuildCreationRun(command, panel, random, select, progress);
+    });
+    if (finished) {
+      run = job->run;
+      if (run && run->outcome != CreationRun::Outcome::kMade && job->reader.FailedFrame() != 0)
+        qCWarning(lcCreate) << "input frame" << job->reader.FailedFrame() << "of" << job->reader.FailedFile()
+                            << "did not load";
+    }
+  } else {
     TLEAD missing;  // stands for a frame that did not load, which stops the creation
-    const FrameSelector select = [this, &busy, &missing](int frame) -> TLEAD& {
-      busy.KeepPainting();
+    const FrameSelector select = [this, &missing](int frame) -> TLEAD& {
       TLEAD& picture = FrameControl->SelectFrame(frame);
       if (FrameControl->SelectedFrameLoaded()) return picture;
       qCWarning(lcCreate) << "input frame" << frame + 1 << "did not load";
       return missing;
     };
-    const CreationProgress progress = [&busy](int done, int total) { busy.Progress(done, total); };
-    const CreationRequest request{
-        StartCut,    EndCut,      frames, cbCutK->currentIndex(), insertAt, CurrentDitherIndex(),
-        Panel.width, Panel.height};
-    CreationWork work{LeadWk1, LeadWk2, LeadWkCom};
-    OutputLists lists = Outputs();
-    made = CreateAnimation(request, select, work, lists, DissolveRng, progress);
+    run = BuildCreationRun(command, Panel, DissolveRng, select);
   }
-  if (!made) {
+  Creating = false;
+  if (!finished) {
+    UpdateCommandState(evOutputFrames);
+    return;  // cancelled: nothing changes
+  }
+  if (!run || !document->CommitRun(*run)) {
     // Nothing was inserted.
     ShowError(prompts, this, kErrorNotLoaded, ErrorText);
     UpdateCommandState(evOutputFrames);

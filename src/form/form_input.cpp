@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "form/form1.h"
 #include "catalogue/message_catalogue.h"
+#include "form/form_work.h"
 #include "input/loader.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
@@ -87,8 +89,22 @@ void TForm1::abbIPClick() {
 }
 
 void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
+  if (Working != nullptr) return;
+  for (QString& name : names) name = TrimName(name);
+  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+  const QString statusText = WorkingText.isEmpty() ? u"%1 / %2"_s : WorkingText;
+
+  // Every file is counted once, off this thread: the counts serve the question and the insertion.
+  auto counts = std::make_shared<std::vector<int>>();
+  {
+    LongWork work(*this, statusText);
+    if (!work.Run([counts, names](const WorkProgress& progress) { *counts = CountImportFrames(names, progress); }))
+      return;
+  }
   int total = 0;
-  for (const QString& name : std::as_const(names)) total += FrameCountOf(name);
+  for (const int count : *counts) total += count;
 
   bool after = true;
   if (FrameControl->TotalFrames() > 0) {
@@ -102,37 +118,46 @@ void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
     }
   }
 
-  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-  });
+  // Taking names from the front and inserting after, or from the back and inserting before, keeps
+  // the sorted order.
+  QStringList order = names;
+  std::vector<int> orderCounts = *counts;
+  if (!after) {
+    std::reverse(order.begin(), order.end());
+    std::reverse(orderCounts.begin(), orderCounts.end());
+  }
+  auto files = std::make_shared<std::vector<ImportedFile>>();
+  {
+    LongWork work(*this, statusText);
+    PictureSource* source = &FrameControl->Source();
+    if (!work.Run([files, order, orderCounts, source](const WorkProgress& progress) {
+          *files = PrepareImport(*source, order, orderCounts, progress);
+        }))
+      return;  // cancelled: nothing is inserted
+  }
 
-  while (!names.isEmpty()) {
-    const QString name = TrimName(after ? names.takeFirst() : names.takeLast());
-    const int result = TestLoadPicture(name);
-    if (result != 0) {
-      ShowError(prompts, this, result, ErrorText);
+  bool inserted = false;
+  for (ImportedFile& file : *files) {
+    if (file.result != 0) {
+      ShowError(prompts, this, file.result, ErrorText);
       continue;
     }
-    DirPicIn = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
-    if (after) {
-      FrameControl->InsertAfter(name, ScaleBoxValue());
-    } else {
-      FrameControl->InsertBefore(name, ScaleBoxValue());
-    }
+    DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());
     // A movie sets the playback interval to its frame duration; stills leave it.
-    if (const TFrameData* current = FrameControl->Current();
-        current != nullptr && current->Lead->bitmapListCount() > 1 && current->Lead->bitmapDelay() > 0) {
-      TimerIn->setInterval(current->Lead->bitmapDelay());
-    }
-    SetInputFrameRange(FrameControl->TotalFrames());
-    const int n = FrameControl->CurrentFrame() + 1;
-    if (tbInFrame->value() == n) {
-      frmNoOnChange();
-    } else {
-      GoToInputFrame(n);
-    }
-    UpdateCommandState(evInputFrames);
+    if (file.prepared.frameCount > 1 && file.prepared.delay > 0) TimerIn->setInterval(file.prepared.delay);
+    document->InsertImported(file, ScaleBoxValue(), after);
+    inserted = true;
   }
+  if (!inserted) return;
+  // The last file inserted is current, at its first frame.
+  SetInputFrameRange(FrameControl->TotalFrames());
+  const int n = FrameControl->CurrentFrame() + 1;
+  if (tbInFrame->value() == n) {
+    frmNoOnChange();
+  } else {
+    GoToInputFrame(n);
+  }
+  UpdateCommandState(evInputFrames);
 }
 
 void TForm1::abbDelPicClick() {

@@ -34,7 +34,30 @@ TFrameData::TFrameData(const QString& fileName, PictureSource& source)
   FrameCount = (ext == u"jpg" || ext == u"bmp") ? 1 : source.FrameCountOf(fileName);
 }
 
+TFrameData::TFrameData(const QString& fileName, int frameCount)
+    : Lead(std::make_unique<TLEAD>()), FileName(fileName) {
+  const QString ext = QFileInfo(fileName).suffix().toLower();
+  IsPng = ext == u"png";
+  isStill_ = InputKindOf(fileName) == InputKind::kStill;
+  FrameCount = (ext == u"jpg" || ext == u"bmp") ? 1 : frameCount;
+}
+
 TFrameData::~TFrameData() = default;
+
+PreparedFile PrepareFile(PictureSource& source, const QString& fileName, int frameCount, bool readWindow) {
+  PreparedFile file;
+  file.fileName = fileName;
+  file.frameCount = frameCount;
+  if (!readWindow || frameCount < 1) return file;
+  TLEAD lead;
+  file.readResult = source.LoadPicture(lead, fileName, 1, TFrameControl::kWindowFrames);
+  if (QFileInfo(fileName).suffix().toLower() == u"png" && file.readResult == 0) lead.clearBitmapList();
+  file.pictures.reserve(static_cast<std::size_t>(lead.bitmapListCount()));
+  for (int i = 0; i < lead.bitmapListCount(); ++i) file.pictures.push_back(lead.bitmapListItem(i));
+  file.delay = lead.bitmapDelay();
+  file.loaded = true;
+  return file;
+}
 
 // ---- TFrameControl ------------------------------------------------------------------------------
 
@@ -202,7 +225,30 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
 
 void TFrameControl::Insert(const QString& fileName, int scale, bool after) {
   DropPrefetch();
-  auto* f = new TFrameData(fileName, source_);
+  Link(new TFrameData(fileName, source_), scale, after,
+       [this](TFrameData& f) { LoadWindow(f, f.FirstFrame, true); });
+}
+
+void TFrameControl::InsertPrepared(PreparedFile file, int scale, bool after) {
+  DropPrefetch();
+  auto* made = new TFrameData(file.fileName, file.frameCount);
+  Link(made, scale, after, [this, &file](TFrameData& f) {
+    if (!file.loaded) {
+      // Read when it is first selected; until then it holds nothing.
+      f.WindowStart = -2 * kWindowFrames;
+      if (file.delay != 0) f.Lead->setBitmapDelay(file.delay);
+      return;
+    }
+    f.WindowStart = 0;
+    if (file.delay != 0) f.Lead->setBitmapDelay(file.delay);
+    if (!file.pictures.empty()) f.Lead->setBitmapList(std::move(file.pictures));
+    f.Lead->setBitmapListIndex(0);
+    std::vector<QImage> none;
+    StartPrefetch(f, none);
+  });
+}
+
+void TFrameControl::Link(TFrameData* f, int scale, bool after, const std::function<void(TFrameData&)>& load) {
   int start = 0;
   if (TFrameData* c = current_) {
     if (after) {
@@ -232,7 +278,7 @@ void TFrameControl::Insert(const QString& fileName, int scale, bool after) {
   current_ = f;
   totalFrames_ += f->FrameCount;
   currentFrame_ = start;
-  LoadWindow(*f, start, true);
+  load(*f);
 
   for (TFrameData* g = f->Next; g; g = g->Next) g->FirstFrame += f->FrameCount;
 }

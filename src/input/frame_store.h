@@ -10,6 +10,7 @@
 // loaded again or destroyed.
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -43,6 +44,8 @@ class TFrameData {
   // lower-cased extensions ".jpg" and ".bmp", else source.FrameCountOf(fileName); WindowStart and
   // FirstFrame 0. Nothing is loaded yet.
   TFrameData(const QString& fileName, PictureSource& source);
+  // The same with the frame count already known (`frameCount` stands for source.FrameCountOf).
+  TFrameData(const QString& fileName, int frameCount);
   TFrameData(const TFrameData&) = delete;
   TFrameData& operator=(const TFrameData&) = delete;
   ~TFrameData();
@@ -63,6 +66,22 @@ class TFrameData {
  private:
   bool isStill_ = false;
 };
+
+// A file made ready for insertion away from the store (on any thread): its frame count and, when
+// `loaded`, the pictures of its first window as the store would read them (a still picture: the
+// picture).
+struct PreparedFile {
+  QString fileName;
+  int frameCount = 0;
+  bool loaded = false;
+  int readResult = 0;  // what the source's LoadPicture of the first window returned
+  std::vector<QImage> pictures;
+  int delay = 0;  // the holder's BitmapDelay after the read
+};
+
+// Reads the first window of `fileName` (of `frameCount` frames, as FrameCountOf tells) through
+// `source` without a store. Thread-safe when the source is.
+PreparedFile PrepareFile(PictureSource& source, const QString& fileName, int frameCount, bool readWindow);
 
 class TFrameControl {
  public:
@@ -85,6 +104,11 @@ class TFrameControl {
   // frames are released. A file whose frames cannot be loaded stays in the chain.
   void InsertBefore(const QString& fileName, int scale);
   void InsertAfter(const QString& fileName, int scale);
+  // As InsertBefore (after false) or InsertAfter, with the file's frame count taken from `file`
+  // instead of counted again, and its first window taken from `file` when it is loaded; a file not
+  // loaded is read when a frame of it is first selected.
+  void InsertPrepared(PreparedFile file, int scale, bool after);
+  PictureSource& Source() const { return source_; }
 
   // Removes the current file; the next file, or at the end of the chain the previous one, becomes
   // current with its first window loaded. CurrentFrame is left as it was. Does nothing while the
@@ -134,6 +158,9 @@ class TFrameControl {
   struct Prefetch;
 
   void Insert(const QString& fileName, int scale, bool after);
+  // Links f in before or after the current file and makes it current at its first frame, whose
+  // window `load` reads.
+  void Link(TFrameData* f, int scale, bool after, const std::function<void(TFrameData&)>& load);
   // Makes frame n (0-based, whole sequence) the current bitmap of f's holder, reading a new window
   // from the file when force is set or n lies outside the window. False when n is not in f.
   bool LoadWindow(TFrameData& f, int n, bool force);

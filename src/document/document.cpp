@@ -1,0 +1,169 @@
+#include "document/document.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "effects/effects.h"
+
+namespace pv {
+
+void CopyHolder(TLEAD& to, const TLEAD& from) {
+  std::vector<QImage> pictures;
+  pictures.reserve(static_cast<std::size_t>(from.bitmapListCount()));
+  for (int i = 0; i < from.bitmapListCount(); ++i) pictures.push_back(from.bitmapListItem(i));
+  to.clearBitmapList();
+  if (!pictures.empty()) {
+    to.setBitmapList(std::move(pictures));
+    to.setBitmapListIndex(from.bitmapListIndex());
+  }
+  to.setBitmapDelay(from.bitmapDelay());
+}
+
+// ---- Creation ------------------------------------------------------------------------------------
+
+std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, const PanelGeometry& panel,
+                                              const DissolveRandom& random, const FrameSelector& select,
+                                              const WorkProgress& progress) {
+  auto run = std::make_unique<CreationRun>();
+  run->command = command;
+  run->random = random;
+  const CreationRequest request{run->command.start, run->command.end, command.frames, command.method,
+                                0,                  command.ditherIndex, panel.width, panel.height};
+  CreationWork work{run->wk1, run->wk2, run->wkCom};
+  OutputLists lists{run->colour, run->mono, run->grWk};
+  const std::optional<int> made = CreateAnimation(request, select, work, lists, run->random,
+                                                  [&progress](int done, int total) { progress.Report(done, total); });
+  if (made)
+    run->outcome = CreationRun::Outcome::kMade;
+  else
+    run->outcome = progress.Cancelled() ? CreationRun::Outcome::kCancelled : CreationRun::Outcome::kFailed;
+  return run;
+}
+
+// ---- Import --------------------------------------------------------------------------------------
+
+std::vector<int> CountImportFrames(const QStringList& names, const WorkProgress& progress) {
+  std::vector<int> counts;
+  counts.reserve(static_cast<std::size_t>(names.size()));
+  for (const QString& name : names) {
+    if (progress.Cancelled()) break;
+    counts.push_back(FrameCountOf(name));
+    progress.Report(static_cast<int>(counts.size()), static_cast<int>(names.size()));
+  }
+  return counts;
+}
+
+std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList& namesInInsertOrder,
+                                        const std::vector<int>& counts, const WorkProgress& progress) {
+  std::vector<ImportedFile> files;
+  const int total = static_cast<int>(namesInInsertOrder.size());
+  TLEAD probe;
+  for (int i = 0; i < total; ++i) {
+    if (progress.Cancelled()) return files;
+    ImportedFile file;
+    file.fileName = namesInInsertOrder[i];
+    file.result = TestLoadFile(probe, file.fileName, &file.why);
+    file.prepared.delay = probe.bitmapDelay();
+    probe.clearBitmapList();
+    probe.setBitmapDelay(0);
+    file.prepared.fileName = file.fileName;
+    file.prepared.frameCount = i < static_cast<int>(counts.size()) ? counts[static_cast<std::size_t>(i)]
+                                                                    : FrameCountOf(file.fileName);
+    files.push_back(std::move(file));
+    progress.Report(i + 1, total + 1);
+  }
+  // The last file inserted stays current: its first window is read here, the others' when shown.
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    if (it->result != 0) continue;
+    if (progress.Cancelled()) return files;
+    const int delay = it->prepared.delay;
+    it->prepared = PrepareFile(source, it->fileName, it->prepared.frameCount, true);
+    if (it->prepared.delay == 0) it->prepared.delay = delay;
+    break;
+  }
+  progress.Report(total + 1, total + 1);
+  return files;
+}
+
+// ---- Document ------------------------------------------------------------------------------------
+
+Document::Document(PictureSource* source)
+    : FileControl(std::make_unique<CustumFileControl>()),
+      UndoControl(std::make_unique<TUndoControl>(10)),
+      FrameControl(source != nullptr ? std::make_unique<TFrameControl>(*source) : std::make_unique<TFrameControl>()) {}
+
+Document::~Document() = default;
+
+int Document::ImportFile(const QString& fileName, int scale, bool after, LoadFailure* why) {
+  const int result = TestLoadFile(LeadWk1, fileName, why);
+  if (result != 0) return result;
+  if (after)
+    FrameControl->InsertAfter(fileName, scale);
+  else
+    FrameControl->InsertBefore(fileName, scale);
+  return 0;
+}
+
+void Document::InsertImported(ImportedFile& file, int scale, bool after) {
+  if (file.result != 0) return;
+  FrameControl->InsertPrepared(std::move(file.prepared), scale, after);
+}
+
+bool Document::RoomForRun(int n) {
+  if (!TooManyFrames(OutputCount(), n)) return true;
+  UndoControl->ClearHistory();
+  return false;
+}
+
+std::optional<int> Document::CommitRun(CreationRun& run) {
+  if (run.outcome != CreationRun::Outcome::kMade) return std::nullopt;
+  UndoControl->ClearHistory();
+  OutputLists lists = Outputs();
+  const OutputLists made{run.colour, run.mono, run.grWk};
+  const int last = InsertOutputRun(lists, made, std::clamp(run.command.insertAt, 0, OutputCount()));
+  CopyHolder(LeadWk1, run.wk1);
+  CopyHolder(LeadWk2, run.wk2);
+  CopyHolder(LeadWkCom, run.wkCom);
+  DissolveRng = run.random;
+  StartCut.SourceWidth = run.command.start.SourceWidth;
+  StartCut.SourceHeight = run.command.start.SourceHeight;
+  EndCut.SourceWidth = run.command.end.SourceWidth;
+  EndCut.SourceHeight = run.command.end.SourceHeight;
+  return last;
+}
+
+std::optional<int> Document::Create(const CreationCommand& command, const FrameSelector& select,
+                                    const WorkProgress& progress, CreationRun::Outcome* outcome) {
+  const std::unique_ptr<CreationRun> run = BuildCreationRun(command, Panel, DissolveRng, select, progress);
+  if (outcome != nullptr) *outcome = run->outcome;
+  return CommitRun(*run);
+}
+
+// ---- Effect and text -------------------------------------------------------------------------------
+
+bool Document::ApplyEffectToAll(int effectIndex, int strength, int ditherIndex, const WorkProgress& progress) {
+  if (!LeadCLF.hasBitmapList()) return false;
+  UndoControl->AddSnapshot(0, LeadCLF.bitmapListCount(), &LeadCLF, &LeadMNF);
+  OutputLists lists = Outputs();
+  ApplyEffectToAllFrames(lists, LeadWk1, effectIndex, strength, ditherIndex,
+                         [&progress](int done, int total) { progress.Report(done, total); });
+  return true;
+}
+
+void Document::MakeText(const QStringList& lines, const TextStyle& style, int angleDegrees) {
+  MakeTextPictures(lines, style, angleDegrees, LeadWk1, LeadWk2);
+}
+
+bool Document::StampText(double x, double y, int first, int last) {
+  if (!LeadMNF.hasBitmapList()) return false;
+  const int colourIndex = LeadCLF.bitmapListIndex();
+  const int monoIndex = LeadMNF.bitmapListIndex();
+  UndoControl->AddSnapshot(0, LeadMNF.bitmapListCount(), nullptr, &LeadMNF);
+  LeadMNF.setBitmapListIndex(monoIndex);  // the snapshot leaves the list at its last frame
+  StampTextIntoFrames(LeadMNF, LeadGrWk, LeadWk1, LeadWk2, x, y, first, last);
+  LeadCLF.setBitmapListIndex(colourIndex);
+  LeadMNF.setBitmapListIndex(monoIndex);
+  return true;
+}
+
+}  // namespace pv
