@@ -360,6 +360,8 @@ class TForm1 : public QWidget {
   QPushButton* btnCancelWork = nullptr;
   // The long work running, or nullptr.
   LongWork* Working = nullptr;
+  // Called once each long work has started its worker and holds off the input (tests).
+  std::function<void()> onLongWorkStarted;
   // Keeps a cancelled worker that has not ended yet; the destructor waits for it.
   void KeepRunning(std::future<void> worker);
 

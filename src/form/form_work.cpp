@@ -86,7 +86,8 @@ bool LongWork::Run(std::function<void(const WorkProgress&)> work) {
     QObject::connect(form_.btnCancelWork, &QPushButton::clicked, &loop, [this] { Cancel(); });
     qApp->installEventFilter(this);
     tick.start();
-    if (!ready()) loop.exec();
+    if (form_.onLongWorkStarted) form_.onLongWorkStarted();
+    if (!ready() && !cancelled_) loop.exec();
     qApp->removeEventFilter(this);
     QObject::disconnect(form_.btnCancelWork, &QPushButton::clicked, &loop, nullptr);
     quit_ = nullptr;
