@@ -1,11 +1,15 @@
 // Program entry: the command line, the application object, the main window, the message loop.
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -17,6 +21,32 @@
 namespace {
 
 constexpr int kExitUsage = 64;
+
+// Runs `then` once the window has painted for the first time (or after `fallbackMs` when it does
+// not paint, for example while minimised), from the event loop.
+class AfterFirstPaint final : public QObject {
+ public:
+  AfterFirstPaint(QWidget& window, std::function<void()> then, int fallbackMs)
+      : QObject(&window), then_(std::move(then)) {
+    window.installEventFilter(this);
+    QTimer::singleShot(fallbackMs, this, [this] { Fire(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { Fire(); });
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Fire() {
+    if (!then_) return;
+    const std::function<void()> then = std::move(then_);
+    then_ = nullptr;
+    then();
+  }
+  std::function<void()> then_;
+};
 
 // --help and --version print and end before any window (and without a display).
 int AnswerInformationOptions(int& argc, char** argv) {
@@ -49,10 +79,10 @@ int main(int argc, char** argv) {
       prompts.setWindow(&form);
       if (form.Terminated()) return 0;
       form.show();
-      // Files named on the command line, once the window shows: imported or loaded as the buttons do,
-      // inserted after the current frame without a question.
+      // Files named on the command line, once the window has painted: imported or loaded as the
+      // buttons do, inserted after the current frame without a question.
       if (!options.files.isEmpty())
-        QTimer::singleShot(0, &form, [&form, files = options.files] { form.OpenFiles(files, false); });
+        new AfterFirstPaint(form, [&form, files = options.files] { form.OpenFiles(files, false); }, 1000);
       if (options.quitAfterStart) {
         // As a confirmed close: the settings are written; exit() (unlike quit()) asks no window.
         QTimer::singleShot(0, &form, [&form] {

@@ -17,6 +17,7 @@
 #include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "cut/animation.h"
+#include "document/document.h"
 #include "effects/effects.h"
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
@@ -307,23 +308,20 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     return kErrorOpen;
   }
 
-  // Inputs, one sequence of frames.
+  // Inputs, one sequence of frames, in a document that the creation, the effect and the text change.
   ChainSource source;
-  TFrameControl store(source);
-  {
-    TLEAD probe;
-    for (const QString& name : o.inputs) {
-      LoadFailure why = LoadFailure::kNone;
-      const int rc = TestLoadFile(probe, name, &why);
-      if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
-      store.InsertAfter(name, 100);
-      if (!store.Current() || !store.Current()->Lead->hasBitmap())
-        return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
-    }
+  Document doc(&source);
+  doc.Panel = panel;
+  for (const QString& name : o.inputs) {
+    LoadFailure why = LoadFailure::kNone;
+    if (const int rc = doc.ImportFile(name, 100, true, &why); rc != 0)
+      return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
+    if (!doc.FrameControl->Current() || !doc.FrameControl->Current()->Lead->hasBitmap())
+      return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
   }
-  const int total = store.TotalFrames();
+  const int total = doc.FrameControl->TotalFrames();
   if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
-  SequenceFrameReader reader(SequenceOf(store), std::max(context.decoderThreads, 0));
+  SequenceFrameReader reader(doc.InputFiles(), std::max(context.decoderThreads, 0));
 
   // The cuts.
   const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
@@ -357,33 +355,32 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     }
     return true;
   };
-  FrameRect start, end;
-  if (!makeCut(o.start, 1, kStartCut, "--start", start) || !makeCut(o.end, total, kEndCut, "--end", end))
+  if (!makeCut(o.start, 1, kStartCut, "--start", doc.StartCut) ||
+      !makeCut(o.end, total, kEndCut, "--end", doc.EndCut))
     return kExitUsage;
 
   // Creation.
-  if (TooManyFrames(0, o.frames))
+  if (!doc.RoomForRun(o.frames))
     return report.error(kErrorTooManyFrames, u"%1 frames are more than the output holds"_s.arg(o.frames));
-  TLEAD colour, mono, grWk, wk1, wk2, wkCom;
-  OutputLists out{colour, mono, grWk};
-  CreationWork work{wk1, wk2, wkCom};
-  DissolveRandom random;
-  CreationRequest request{start, end, o.frames, o.method(), 0, o.dither(), panel.width, panel.height};
+  const CreationCommand command{doc.StartCut, doc.EndCut, o.frames, o.method(), 0, o.dither()};
+  WorkProgress building;
+  building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
   const std::optional<int> made =
-      CreateAnimation(request, [&reader](int n) -> TLEAD& { return reader.Select(n); }, work, out, random,
-                      [&report](int done, int all) { report.progress(u"building frames"_s, done, all); });
+      doc.Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }, building);
   report.endProgress();
   if (!made || reader.FailedFrame() != 0)
     return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile())
                                              .arg(reader.FailedFrame()));
   if (context.reportDecodedFrames)
     report.line(u"decoded movie frames: %1"_s.arg(reader.DecodedFrames()));
-  const int count = mono.bitmapListCount();
+  TLEAD& mono = doc.LeadMNF;
+  TLEAD& grWk = doc.LeadGrWk;
+  const int count = doc.OutputCount();
 
   if (o.effect != kEffectNone) {
-    ApplyEffectToAllFrames(out, wk1, o.effect, o.strength, o.dither(), [&report](int done, int all) {
-      report.progress(u"applying the effect"_s, done, all);
-    });
+    WorkProgress applying;
+    applying.report = [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); };
+    doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
     report.endProgress();
   }
 
@@ -405,8 +402,8 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
     style.textGrey = o.textGrey;
     style.decorationGrey = o.decorationGrey;
     style.decoration = o.decoration;
-    MakeTextPictures(o.textLines, style, o.angle, wk1, wk2);
-    StampTextIntoFrames(mono, grWk, wk1, wk2, o.atX, o.atY, o.textFirst, o.textLast > 0 ? o.textLast : count);
+    doc.MakeText(o.textLines, style, o.angle);
+    doc.StampText(o.atX, o.atY, o.textFirst, o.textLast > 0 ? o.textLast : count);
   }
 
   // The panel file: the mono frames' levels, the colour code in every record.
