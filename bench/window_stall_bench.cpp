@@ -1,0 +1,132 @@
+// The longest stall of the window's event loop (the longest gap between the ticks of a 10 ms timer)
+// and the wall time of an import and of a 90-frame zoom-pan creation from an H.264 movie, on a real
+// TForm1 under the offscreen platform. Each is measured twice in one run: as the window does it now
+// (the work on a worker thread, the event loop running) and as the baseline, the same work on the
+// user-interface thread (the document's ImportFile, and the creation reading through the input
+// store: CreateOnWorker off). The creation's wall is also set against picvane-convert making the
+// same 90 frames from the same movie and cuts.
+//
+// Usage: window_stall_bench [width height frames] (default 1920 1080 250). The movie is made with
+// ffmpeg (libx264, key frame every 250 frames) into a temporary folder.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "form/form1.h"
+#include "support/scripted_prompts.h"
+#include "widgets/up_down.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct Figures {
+  qint64 wallMs = 0;
+  qint64 longestGapMs = 0;
+};
+
+// Runs `command` with a 10 ms timer ticking and reports the longest gap between ticks (the tick
+// before the command to the first after it included).
+Figures Measure(const std::function<void()>& command) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0;
+  qint64 longest = 0;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  tick.start();
+  QEventLoop settle;
+  QTimer::singleShot(50, &settle, &QEventLoop::quit);
+  settle.exec();
+  longest = 0;
+  QElapsedTimer wall;
+  wall.start();
+  command();
+  const qint64 wallMs = wall.elapsed();
+  QTimer::singleShot(50, &settle, &QEventLoop::quit);
+  settle.exec();
+  return {wallMs, longest};
+}
+
+void SetRun(pv::TForm1& f, int frames) {
+  f.StartCut.FrameNo = 1;
+  f.EndCut.FrameNo = frames;
+  f.cbCutK->setCurrentIndex(0);
+  f.udGetFrm->SetPosition(90);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int width = argc > 3 ? std::atoi(argv[1]) : 1920;
+  const int height = argc > 3 ? std::atoi(argv[2]) : 1080;
+  const int frames = argc > 3 ? std::atoi(argv[3]) : 250;
+  QTemporaryDir dir;
+  const QString movie = dir.filePath(u"movie.mp4"_s);
+  const QString size = u"%1x%2"_s.arg(width).arg(height);
+  if (QProcess::execute(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                     u"testsrc2=size=%1:rate=25"_s.arg(size), u"-frames:v"_s,
+                                     QString::number(frames), u"-c:v"_s, u"libx264"_s, u"-preset"_s,
+                                     u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, movie}) != 0) {
+    std::fprintf(stderr, "ffmpeg failed\n");
+    return 1;
+  }
+  // Beside the bench folder of the build: bin/picvane-convert.
+  const QString convert =
+      QFileInfo(QCoreApplication::applicationDirPath() + u"/../../bin/picvane-convert"_s).absoluteFilePath();
+  const QString exe = dir.filePath(u"picvane"_s);
+  QFile::copy(QStringLiteral(PV_SOURCE_DIR "/data/picvane.MSG"), dir.filePath(u"picvane.MSG"_s));
+  std::printf("H.264 %s, %d frames\n", qPrintable(size), frames);
+
+  pv::test::ScriptedPrompts prompts;
+  Figures importNow, importBase, createNow, createBase;
+  {
+    pv::TForm1 f(prompts, exe);
+    f.show();
+    importNow = Measure([&] { f.ImportPictureFiles({movie}); });
+    SetRun(f, frames);
+    createNow = Measure([&] { f.abbExecuteClick(); });
+    if (f.LeadMNF.bitmapListCount() != 90) std::fprintf(stderr, "the creation made %d frames\n", f.LeadMNF.bitmapListCount());
+  }
+  {
+    pv::TForm1 f(prompts, exe);
+    f.show();
+    importBase = Measure([&] { f.Doc().ImportFile(movie, 100, true); });
+    f.SetInputFrameRange(f.FrameControl->TotalFrames());
+    SetRun(f, frames);
+    f.CreateOnWorker = false;
+    createBase = Measure([&] { f.abbExecuteClick(); });
+  }
+  QElapsedTimer wall;
+  wall.start();
+  const int rc = QProcess::execute(convert, {movie, u"-o"_s, dir.filePath(u"out.qla"_s), u"--frames"_s, u"90"_s,
+                                             u"--start"_s, u"0,0,202,54@1"_s, u"--end"_s,
+                                             u"0,0,202,54@%1"_s.arg(frames), u"-q"_s});
+  const qint64 convertMs = wall.elapsed();
+
+  std::printf("%-32s %10s %14s\n", "", "wall ms", "longest gap ms");
+  std::printf("%-32s %10lld %14lld\n", "import, worker (now)", importNow.wallMs, importNow.longestGapMs);
+  std::printf("%-32s %10lld %14lld\n", "import, UI thread (baseline)", importBase.wallMs, importBase.longestGapMs);
+  std::printf("%-32s %10lld %14lld\n", "creation 90, worker (now)", createNow.wallMs, createNow.longestGapMs);
+  std::printf("%-32s %10lld %14lld\n", "creation 90, store (baseline)", createBase.wallMs, createBase.longestGapMs);
+  std::printf("%-32s %10lld %14s\n", "picvane-convert 90 frames", convertMs, rc == 0 ? "-" : "FAILED");
+  std::printf("creation wall, window / converter: %.2f\n",
+              convertMs > 0 ? static_cast<double>(createNow.wallMs) / static_cast<double>(convertMs) : 0.0);
+  return 0;
+}
