@@ -6,7 +6,8 @@
 // store: CreateOnWorker off). The creation's wall is also set against picvane-convert making the
 // same 90 frames from the same movie and cuts.
 //
-// Usage: window_stall_bench [width height frames] (default 1920 1080 250). The movie is made with
+// Usage: window_stall_bench [width height frames] (default 1920 1080 250); PV_STALL_SCREENSHOT=file.png
+// saves the window while the creation shows its progress. The movie is made with
 // ffmpeg (libx264, key frame every 250 frames) into a temporary folder.
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <functional>
 
 #include "form/form1.h"
+#include "form/form_work.h"
 #include "support/scripted_prompts.h"
 #include "widgets/up_down.h"
 
@@ -72,7 +74,7 @@ void SetRun(pv::TForm1& f, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int width = argc > 3 ? std::atoi(argv[1]) : 1920;
   const int height = argc > 3 ? std::atoi(argv[2]) : 1080;
@@ -101,6 +103,9 @@ int main(int argc, char** argv) {
     f.show();
     importNow = Measure([&] { f.ImportPictureFiles({movie}); });
     SetRun(f, frames);
+    // PV_STALL_SCREENSHOT=file.png: the window as it shows the creation's progress.
+    if (const QString shot = qEnvironmentVariable("PV_STALL_SCREENSHOT"); !shot.isEmpty())
+      QTimer::singleShot(pv::LongWork::kShowAfterMs + 300, &f, [&f, shot] { f.grab().save(shot); });
     createNow = Measure([&] { f.abbExecuteClick(); });
     if (f.LeadMNF.bitmapListCount() != 90) std::fprintf(stderr, "the creation made %d frames\n", f.LeadMNF.bitmapListCount());
   }

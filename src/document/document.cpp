@@ -31,6 +31,7 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
                                 0,                  command.ditherIndex, panel.width, panel.height};
   CreationWork work{run->wk1, run->wk2, run->wkCom};
   OutputLists lists{run->colour, run->mono, run->grWk};
+  progress.Report(0, command.frames);
   const std::optional<int> made = CreateAnimation(request, select, work, lists, run->random,
                                                   [&progress](int done, int total) { progress.Report(done, total); });
   if (made)
