@@ -1,6 +1,7 @@
 #include "dialogs/errors.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace pv {
 
@@ -8,6 +9,19 @@ QString ErrorBoxText(int number, const ErrorTexts& texts) {
   if (number < 0) return texts.text[0];
   if (number < static_cast<int>(texts.text.size())) return texts.text[static_cast<size_t>(number)];
   return QStringLiteral("Error:") + QString::number(number);
+}
+
+QString FileErrorText(int number, const ErrorTexts& texts, const QString& fileName, const QString& reason) {
+  QString line = QDir::toNativeSeparators(fileName);
+  if (!reason.isEmpty()) line += QStringLiteral(": ") + reason;
+  const QString text = ErrorBoxText(number, texts);
+  return text.isEmpty() ? line : text + u'\n' + line;
+}
+
+void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts, const QString& fileName,
+                   const QString& reason) {
+  prompts.messageBox(owner, FileErrorText(number, texts, fileName, reason), QStringLiteral("Error"),
+                     kBoxOk | kBoxIconWarning);
 }
 
 QString FatalErrorText(const ErrorTexts& texts) {

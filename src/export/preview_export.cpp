@@ -130,7 +130,21 @@ QList<QRgb> TableOf(const std::array<QRgb, 4>& ramp) {
 
 ExportResult Fail(ExportResult::Code code, const QString& text) {
   qCWarning(lcExport, "%s", qUtf8Printable(text));
-  return {code, text};
+  using Reason = ExportResult::Reason;
+  const Reason reason = code == ExportResult::kCannotWrite ? Reason::kCannotWrite
+                        : code == ExportResult::kEncoder   ? Reason::kEncoder
+                        : code == ExportResult::kBadFormat ? Reason::kBadName
+                                                           : Reason::kNone;
+  return {code, text, reason, {}};
+}
+
+// A failure of a request that cannot be exported, with its reason and the values the reason names.
+ExportResult Refuse(ExportResult::Code code, ExportResult::Reason reason, const QStringList& args,
+                    const QString& text) {
+  ExportResult result = Fail(code, text);
+  result.reason = reason;
+  result.args = args;
+  return result;
 }
 
 // The longest run of frames one encoder thread takes on.
@@ -223,7 +237,8 @@ void AppendBe32(QByteArray& out, quint32 v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
 }
 
-const ExportResult kMalformedFrame{ExportResult::kEncoder, u"the encoder gave a frame that cannot be read"_s};
+const ExportResult kMalformedFrame{ExportResult::kEncoder, u"the encoder gave a frame that cannot be read"_s,
+                                   ExportResult::Reason::kEncoder, {}};
 
 // A GIF of one frame each: the first file's header and colour table, the loop block, then every
 // file's image block after its own graphic control block.
@@ -374,13 +389,17 @@ ExportResult ExportAnimation(const ExportRequest& request) {
     return Fail(ExportResult::kBadFormat,
                 u"%1: the name must end in .gif, .png or .apng"_s.arg(request.path));
   if (request.frames.empty() || request.frames.front().isNull())
-    return Fail(ExportResult::kBadRequest, u"there are no frames to export"_s);
+    return Refuse(ExportResult::kBadRequest, ExportResult::Reason::kNoFrames, {},
+                  u"there are no frames to export"_s);
   if (request.scale < 1 || request.scale > kMaxExportScale)
-    return Fail(ExportResult::kBadRequest,
-                u"the scale %1 is not between 1 and %2"_s.arg(request.scale).arg(kMaxExportScale));
+    return Refuse(ExportResult::kBadRequest, ExportResult::Reason::kScale,
+                  {QString::number(request.scale), QString::number(kMaxExportScale)},
+                  u"the scale %1 is not between 1 and %2"_s.arg(request.scale).arg(kMaxExportScale));
   if (request.delayMs < kMinExportDelayMs || request.delayMs > kMaxExportDelayMs)
-    return Fail(ExportResult::kBadRequest,
-                u"the delay of %1 ms is not between %2 and %3 ms"_s.arg(request.delayMs)
+    return Refuse(ExportResult::kBadRequest, ExportResult::Reason::kDelay,
+                  {QString::number(request.delayMs), QString::number(kMinExportDelayMs),
+                   QString::number(kMaxExportDelayMs)},
+                  u"the delay of %1 ms is not between %2 and %3 ms"_s.arg(request.delayMs)
                     .arg(kMinExportDelayMs)
                     .arg(kMaxExportDelayMs));
 
@@ -388,8 +407,9 @@ ExportResult ExportAnimation(const ExportRequest& request) {
   const qint64 pixels = static_cast<qint64>(size.width()) * size.height() * request.scale * request.scale *
                         static_cast<qint64>(request.frames.size());
   if (pixels > kMaxExportPixels)
-    return Fail(
-        ExportResult::kBadRequest,
+    return Refuse(
+        ExportResult::kBadRequest, ExportResult::Reason::kTooLarge,
+        {QString::number(request.frames.size()), QString::number(request.scale)},
         u"%1 frames at scale %2 are too large to export; choose a smaller scale"_s.arg(request.frames.size())
             .arg(request.scale));
 
@@ -406,8 +426,10 @@ ExportResult ExportAnimation(const ExportRequest& request) {
   for (size_t i = 0; i < request.frames.size(); ++i) {
     const QImage& frame = request.frames[i];
     if (frame.size() != size)
-      return Fail(ExportResult::kBadRequest,
-                  u"frame %1 is %2 x %3 dots, not %4 x %5 as the first"_s.arg(i + 1)
+      return Refuse(ExportResult::kBadRequest, ExportResult::Reason::kFrameSize,
+                    {QString::number(i + 1), QString::number(frame.width()), QString::number(frame.height()),
+                     QString::number(size.width()), QString::number(size.height())},
+                    u"frame %1 is %2 x %3 dots, not %4 x %5 as the first"_s.arg(i + 1)
                       .arg(frame.width())
                       .arg(frame.height())
                       .arg(size.width())

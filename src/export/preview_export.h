@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -48,8 +49,23 @@ struct ExportResult {
     kCannotWrite,  // the file cannot be created or written
     kEncoder,      // the encoder failed
   };
+  // The reason in detail, for a window that words it in its own language: its catalogue text
+  // names the file as %1 and `args` as %2, %3, ...
+  enum class Reason {
+    kNone,
+    kBadName,      // the name ends in neither .gif, .png nor .apng
+    kNoFrames,
+    kScale,        // args: the scale, the largest scale
+    kDelay,        // args: the delay, the shortest and the longest delay in ms
+    kTooLarge,     // args: the number of frames, the scale
+    kFrameSize,    // args: the frame's number, width and height, the first frame's width and height
+    kEncoder,      // the encoder is missing or failed
+    kCannotWrite,  // the file cannot be created or written (the last)
+  };
   Code code = kOk;
   QString text;  // one line for the user when not ok
+  Reason reason = Reason::kNone;
+  QStringList args;
 
   bool ok() const { return code == kOk; }
 };

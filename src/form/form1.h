@@ -40,10 +40,12 @@
 #include "cut/frame_rect.h"
 #include "dialogs/errors.h"
 #include "dialogs/prompts.h"
+#include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "form/command_state.h"
 #include "imaging/lead.h"
 #include "input/frame_store.h"
+#include "input/loader.h"
 #include "output/output_store.h"
 #include "panel/panel_geometry.h"
 #include "settings/companion.h"
@@ -77,6 +79,10 @@ class TTrackBar;
 class TUpDown;
 
 class TForm1;
+// The key of an export failure's sentence in the catalogue's section "ExportFailure"; empty for
+// none.
+QString ExportFailureKey(ExportResult::Reason reason);
+
 // The one main window; set first thing in its constructor, cleared by its destructor.
 extern TForm1* Form1;
 
@@ -404,6 +410,8 @@ class TForm1 : public QWidget {
   QString PictureFileFilter() const;
   // Test-loads a picture into LeadWk1 and releases it again: 0, or the error number of the import.
   int TestLoadPicture(const QString& fileName);
+  // The catalogue's sentence for a failed load, in the window's language; empty for none.
+  QString LoadFailureReason(LoadFailure failure) const;
   // ==== end input ==============================================================================
 
   // ==== cut (form_cut.cpp) =============================================================
@@ -584,6 +592,9 @@ class TForm1 : public QWidget {
     ExportOptionsTexts options;
   };
   ExportTexts ExportText;
+  // The error box of a failed export: the catalogue's first line, then its sentence for the reason
+  // (naming `fileName` and the result's values), or the export's own text when it has none.
+  void ShowExportFailure(const ExportResult& result, const QString& fileName);
   // The options last chosen, offered again by the next export.
   int ExportScale = 4;
   bool ExportDots = false;
@@ -594,9 +605,13 @@ class TForm1 : public QWidget {
   // load command does, everything else as one import; a file that fails gets its error box and the
   // others go on. With `askWhereToInsert` the insert question is asked as the buttons ask it;
   // without, the files go after the current frame.
+  // A drop is taken only while the button of each file's route (load or import) is enabled, and
+  // is opened after the drop event has returned.
   void OpenFiles(const QStringList& files, bool askWhereToInsert);
   // The keyboard shortcuts (Ctrl+O import, Ctrl+S save, Ctrl+L load, Ctrl+Z undo, Space play or
   // pause of the player whose controls have the focus, F1 help), also named in the buttons' hints.
+  // Space stays with a focused control that takes it (a button or check box presses, a list or
+  // combo box chooses, a text box types).
   void ConnectShortcuts();
   // Space: play or pause the output preview when the focus is among its controls, else the input.
   void PlayOrPauseFocusedPlayer();
@@ -605,6 +620,7 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:

@@ -1,6 +1,10 @@
 // The export command of the main window: the mono output frames as an animated GIF or APNG.
+#include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
+#include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "export/preview_export.h"
 #include "form/form1.h"
@@ -9,6 +13,29 @@
 namespace pv {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// %1 .. %9 of `text` replaced by values[0] .. values[8] in one pass, so that a value that itself
+// holds a "%2" stays as it is; a placeholder without a value is left.
+QString FillPlaceholders(const QString& text, const QStringList& values) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
+      const qsizetype n = text[i + 1].unicode() - u'1';
+      if (n < values.size()) {
+        out += values[n];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
 
 void TForm1::ConnectExportHandlers() {
   connect(abbExport, &TABitBtn::clicked, this, &TForm1::abbExportClick);
@@ -27,6 +54,12 @@ void TForm1::abbExportClick() {
     setup.confirmOverwrite = true;
     const QString name = prompts.saveFile(setup);
     if (name.isEmpty()) return;
+    if (AnimationFormatOf(name) == AnimationFormat::kByExtension) {
+      ExportResult refused;
+      refused.reason = ExportResult::Reason::kBadName;
+      ShowExportFailure(refused, name);
+      return;
+    }
     const ExportOptions options = prompts.exportOptions(ExportText.options, ExportScale, ExportDots);
     if (!options.accepted) return;
     ExportScale = options.scale;
@@ -39,10 +72,27 @@ void TForm1::abbExportClick() {
     request.scale = options.scale;
     request.look = options.dots ? ExportLook::kDots : ExportLook::kPlain;
     request.path = name;
-    if (const ExportResult result = ExportAnimation(request); !result.ok()) {
-      prompts.messageBox(this, ExportText.failed + u'\n' + result.text, u"Error"_s, kBoxOk | kBoxIconWarning);
-    }
+    if (const ExportResult result = ExportAnimation(request); !result.ok()) ShowExportFailure(result, name);
   });
+}
+
+void TForm1::ShowExportFailure(const ExportResult& result, const QString& fileName) {
+  QString reason = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"ExportFailure"_s, ExportFailureKey(result.reason));
+  if (reason.isEmpty()) {
+    reason = result.text;  // a catalogue without the sentence: the export's own words
+  } else {
+    reason = FillPlaceholders(reason, QStringList{QDir::toNativeSeparators(fileName)} + result.args);
+  }
+  prompts.messageBox(this, ExportText.failed + u'\n' + reason, u"Error"_s, kBoxOk | kBoxIconWarning);
+}
+
+QString ExportFailureKey(ExportResult::Reason reason) {
+  // By the reason's value, from kNone on.
+  static constexpr const char16_t* kKeys[] = {u"",         u"BadName",  u"NoFrames", u"Scale",      u"Delay",
+                                              u"TooLarge", u"FrameSize", u"Encoder", u"CannotWrite"};
+  static_assert(std::size(kKeys) == static_cast<size_t>(ExportResult::Reason::kCannotWrite) + 1);
+  const auto i = static_cast<size_t>(reason);
+  return i < std::size(kKeys) ? QString::fromUtf16(kKeys[i]) : QString();
 }
 
 }  // namespace pv

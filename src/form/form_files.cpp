@@ -61,7 +61,8 @@ void TForm1::abbFSaveClick() {
         MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
     prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
   } else if (result != 0) {
-    ShowError(prompts, this, result, ErrorText);
+    // The codec's name is the one it wrote to (a long name is shortened); none for a wrong extension.
+    ShowFileError(prompts, this, result, ErrorText, FileControl->FileName.isEmpty() ? name : FileControl->FileName);
   }
   LeadGrWk.clearBitmapList();
 }
@@ -117,7 +118,7 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
       }
     }
     if (error != 0) {
-      ShowError(prompts, this, error, ErrorText);
+      ShowFileError(prompts, this, error, ErrorText, name, LoadFailureReason(FileAccessFailure(name)));
       // Nothing was inserted: the current frame stays on show (moving to p would show the one
       // before it).
       p = tbOutPre->value();

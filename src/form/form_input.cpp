@@ -67,7 +67,7 @@ int NumberOf(const QString& text, int fallback) {
 // ---- Import ------------------------------------------------------------------------------------
 
 QString TForm1::PictureFileFilter() const {
-  return FileTypeText[0] + u"(*.jpg,*.png,*.bmp,*.avi)|*.jpg;*.png;*.bmp;*.avi|"_s + FileTypeText[1] +
+  return FilterEntry(FileTypeText[0], AllInputPatterns()) + u'|' + FileTypeText[1] +
          u"(*.jpg,*.png,*.bmp)|*.jpg;*.png;*.bmp|"_s + FileTypeText[2] + u"(*.avi)|*.avi"_s +
          MoreInputFileTypes(FileTypeText[4], FileTypeText[5]);
 }
@@ -75,6 +75,12 @@ QString TForm1::PictureFileFilter() const {
 void TForm1::LeadWk1ProgressStatus(int percent) { LoadProgress = percent; }
 
 int TForm1::TestLoadPicture(const QString& fileName) { return TestLoadFile(LeadWk1, fileName); }
+
+QString TForm1::LoadFailureReason(LoadFailure failure) const {
+  const QString key = LoadFailureKey(failure);
+  if (key.isEmpty()) return {};
+  return MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"LoadFailure"_s, key);
+}
 
 void TForm1::abbIPClick() {
   FileDialogSetup setup;
@@ -139,7 +145,7 @@ void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
   bool inserted = false;
   for (ImportedFile& file : *files) {
     if (file.result != 0) {
-      ShowError(prompts, this, file.result, ErrorText);
+      ShowFileError(prompts, this, file.result, ErrorText, file.fileName, LoadFailureReason(file.why));
       continue;
     }
     DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());

@@ -1,11 +1,18 @@
 // Files from outside the window (the command line, drag and drop) and the keyboard shortcuts.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QUrl>
 
 #include "form/form1.h"
@@ -39,6 +46,46 @@ void ClickIfEnabled(TABitBtn* button) {
   if (button->isEnabled()) button->click();
 }
 
+// Whether the window takes these files now: each goes the way of its button (panel files load,
+// everything else is imported), so each needs that button enabled.
+bool RoutesOpen(const TForm1& form, const QStringList& files) {
+  if (form.Creating || files.isEmpty()) return false;
+  for (const QString& name : files)
+    if (!(IsPanelFile(name) ? form.abbFLoad : form.abbInPic)->isEnabled()) return false;
+  return true;
+}
+
+// Controls that use the Space key themselves: buttons and check boxes press on it, lists and
+// combo boxes choose with it, text boxes type it.
+bool TakesSpace(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QComboBox*>(w) != nullptr ||
+         qobject_cast<const QAbstractItemView*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(w) != nullptr || qobject_cast<const QTextEdit*>(w) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+// Keeps Space for the focused control that takes it: the shortcut override of the key, which a
+// control does not claim and which so reaches the window, is claimed for it here, so that the key
+// goes to the control and the window's Space shortcut does not fire.
+class SpaceForTheFocusedControl final : public QObject {
+ public:
+  explicit SpaceForTheFocusedControl(QWidget* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && TakesSpace(window_->focusWidget())) {
+        event->accept();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* window_;
+};
+
 }  // namespace
 
 void TForm1::OpenFiles(const QStringList& files, bool askWhereToInsert) {
@@ -53,14 +100,34 @@ void TForm1::OpenFiles(const QStringList& files, bool askWhereToInsert) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!Creating && !LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (RoutesOpen(*this, LocalFiles(event->mimeData())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  // The buttons may change while the drag goes on (a playback ends, a creation starts).
+  if (RoutesOpen(*this, LocalFiles(event->mimeData())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
   const QStringList files = LocalFiles(event->mimeData());
-  if (Creating || files.isEmpty()) return;
+  if (!RoutesOpen(*this, files)) {
+    event->ignore();
+    return;
+  }
   event->acceptProposedAction();
-  OpenFiles(files, true);
+  // Opened after the drop has returned, so that the drag source is released before any question.
+  QMetaObject::invokeMethod(
+      this,
+      [this, files] {
+        if (RoutesOpen(*this, files)) OpenFiles(files, true);
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::PlayOrPauseFocusedPlayer() {
@@ -76,6 +143,7 @@ void TForm1::PlayOrPauseFocusedPlayer() {
 
 void TForm1::ConnectShortcuts() {
   setAcceptDrops(true);
+  installEventFilter(new SpaceForTheFocusedControl(this));
   // A number box takes no dropped text: a dropped file goes to the window.
   for (QLineEdit* box : {FrmNo, MkFrm, OutPreFrm}) box->setAcceptDrops(false);
 

@@ -302,11 +302,21 @@ QString OtherMoviePatterns() {
   return patterns.join(u';');
 }
 
+QString AllInputPatterns() {
+  QStringList patterns{u"*.jpg"_s, u"*.png"_s, u"*.bmp"_s, u"*.avi"_s};
+  for (const QString& more : {OtherStillPatterns(), OtherMoviePatterns()})
+    for (const QString& pattern : more.split(u';'))
+      if (!patterns.contains(pattern)) patterns << pattern;
+  return patterns.join(u';');
+}
+
+QString FilterEntry(const QString& text, const QString& patterns) {
+  return text + u'(' + QString(patterns).replace(u';', u',') + u")|"_s + patterns;
+}
+
 QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText) {
-  const auto entry = [](const QString& text, const QString& patterns) {
-    return text + u'(' + QString(patterns).replace(u';', u',') + u")|"_s + patterns;
-  };
-  return u'|' + entry(stillsText, OtherStillPatterns()) + u'|' + entry(moviesText, OtherMoviePatterns());
+  return u'|' + FilterEntry(stillsText, OtherStillPatterns()) + u'|' +
+         FilterEntry(moviesText, OtherMoviePatterns());
 }
 
 int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
@@ -415,28 +425,42 @@ int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
   return failure == LoadFailure::kNotRegularFile ? 1 : 7;
 }
 
+namespace {
+
+// Each failure's key in the catalogue's section "LoadFailure" and the converter's English words.
+struct FailureWords {
+  LoadFailure failure;
+  const char16_t* key;
+  const char16_t* text;
+};
+constexpr FailureWords kFailureWords[] = {
+    {LoadFailure::kNone, u"", u"loads"},
+    {LoadFailure::kMissing, u"Missing", u"the file does not exist"},
+    {LoadFailure::kNotRegularFile, u"NotRegularFile", u"not a regular file"},
+    {LoadFailure::kNoPermission, u"NoPermission", u"no permission to read the file"},
+    {LoadFailure::kNotSupported, u"NotSupported", u"the file type is not supported"},
+    {LoadFailure::kDamaged, u"Damaged", u"the file is damaged or empty"},
+    {LoadFailure::kNoVideoStream, u"NoVideoStream", u"the movie has no video stream"},
+    {LoadFailure::kFrameNotDecoded, u"FrameNotDecoded", u"the frame cannot be decoded"},
+    {LoadFailure::kCancelled, u"Cancelled", u"cancelled"},
+};
+
+const FailureWords* WordsOf(LoadFailure failure) {
+  for (const FailureWords& words : kFailureWords)
+    if (words.failure == failure) return &words;
+  return nullptr;
+}
+
+}  // namespace
+
 QString LoadFailureText(LoadFailure failure) {
-  switch (failure) {
-    case LoadFailure::kNone:
-      return u"loads"_s;
-    case LoadFailure::kMissing:
-      return u"the file does not exist"_s;
-    case LoadFailure::kNotRegularFile:
-      return u"not a regular file"_s;
-    case LoadFailure::kNoPermission:
-      return u"no permission to read the file"_s;
-    case LoadFailure::kNotSupported:
-      return u"the file type is not supported"_s;
-    case LoadFailure::kDamaged:
-      return u"the file is damaged or empty"_s;
-    case LoadFailure::kNoVideoStream:
-      return u"the movie has no video stream"_s;
-    case LoadFailure::kFrameNotDecoded:
-      return u"the frame cannot be decoded"_s;
-    case LoadFailure::kCancelled:
-      return u"cancelled"_s;
-  }
-  return {};
+  const FailureWords* words = WordsOf(failure);
+  return words != nullptr ? QString::fromUtf16(words->text) : QString();
+}
+
+QString LoadFailureKey(LoadFailure failure) {
+  const FailureWords* words = WordsOf(failure);
+  return words != nullptr ? QString::fromUtf16(words->key) : QString();
 }
 
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {

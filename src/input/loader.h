@@ -28,6 +28,13 @@ InputKind InputKindOf(const QString& fileName);
 QString OtherStillPatterns();
 QString OtherMoviePatterns();
 
+// Every name pattern the loader reads, each once: the four of the original table first
+// ("*.jpg;*.png;*.bmp;*.avi;*.jpeg;...;*.mp4;...").
+QString AllInputPatterns();
+
+// One entry of a file dialog's filter: text + "(*.a,*.b)|*.a;*.b" for the patterns "*.a;*.b".
+QString FilterEntry(const QString& text, const QString& patterns);
+
 // The import filter's entries after the original three: "|" + stills + "(*.jpeg,...)|*.jpeg;...|"
 // + movies + "(*.mp4,...)|*.mp4;...".
 QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText);
@@ -55,6 +62,10 @@ int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullp
 
 // An English sentence for a failure ("the file does not exist"), for the converter's messages.
 QString LoadFailureText(LoadFailure failure);
+
+// The key of a failure's sentence in the message catalogue's section "LoadFailure" ("Missing",
+// "Damaged", ...); empty for kNone.
+QString LoadFailureKey(LoadFailure failure);
 
 // Loads a file into `control`. firstFrame is 1-based (0 counts as 1); frameCount, at least 1, is
 // the most movie frames to load. Returns 0 on failure, 1 for a still picture, or the number of

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -247,6 +249,38 @@ TEST_F(Export, FailuresGiveAResultWithAText) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_FALSE(r.text.isEmpty());
     EXPECT_FALSE(QFile::exists(Path(u"x.gif"_s)));
+  }
+}
+
+// The reasons a request gives: the values its sentence names.
+TEST_F(Export, ReasonsNameTheValuesOfTheRequest) {
+  QImage frame(4, 3, QImage::Format_Indexed8);
+  frame.setColorTable({0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu});
+  frame.fill(1u);
+  using Reason = ExportResult::Reason;
+  struct Case {
+    const char* what;
+    std::function<void(ExportRequest&)> change;
+    Reason reason;
+    QStringList args;
+  };
+  const Case cases[] = {
+      {"no frames", [](ExportRequest& r) { r.frames.clear(); }, Reason::kNoFrames, {}},
+      {"scale 33", [](ExportRequest& r) { r.scale = 33; }, Reason::kScale, {u"33"_s, u"32"_s}},
+      {"delay 5", [](ExportRequest& r) { r.delayMs = 5; }, Reason::kDelay, {u"5"_s, u"10"_s, u"60000"_s}},
+      {"a smaller second frame", [](ExportRequest& r) { r.frames[1] = r.frames[1].copy(0, 0, 2, 2); },
+       Reason::kFrameSize, {u"2"_s, u"2"_s, u"2"_s, u"4"_s, u"3"_s}},
+      {"a bad name", [](ExportRequest& r) { r.path = u"x.bmp"_s; }, Reason::kBadName, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportRequest request;
+    request.frames = {frame, frame};
+    request.path = Path(u"x.gif"_s);
+    c.change(request);
+    const ExportResult r = ExportAnimation(request);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.args, c.args);
   }
 }
 

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <vector>
 
+#include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "export/preview_export.h"
 #include "support/animation_probe.h"
@@ -142,17 +144,21 @@ TEST_F(ExportCommand, CancellingWritesNothing) {
   EXPECT_TRUE(QDir(dir.path()).entryList({u"*.gif"_s, u"*.png"_s}, QDir::Files).isEmpty());
 }
 
-TEST_F(ExportCommand, AFailureShowsTheErrorBoxAndKeepsTheOldFile) {
+TEST_F(ExportCommand, AFailureShowsTheErrorBoxInTheWindowsLanguageAndKeepsTheOldFile) {
   TForm1& f = OpenWithOutputFrames(90);
-  WriteFile(u"old.bmp"_s, "the old picture");
   WriteFile(u"old.gif"_s, "the old animation");
   struct Case {
     QString path;
     int scale;
+    QString reason;  // the second line of the box
   };
-  const Case cases[] = {{Path(u"missing/out.gif"_s), 4},  // a folder that does not exist
-                        {Path(u"old.bmp"_s), 4},          // neither GIF nor APNG
-                        {Path(u"old.gif"_s), 32}};        // 90 frames too large at this scale
+  // A folder that does not exist (its name holding a placeholder of the catalogue's text), and 90
+  // frames too large at this scale.
+  const QString missing = QDir::toNativeSeparators(Path(u"missing%2/out.gif"_s));
+  const Case cases[] = {
+      {Path(u"missing%2/out.gif"_s), 4, missing + u" を作成または書き込みできません。"_s},
+      {Path(u"old.gif"_s), 32,
+       u"90 フレームを1ドットの大きさ 32 で書き出すには大きすぎます。1ドットの大きさを小さくしてください。"_s}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     prompts.clearCalls();
@@ -161,15 +167,43 @@ TEST_F(ExportCommand, AFailureShowsTheErrorBoxAndKeepsTheOldFile) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Error"_s);
     EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconWarning);
-    const QStringList lines = boxes[0].text.split(u'\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_FALSE(f.ExportText.failed.isEmpty());
-    EXPECT_EQ(lines[0], f.ExportText.failed);
-    EXPECT_FALSE(lines[1].isEmpty()) << "the export's reason follows";
+    EXPECT_EQ(boxes[0].text, u"アニメーションプレビューを書き出せませんでした。\n"_s + c.reason);
+  }
+  EXPECT_EQ(ReadFile(u"old.gif"_s), "the old animation");
+  EXPECT_FALSE(QFileInfo::exists(Path(u"missing%2"_s)));
+}
+
+TEST_F(ExportCommand, ABadNameIsRefusedBeforeTheOptionsAreAsked) {
+  TForm1& f = OpenWithOutputFrames(2);
+  WriteFile(u"old.bmp"_s, "the old picture");
+  for (const QString& name : {u"old.bmp"_s, u"noextension"_s, u"clip.gif.txt"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    prompts.clearCalls();
+    prompts.queueSaveFile(Path(name));
+    f.abbExport->click();
+    EXPECT_EQ(prompts.count(PromptCall::kExportOptions), 0);
+    const std::vector<PromptCall> boxes = prompts.callsOf(PromptCall::kMessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"アニメーションプレビューを書き出せませんでした。\n"_s +
+                                 QDir::toNativeSeparators(Path(name)) +
+                                 u": 名前の末尾は .gif、.png、.apng のいずれかにしてください。"_s);
   }
   EXPECT_EQ(ReadFile(u"old.bmp"_s), "the old picture");
-  EXPECT_EQ(ReadFile(u"old.gif"_s), "the old animation");
-  EXPECT_FALSE(QFileInfo::exists(Path(u"missing"_s)));
+  EXPECT_EQ(f.ExportScale, kDefaultExportScale);
+}
+
+TEST(ExportFailureSentences, EveryReasonHasASentenceInBothCatalogues) {
+  EXPECT_TRUE(ExportFailureKey(ExportResult::Reason::kNone).isEmpty());
+  for (const char* path : {PV_TEST_DATA_DIR "/picvane.MSG", PV_TEST_DATA_DIR "/lang/en/picvane.MSG"}) {
+    SCOPED_TRACE(path);
+    const MessageCatalogue catalogue{QString::fromUtf8(path)};
+    using Reason = ExportResult::Reason;
+    for (const Reason reason : {Reason::kBadName, Reason::kNoFrames, Reason::kScale, Reason::kDelay, Reason::kTooLarge,
+                                Reason::kFrameSize, Reason::kEncoder, Reason::kCannotWrite}) {
+      const QString key = ExportFailureKey(reason);
+      EXPECT_FALSE(catalogue.text(u"ExportFailure"_s, key).isEmpty()) << key.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -327,8 +327,10 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, ErrorBoxText(7, f.ErrorText));
-  EXPECT_FALSE(boxes[0].text.isEmpty());
+  EXPECT_EQ(boxes[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' + QDir::toNativeSeparators(Path(u"gone.qla"_s)) +
+                               u": ファイルがありません"_s)
+      << "the box names the file and why";
+  EXPECT_FALSE(ErrorBoxText(7, f.ErrorText).isEmpty());
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
   EXPECT_EQ(f.DirImg, folder);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
@@ -349,7 +351,7 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   f.abbFLoadClick();
   const auto second = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(second.size(), 1u);
-  EXPECT_EQ(second[0].text, ErrorBoxText(3, f.ErrorText));
+  EXPECT_EQ(second[0].text, ErrorBoxText(3, f.ErrorText) + u'\n' + QDir::toNativeSeparators(damaged));
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
   EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
   EXPECT_EQ(f.tbOutPre->value(), 2);
@@ -389,7 +391,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   SetSyncFunction(previous);
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, ErrorBoxText(5, f.ErrorText));
+  EXPECT_EQ(boxes[0].text, ErrorBoxText(5, f.ErrorText) + u'\n' + QDir::toNativeSeparators(path));
   EXPECT_EQ(Bytes(path), old);
 
   // A folder that vanished: error 1, nothing written.
@@ -398,7 +400,8 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   f.abbFSaveClick();
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, ErrorBoxText(1, f.ErrorText));
+  EXPECT_EQ(boxes[0].text,
+            ErrorBoxText(1, f.ErrorText) + u'\n' + QDir::toNativeSeparators(Path(u"vanished/x.qla"_s)));
   EXPECT_FALSE(QFileInfo::exists(Path(u"vanished"_s)));
   EXPECT_EQ(Bytes(path), old);
   EXPECT_FALSE(f.LeadGrWk.hasBitmapList());

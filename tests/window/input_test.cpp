@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "catalogue/message_catalogue.h"
 #include "input/loader.h"
 #include "dialogs/picture_dialog.h"
 #include "support/fixtures.h"
@@ -114,7 +116,10 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
   const auto dialog = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup;
   EXPECT_EQ(dialog.filter,
-            u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi)|*.jpg;*.png;*.bmp;*.avi|静止画(*.jpg,*.png,*.bmp)|"
+            u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi,*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif,*.mp4,*.m4v,"
+            u"*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng)|*.jpg;*.png;*.bmp;*.avi;*.jpeg;*.jpe;"
+            u"*.jfif;*.tif;*.tiff;*.webp;*.gif;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;"
+            u"*.apng|静止画(*.jpg,*.png,*.bmp)|"
             u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
             u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif)|*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.webp;*.gif|"
             u"その他の動画/アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
@@ -180,8 +185,76 @@ TEST_F(InputWindow, AFailingFileGetsItsOwnErrorBoxAndTheOthersAreImported) {
   EXPECT_EQ(prompts.callsOf(PromptCall::kInsertPosition).at(0).frameCount, 3) << "failing files count too";
   ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
   EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].caption, u"Error"_s);
+  EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].text,
+            f.ErrorText.text[7] + u'\n' + QDir::toNativeSeparators(broken) + u": ファイルが壊れているか、空です"_s)
+      << "the box names the file and why";
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"first.png"_s, u"a.png"_s, u"c.png"_s}));
   EXPECT_EQ(f.tbInFrame->maximum(), 3);
+}
+
+TEST_F(InputWindow, TheFirstFilterEntryShowsEveryTypeTheLoaderReads) {
+  prompts.queueOpenFiles({});
+  form->abbIPClick();
+  const QStringList entries = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup.filter.split(u'|');
+  ASSERT_EQ(entries.size(), 10);
+  EXPECT_TRUE(entries[0].startsWith(u"全ての対応ファイル("_s)) << "its catalogue text is kept";
+  const QStringList first = entries[1].split(u';');
+  for (const char* pattern : {"*.mp4", "*.m4v", "*.mov", "*.mkv", "*.jpeg", "*.gif"})
+    EXPECT_TRUE(first.contains(QLatin1String(pattern))) << pattern;
+  for (int i = 3; i < entries.size(); i += 2)
+    for (const QString& pattern : entries[i].split(u';'))
+      EXPECT_TRUE(first.contains(pattern)) << pattern.toStdString() << " of entry " << i / 2;
+  for (const QString& pattern : first)
+    EXPECT_NE(InputKindOf(u"x"_s + pattern.mid(1)), InputKind::kUnsupported) << pattern.toStdString();
+  EXPECT_EQ(first.size(), QSet<QString>(first.begin(), first.end()).size()) << "each pattern once";
+}
+
+// In the English window the reasons read as the converter's.
+TEST_F(WindowTest, ImportErrorBoxesNameTheFileAndTheReason) {
+  ASSERT_TRUE(QFile::copy(QStringLiteral(PV_TEST_DATA_DIR "/lang/en/picvane.MSG"), Path(u"picvane.MSG"_s)));
+  TForm1& f = Open();
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.png"_s));
+  WriteFile(u"notes.png"_s, "shopping: milk, eggs");
+  WriteFile(u"notes.txt"_s, "shopping: milk, eggs");
+  AviLayout silent;
+  silent.streams = {AudioStream(3)};
+  ASSERT_TRUE(WriteAvi(Path(u"silent.avi"_s), silent));
+  struct Case {
+    const char* name;
+    int number;
+    LoadFailure why;
+  };
+  const Case cases[] = {{"gone.png", 7, LoadFailure::kMissing},
+                        {"folder.png", 1, LoadFailure::kNotRegularFile},
+                        {"notes.txt", 7, LoadFailure::kNotSupported},
+                        {"notes.png", 7, LoadFailure::kDamaged},
+                        {"silent.avi", 7, LoadFailure::kNoVideoStream}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts.clearCalls();
+    const QString path = Path(QLatin1String(c.name));
+    prompts.queueOpenFiles({path});
+    f.abbIPClick();
+    const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, ErrorBoxText(c.number, f.ErrorText) + u'\n' + QDir::toNativeSeparators(path) +
+                                 u": "_s + LoadFailureText(c.why));
+  }
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 0);
+}
+
+TEST(FailureSentences, EveryLoadFailureHasASentenceInBothCatalogues) {
+  const MessageCatalogue japanese(QStringLiteral(PV_TEST_DATA_DIR "/picvane.MSG"));
+  const MessageCatalogue english(QStringLiteral(PV_TEST_DATA_DIR "/lang/en/picvane.MSG"));
+  EXPECT_TRUE(LoadFailureKey(LoadFailure::kNone).isEmpty());
+  for (const LoadFailure why :
+       {LoadFailure::kMissing, LoadFailure::kNotRegularFile, LoadFailure::kNoPermission, LoadFailure::kNotSupported,
+        LoadFailure::kDamaged, LoadFailure::kNoVideoStream, LoadFailure::kFrameNotDecoded, LoadFailure::kCancelled}) {
+    const QString key = LoadFailureKey(why);
+    SCOPED_TRACE(key.toStdString());
+    EXPECT_FALSE(japanese.text(u"LoadFailure"_s, key).isEmpty());
+    EXPECT_EQ(english.text(u"LoadFailure"_s, key), LoadFailureText(why)) << "the converter's words";
+  }
 }
 
 TEST_F(InputWindow, OtherContainersAnimationsAndJpegImportAndMislabelledFilesAreRefused) {

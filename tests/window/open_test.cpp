@@ -1,5 +1,6 @@
 // Files from outside the window (the command line's files, files dropped on the window) and the
 // keyboard shortcuts, on a real window.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -16,6 +17,10 @@
 #include "window_fixture.h"
 
 namespace pv::test {
+
+// From effects_test.cpp.
+void MakeOutputFrames(TForm1& f, int n);
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,8 +55,15 @@ class OpenTest : public WindowTest {
     EXPECT_EQ(codec.WriteFrames(list), 0);
     return Path(name);
   }
-  // Drops the files on the window as the desktop does: a drag enter, then the drop.
+  // Drops the files on the window as the desktop does: a drag enter, a move, then the drop; then
+  // lets the window open them. False when any of the three is refused.
   static bool Drop(TForm1& f, const QStringList& files) {
+    const bool taken = DropOnly(f, files);
+    QCoreApplication::processEvents();
+    return taken;
+  }
+  // The drag and the drop alone, the window's queued work not yet run.
+  static bool DropOnly(TForm1& f, const QStringList& files) {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
@@ -60,9 +72,22 @@ class OpenTest : public WindowTest {
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&f, &enter);
     if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &move);
+    if (!move.isAccepted()) return false;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&f, &drop);
     return drop.isAccepted();
+  }
+  // Whether the window takes a drop of these files, asked as the desktop asks while dragging.
+  static bool Takes(TForm1& f, const QStringList& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(360, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &enter);
+    return enter.isAccepted();
   }
 };
 
@@ -108,6 +133,83 @@ TEST_F(OpenTest, DroppedFilesTakeTheButtonsRoutesAndAskWhereToInsert) {
   EXPECT_FALSE(enter.isAccepted());
 }
 
+TEST_F(OpenTest, ADropReturnsBeforeTheInsertQuestion) {
+  TForm1& f = Open();
+  ASSERT_TRUE(Drop(f, {Still(u"a.png"_s, qRgb(200, 10, 10))}));
+  ASSERT_TRUE(DropOnly(f, {Still(u"b.png"_s, qRgb(10, 200, 10))}));
+  EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0) << "not asked inside the drop";
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
+  EXPECT_EQ(f.FrameControl->TotalFrames(), 2);
+}
+
+TEST_F(OpenTest, ADropWhoseButtonIsDisabledIsRefusedAndChangesNothing) {
+  TForm1& f = Open();
+  MakeOutputFrames(f, 90);
+  const QString panel = PanelFile(u"p.qla"_s, 3);
+  const QString still = Still(u"a.png"_s, qRgb(200, 10, 10));
+  f.UndoControl->AddSnapshot(0, 1, &f.LeadCLF, &f.LeadMNF);
+  ASSERT_FALSE(f.abbFLoad->isEnabled()) << "the output is full";
+  ASSERT_TRUE(f.abbInPic->isEnabled());
+
+  EXPECT_FALSE(Takes(f, {panel}));
+  EXPECT_FALSE(Takes(f, {still, panel})) << "one closed route refuses the whole drop";
+  EXPECT_TRUE(Takes(f, {still}));
+  // A drop that comes without the drag enter's answer is refused as well.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(panel)});
+  QDropEvent drop(QPointF(360, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&f, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 90);
+  EXPECT_EQ(f.UndoControl->SnapshotCount(), 1) << "the history is kept";
+  EXPECT_TRUE(prompts.calls().empty());
+
+  // While the input plays, the import button is off and a dropped picture is refused too.
+  ASSERT_TRUE(Drop(f, {Movie(u"m.avi"_s, 4)}));
+  ASSERT_EQ(f.FrameControl->TotalFrames(), 4);
+  f.abbInFramePlay->click();
+  ASSERT_FALSE(f.abbInPic->isEnabled());
+  EXPECT_FALSE(Takes(f, {still}));
+  f.abbInFrameStop->click();
+  EXPECT_TRUE(Takes(f, {still}));
+}
+
+TEST_F(OpenTest, SpaceStaysWithAFocusedButtonOrCheckBoxAndPlaysOtherwise) {
+  TForm1& f = Open();
+  f.show();
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  ASSERT_TRUE(Drop(f, {Movie(u"m.avi"_s, 5)}));
+  const auto space = [&f](QWidget* focus) {
+    focus->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(focus, Qt::Key_Space);
+  };
+
+  space(f.abbInFrameNext);  // pressed: one frame on, no playing
+  EXPECT_EQ(f.tbInFrame->value(), 2);
+  EXPECT_FALSE(f.abbInFramePlay->Down());
+  EXPECT_FALSE(f.TimerIn->isActive());
+
+  for (QCheckBox* box : {f.ckLink, f.ckFix}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    ASSERT_TRUE(box->isEnabled());
+    const bool before = box->isChecked();
+    space(box);
+    EXPECT_NE(box->isChecked(), before) << "toggled";
+    EXPECT_FALSE(f.TimerIn->isActive());
+  }
+
+  space(f.tbInFrame);  // the slider takes no Space: the player plays
+  EXPECT_TRUE(f.abbInFramePlay->Down());
+  EXPECT_TRUE(f.TimerIn->isActive());
+  f.abbInFrameStopClick();
+}
+
 TEST_F(OpenTest, ShortcutsRunTheirButtonsAndShowInTheHints) {
   TForm1& f = Open();
   f.show();
@@ -123,7 +225,7 @@ TEST_F(OpenTest, ShortcutsRunTheirButtonsAndShowInTheHints) {
   EXPECT_EQ(f.FrameControl->TotalFrames(), 5);
 
   // Space plays the input frames, pauses them, and goes on.
-  f.abbInFrameTop->setFocus();
+  f.tbInFrame->setFocus();
   QTest::keyClick(&f, Qt::Key_Space);
   EXPECT_TRUE(f.abbInFramePlay->Down());
   EXPECT_TRUE(f.TimerIn->isActive());
