@@ -143,7 +143,10 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   // The creation handler's exceptions take the fatal path like any handler's; the entry then does
   // not run the message loop.
   RunGuarded(this, [this] { frmMainOnCreate(); });
-  if (!settingsWritable) ReportSettingsNotWritten(settingsPath);
+  // Told once the window is up: a box inside the construction would come before the window.
+  if (!settingsWritable)
+    QMetaObject::invokeMethod(
+        this, [this, settingsPath] { ReportSettingsNotWritten(settingsPath); }, Qt::QueuedConnection);
   ConnectHandlers();
 }
 
@@ -186,7 +189,7 @@ void TForm1::ReportSettingsNotWritten(const QString& settingsPath) {
   const MessageCatalogue catalogue(CompanionPath(QStringLiteral(".MSG")));
   QString text = catalogue.text(QStringLiteral("DialogMessage"), QStringLiteral("SettingsNotWritten"));
   if (text.contains(u"%1")) text = text.arg(QDir::toNativeSeparators(settingsPath));
-  StatusBar1->showMessage(text, kSettingsMessageMilliseconds);
+  prompts.messageBox(this, text, windowTitle(), kBoxOk | kBoxIconWarning);
 }
 
 void TForm1::SizePreview(LeadView* view, TLEAD& lead, const QWidget* holder) {

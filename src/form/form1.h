@@ -126,9 +126,9 @@ class TForm1 : public QWidget {
   void ApplyMessageCatalogue();
   // The settings file (".INI") and the catalogue (".MSG") in use; other companions beside the program.
   QString CompanionPath(const QString& extension) const;
-  // Shown once in the status bar: the settings of this run will not be kept.
+  // A message box, once a run: the settings of this run will not be kept. When the settings file
+  // cannot be written from the start, it comes once the window is up.
   void ReportSettingsNotWritten(const QString& settingsPath);
-  static constexpr int kSettingsMessageMilliseconds = 20000;
 
   // ---- Help, About, web (src/app/help_handlers.cpp) ----------------------------------------
   void abbHelpClick();

@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -358,16 +360,33 @@ TEST_F(WindowTest, WithoutASettingsFileBesideItTheSettingsLiveInTheUsersFolder) 
   EXPECT_EQ(Open().x(), 140) << "the second start reads them back";
 }
 
-TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedInTheStatusBarAndTheWindowStillCloses) {
+TEST_F(WindowTest, SettingsThatCannotBeWrittenAreToldOnceInABoxAndTheWindowStillCloses) {
   UseShippedCatalogue();
   WriteFile(u"config"_s, "a file where the settings folder would be");
   TForm1& f = Open();
-  const QString message = f.StatusBar1->currentMessage();
-  EXPECT_TRUE(message.startsWith(u"設定を保存できません: "_s)) << message.toStdString();
-  EXPECT_TRUE(message.contains(u"picvane.INI"_s));
-  f.StatusBar1->clearMessage();
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0) << "not before the window is up";
+  QCoreApplication::processEvents();
+  const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"設定を保存できません: "_s + QDir::toNativeSeparators(Path(u"config/picvane/picvane.INI"_s)));
+  EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconWarning);
+  EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty()) << "nothing over the status panels";
+  prompts.queueMessageBox(kResultOk);  // the close query
   EXPECT_TRUE(f.close());
-  EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty()) << "reported once";
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 2) << "the close query, and no second note";
+}
+
+TEST_F(WindowTest, SettingsThatFailOnlyAtTheCloseAreToldThen) {
+  UseShippedCatalogue();
+  TForm1& f = Open();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+  ASSERT_TRUE(QDir(Path(u"config"_s)).removeRecursively());
+  WriteFile(u"config"_s, "a file where the settings folder would be");
+  EXPECT_TRUE(f.close());
+  const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(boxes.size(), 2u);  // the close query, then the note
+  EXPECT_TRUE(boxes[1].text.startsWith(u"設定を保存できません: "_s)) << boxes[1].text.toStdString();
 }
 
 }  // namespace
