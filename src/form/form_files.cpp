@@ -86,15 +86,20 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
     UndoControl->ClearHistory();
 
     int error = 0;
+    LoadFailure why = LoadFailure::kNone;  // for the error box
     int p = LeadMNF.bitmapListIndex();
     if (!QFileInfo(name).isFile()) {
       error = kErrorNoFrames;
+      why = FileAccessFailure(name);
     } else {
       DirImg = FolderOf(name);
       int frames = 1;
       if (FileControl->SetFileName(name) == CustumFileControl::kAnimationFile) {
         frames = FileControl->ReadFrameCount();
-        if (frames == 0) error = kErrorNoFrames;
+        if (frames == 0) {
+          error = kErrorNoFrames;
+          why = LoadFailure::kDamaged;  // no header, or a count of 0
+        }
       }
       if (error == 0) {
         const int existing = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
@@ -118,7 +123,7 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
       }
     }
     if (error != 0) {
-      ShowFileError(prompts, this, error, ErrorText, name, LoadFailureReason(FileAccessFailure(name)));
+      ShowFileError(prompts, this, error, ErrorText, name, LoadFailureReason(why));
       // Nothing was inserted: the current frame stays on show (moving to p would show the one
       // before it).
       p = tbOutPre->value();

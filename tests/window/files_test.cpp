@@ -355,6 +355,17 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
   EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
   EXPECT_EQ(f.tbOutPre->value(), 2);
+
+  // An animation file without its header: error 7, and the box says the file is damaged or empty.
+  WriteFile(u"short.qla"_s, "la");
+  prompts.clearCalls();
+  prompts.queueOpenFile(Path(u"short.qla"_s));
+  f.abbFLoadClick();
+  const auto third = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(third.size(), 1u);
+  EXPECT_EQ(third[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' + QDir::toNativeSeparators(Path(u"short.qla"_s)) +
+                               u": ファイルが壊れているか、空です"_s);
+  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
 }
 
 TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {

@@ -207,6 +207,11 @@ TEST_F(InputWindow, TheFirstFilterEntryShowsEveryTypeTheLoaderReads) {
   for (const QString& pattern : first)
     EXPECT_NE(InputKindOf(u"x"_s + pattern.mid(1)), InputKind::kUnsupported) << pattern.toStdString();
   EXPECT_EQ(first.size(), QSet<QString>(first.begin(), first.end()).size()) << "each pattern once";
+
+  // A folder of a movie of each kind and a picture shows all three under the first entry.
+  for (const char* name : {"m.avi", "x.png", "clip.mp4"}) WriteFile(QLatin1String(name), "-");
+  EXPECT_EQ(QDir(dir.path()).entryList(first, QDir::Files, QDir::Name),
+            (QStringList{u"clip.mp4"_s, u"m.avi"_s, u"x.png"_s}));
 }
 
 // In the English window the reasons read as the converter's.
