@@ -18,8 +18,8 @@ QString FileErrorText(int number, const ErrorTexts& texts, const QString& fileNa
   return text.isEmpty() ? line : text + u'\n' + line;
 }
 
-void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts, const QString& fileName,
-                   const QString& reason) {
+void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts,
+                   const QString& fileName, const QString& reason) {
   prompts.messageBox(owner, FileErrorText(number, texts, fileName, reason), QStringLiteral("Error"),
                      kBoxOk | kBoxIconWarning);
 }

@@ -27,9 +27,10 @@ void ShowError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& t
 
 // The error box of a file that failed: the text of `number`, then a line with the file's name
 // and, when there is one, `reason` after it ("notes.png: the file is damaged or empty").
-QString FileErrorText(int number, const ErrorTexts& texts, const QString& fileName, const QString& reason = {});
-void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts, const QString& fileName,
-                   const QString& reason = {});
+QString FileErrorText(int number, const ErrorTexts& texts, const QString& fileName,
+                      const QString& reason = {});
+void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts,
+                   const QString& fileName, const QString& reason = {});
 
 // The fatal-error dialog (error icon, one OK button), then `terminate`, which ends the application:
 // QCoreApplication::exit(1) when none is given. The caller's close query and close handler do not

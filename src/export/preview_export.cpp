@@ -237,8 +237,10 @@ void AppendBe32(QByteArray& out, quint32 v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
 }
 
-const ExportResult kMalformedFrame{ExportResult::kEncoder, u"the encoder gave a frame that cannot be read"_s,
-                                   ExportResult::Reason::kEncoder, {}};
+const ExportResult kMalformedFrame{ExportResult::kEncoder,
+                                   u"the encoder gave a frame that cannot be read"_s,
+                                   ExportResult::Reason::kEncoder,
+                                   {}};
 
 // A GIF of one frame each: the first file's header and colour table, the loop block, then every
 // file's image block after its own graphic control block.
@@ -400,8 +402,8 @@ ExportResult ExportAnimation(const ExportRequest& request) {
                   {QString::number(request.delayMs), QString::number(kMinExportDelayMs),
                    QString::number(kMaxExportDelayMs)},
                   u"the delay of %1 ms is not between %2 and %3 ms"_s.arg(request.delayMs)
-                    .arg(kMinExportDelayMs)
-                    .arg(kMaxExportDelayMs));
+                      .arg(kMinExportDelayMs)
+                      .arg(kMaxExportDelayMs));
 
   const QSize size = request.frames.front().size();
   const qint64 pixels = static_cast<qint64>(size.width()) * size.height() * request.scale * request.scale *
@@ -430,10 +432,10 @@ ExportResult ExportAnimation(const ExportRequest& request) {
                     {QString::number(i + 1), QString::number(frame.width()), QString::number(frame.height()),
                      QString::number(size.width()), QString::number(size.height())},
                     u"frame %1 is %2 x %3 dots, not %4 x %5 as the first"_s.arg(i + 1)
-                      .arg(frame.width())
-                      .arg(frame.height())
-                      .arg(size.width())
-                      .arg(size.height()));
+                        .arg(frame.width())
+                        .arg(frame.height())
+                        .arg(size.width())
+                        .arg(size.height()));
     levels.push_back(LevelsOf(frame));
   }
 

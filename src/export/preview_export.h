@@ -53,7 +53,7 @@ struct ExportResult {
   // names the file as %1 and `args` as %2, %3, ...
   enum class Reason {
     kNone,
-    kBadName,      // the name ends in neither .gif, .png nor .apng
+    kBadName,  // the name ends in neither .gif, .png nor .apng
     kNoFrames,
     kScale,        // args: the scale, the largest scale
     kDelay,        // args: the delay, the shortest and the longest delay in ms

@@ -77,7 +77,8 @@ void TForm1::abbExportClick() {
 }
 
 void TForm1::ShowExportFailure(const ExportResult& result, const QString& fileName) {
-  QString reason = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"ExportFailure"_s, ExportFailureKey(result.reason));
+  QString reason =
+      MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"ExportFailure"_s, ExportFailureKey(result.reason));
   if (reason.isEmpty()) {
     reason = result.text;  // a catalogue without the sentence: the export's own words
   } else {
@@ -88,8 +89,8 @@ void TForm1::ShowExportFailure(const ExportResult& result, const QString& fileNa
 
 QString ExportFailureKey(ExportResult::Reason reason) {
   // By the reason's value, from kNone on.
-  static constexpr const char16_t* kKeys[] = {u"",         u"BadName",  u"NoFrames", u"Scale",      u"Delay",
-                                              u"TooLarge", u"FrameSize", u"Encoder", u"CannotWrite"};
+  static constexpr const char16_t* kKeys[] = {u"",         u"BadName",   u"NoFrames", u"Scale",      u"Delay",
+                                              u"TooLarge", u"FrameSize", u"Encoder",  u"CannotWrite"};
   static_assert(std::size(kKeys) == static_cast<size_t>(ExportResult::Reason::kCannotWrite) + 1);
   const auto i = static_cast<size_t>(reason);
   return i < std::size(kKeys) ? QString::fromUtf16(kKeys[i]) : QString();

@@ -59,9 +59,9 @@ bool RoutesOpen(const TForm1& form, const QStringList& files) {
 // combo boxes choose with it, text boxes type it.
 bool TakesSpace(const QWidget* w) {
   return qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QComboBox*>(w) != nullptr ||
-         qobject_cast<const QAbstractItemView*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
-         qobject_cast<const QPlainTextEdit*>(w) != nullptr || qobject_cast<const QTextEdit*>(w) != nullptr ||
-         qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+         qobject_cast<const QAbstractItemView*>(w) != nullptr ||
+         qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QPlainTextEdit*>(w) != nullptr ||
+         qobject_cast<const QTextEdit*>(w) != nullptr || qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
 }
 
 // Keeps Space for the focused control that takes it: the shortcut override of the key, which a
@@ -74,7 +74,8 @@ class SpaceForTheFocusedControl final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ShortcutOverride) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && TakesSpace(window_->focusWidget())) {
+      if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+          TakesSpace(window_->focusWidget())) {
         event->accept();
         return true;
       }

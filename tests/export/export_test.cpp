@@ -268,8 +268,10 @@ TEST_F(Export, ReasonsNameTheValuesOfTheRequest) {
       {"no frames", [](ExportRequest& r) { r.frames.clear(); }, Reason::kNoFrames, {}},
       {"scale 33", [](ExportRequest& r) { r.scale = 33; }, Reason::kScale, {u"33"_s, u"32"_s}},
       {"delay 5", [](ExportRequest& r) { r.delayMs = 5; }, Reason::kDelay, {u"5"_s, u"10"_s, u"60000"_s}},
-      {"a smaller second frame", [](ExportRequest& r) { r.frames[1] = r.frames[1].copy(0, 0, 2, 2); },
-       Reason::kFrameSize, {u"2"_s, u"2"_s, u"2"_s, u"4"_s, u"3"_s}},
+      {"a smaller second frame",
+       [](ExportRequest& r) { r.frames[1] = r.frames[1].copy(0, 0, 2, 2); },
+       Reason::kFrameSize,
+       {u"2"_s, u"2"_s, u"2"_s, u"4"_s, u"3"_s}},
       {"a bad name", [](ExportRequest& r) { r.path = u"x.bmp"_s; }, Reason::kBadName, {}},
   };
   for (const Case& c : cases) {

@@ -198,8 +198,9 @@ TEST(ExportFailureSentences, EveryReasonHasASentenceInBothCatalogues) {
     SCOPED_TRACE(path);
     const MessageCatalogue catalogue{QString::fromUtf8(path)};
     using Reason = ExportResult::Reason;
-    for (const Reason reason : {Reason::kBadName, Reason::kNoFrames, Reason::kScale, Reason::kDelay, Reason::kTooLarge,
-                                Reason::kFrameSize, Reason::kEncoder, Reason::kCannotWrite}) {
+    for (const Reason reason :
+         {Reason::kBadName, Reason::kNoFrames, Reason::kScale, Reason::kDelay, Reason::kTooLarge,
+          Reason::kFrameSize, Reason::kEncoder, Reason::kCannotWrite}) {
       const QString key = ExportFailureKey(reason);
       EXPECT_FALSE(catalogue.text(u"ExportFailure"_s, key).isEmpty()) << key.toStdString();
     }

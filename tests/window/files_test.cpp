@@ -327,8 +327,8 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' + QDir::toNativeSeparators(Path(u"gone.qla"_s)) +
-                               u": ファイルがありません"_s)
+  EXPECT_EQ(boxes[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' +
+                               QDir::toNativeSeparators(Path(u"gone.qla"_s)) + u": ファイルがありません"_s)
       << "the box names the file and why";
   EXPECT_FALSE(ErrorBoxText(7, f.ErrorText).isEmpty());
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
@@ -363,7 +363,8 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   f.abbFLoadClick();
   const auto third = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(third.size(), 1u);
-  EXPECT_EQ(third[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' + QDir::toNativeSeparators(Path(u"short.qla"_s)) +
+  EXPECT_EQ(third[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' +
+                               QDir::toNativeSeparators(Path(u"short.qla"_s)) +
                                u": ファイルが壊れているか、空です"_s);
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
 }

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
-#include "input/loader.h"
 #include "dialogs/picture_dialog.h"
+#include "input/loader.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
@@ -115,15 +115,18 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
   const auto dialog = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup;
-  EXPECT_EQ(dialog.filter,
-            u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi,*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif,*.mp4,*.m4v,"
-            u"*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng)|*.jpg;*.png;*.bmp;*.avi;*.jpeg;*.jpe;"
-            u"*.jfif;*.tif;*.tiff;*.webp;*.gif;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;"
-            u"*.apng|静止画(*.jpg,*.png,*.bmp)|"
-            u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
-            u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif)|*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.webp;*.gif|"
-            u"その他の動画/アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
-            u"*.gif,*.webp)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.gif;*.webp"_s);
+  EXPECT_EQ(
+      dialog.filter,
+      u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi,*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif,*.mp4,*.m4v,"
+      u"*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng)|*.jpg;*.png;*.bmp;*.avi;*.jpeg;*.jpe;"
+      u"*.jfif;*.tif;*.tiff;*.webp;*.gif;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;"
+      u"*.apng|静止画(*.jpg,*.png,*.bmp)|"
+      u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
+      u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif)|*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*."
+      u"webp;*.gif|"
+      u"その他の動画/"
+      u"アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
+      u"*.gif,*.webp)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.gif;*.webp"_s);
   EXPECT_TRUE(dialog.multiSelect);
   EXPECT_EQ(dialog.title, u"画像ファイルを開く"_s);
   EXPECT_EQ(dialog.previewCaption, u"プレビュー(&V)"_s);
@@ -185,8 +188,9 @@ TEST_F(InputWindow, AFailingFileGetsItsOwnErrorBoxAndTheOthersAreImported) {
   EXPECT_EQ(prompts.callsOf(PromptCall::kInsertPosition).at(0).frameCount, 3) << "failing files count too";
   ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
   EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].caption, u"Error"_s);
-  EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].text,
-            f.ErrorText.text[7] + u'\n' + QDir::toNativeSeparators(broken) + u": ファイルが壊れているか、空です"_s)
+  EXPECT_EQ(
+      prompts.callsOf(PromptCall::kMessageBox)[0].text,
+      f.ErrorText.text[7] + u'\n' + QDir::toNativeSeparators(broken) + u": ファイルが壊れているか、空です"_s)
       << "the box names the file and why";
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"first.png"_s, u"a.png"_s, u"c.png"_s}));
   EXPECT_EQ(f.tbInFrame->maximum(), 3);
@@ -253,8 +257,9 @@ TEST(FailureSentences, EveryLoadFailureHasASentenceInBothCatalogues) {
   const MessageCatalogue english(QStringLiteral(PV_TEST_DATA_DIR "/lang/en/picvane.MSG"));
   EXPECT_TRUE(LoadFailureKey(LoadFailure::kNone).isEmpty());
   for (const LoadFailure why :
-       {LoadFailure::kMissing, LoadFailure::kNotRegularFile, LoadFailure::kNoPermission, LoadFailure::kNotSupported,
-        LoadFailure::kDamaged, LoadFailure::kNoVideoStream, LoadFailure::kFrameNotDecoded, LoadFailure::kCancelled}) {
+       {LoadFailure::kMissing, LoadFailure::kNotRegularFile, LoadFailure::kNoPermission,
+        LoadFailure::kNotSupported, LoadFailure::kDamaged, LoadFailure::kNoVideoStream,
+        LoadFailure::kFrameNotDecoded, LoadFailure::kCancelled}) {
     const QString key = LoadFailureKey(why);
     SCOPED_TRACE(key.toStdString());
     EXPECT_FALSE(japanese.text(u"LoadFailure"_s, key).isEmpty());

@@ -368,7 +368,8 @@ TEST_F(WindowTest, SettingsThatCannotBeWrittenAreToldOnceInABoxAndTheWindowStill
   QCoreApplication::processEvents();
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"設定を保存できません: "_s + QDir::toNativeSeparators(Path(u"config/picvane/picvane.INI"_s)));
+  EXPECT_EQ(boxes[0].text,
+            u"設定を保存できません: "_s + QDir::toNativeSeparators(Path(u"config/picvane/picvane.INI"_s)));
   EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconWarning);
   EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty()) << "nothing over the status panels";
   prompts.queueMessageBox(kResultOk);  // the close query
