@@ -37,6 +37,28 @@ TEST(ErrorBoxText, ChoosesTheTextByNumber) {
   EXPECT_EQ(FatalErrorText(none), S("\r\n"));
 }
 
+TEST(FileErrorText, TheNumbersTextThenTheFileAndItsReason) {
+  const ErrorTexts t = Numbered();
+  const ErrorTexts none;
+  const struct {
+    int number;
+    const ErrorTexts* texts;
+    const char* reason;
+    const char* text;
+  } cases[] = {{7, &t, "the file is damaged or empty", "text7\nnotes.png: the file is damaged or empty"},
+               {3, &t, "", "text3\nnotes.png"},
+               {7, &none, "the file does not exist", "notes.png: the file does not exist"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FileErrorText(c.number, *c.texts, S("notes.png"), S(c.reason)), S(c.text)) << c.text;
+
+  ScriptedPrompts prompts;
+  ShowFileError(prompts, nullptr, 7, t, S("notes.png"));
+  ASSERT_EQ(prompts.calls().size(), 1u);
+  EXPECT_EQ(prompts.calls()[0].text, S("text7\nnotes.png"));
+  EXPECT_EQ(prompts.calls()[0].caption, S("Error"));
+  EXPECT_EQ(prompts.calls()[0].style, kBoxOk | kBoxIconWarning);
+}
+
 TEST(ErrorBoxText, CatalogueWithTwoErrorsLeavesTheRestEmpty) {
   QTemporaryDir dir;
   const QString path = dir.filePath(S("p.MSG"));
