@@ -47,9 +47,9 @@ void ClickIfEnabled(TABitBtn* button) {
 }
 
 // Whether the window takes these files now: each goes the way of its button (panel files load,
-// everything else is imported), so each needs that button enabled.
+// everything else is imported), so each needs that button enabled; none while long work runs.
 bool RoutesOpen(const TForm1& form, const QStringList& files) {
-  if (form.Creating || files.isEmpty()) return false;
+  if (form.Creating || form.Working != nullptr || files.isEmpty()) return false;
   for (const QString& name : files)
     if (!(IsPanelFile(name) ? form.abbFLoad : form.abbInPic)->isEnabled()) return false;
   return true;
