@@ -25,7 +25,7 @@ int DitherCodeOfChoice(int choice) {
       kDitherBurkes,   kDitherJarvis,      kDitherNone,   kDitherOrdered, kDitherFloydSteinberg, kDitherAtkinson,
       kDitherStucki,   kDitherSierra,      kDitherSierraLite, kDitherBayer2, kDitherBayer4,       kDitherBlueNoise};
   if (choice < 0) return kDitherBurkes;
-  const int index = choice & ~kSerpentineChoice;
+  const int index = choice & ~(kSerpentineChoice | kStableChoice);
   const int code = index < kDitherChoiceCount ? kCodes[index] : kDitherBurkes;
   return (choice & kSerpentineChoice) != 0 ? code | kDitherSerpentine : code;
 }
@@ -36,6 +36,18 @@ void ToMonochrome(TLEAD& grWk, int ditherIndex) {
   grWk.setBitmap(grWk.colorPlanes(2));
   for (int i = 0; i < 4; ++i) grWk.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
   grWk.colorRes(2, kPaletteUser, DitherCodeOfChoice(ditherIndex), 4);
+}
+
+void MonoRun::ToMonochrome(TLEAD& grWk, int ditherChoice) {
+  if ((ditherChoice & kStableChoice) == 0) {
+    pv::ToMonochrome(grWk, ditherChoice);
+    return;
+  }
+  if (!grWk.hasBitmap()) return;
+  grWk.colorSeparate(2);
+  const QList<QRgb> greys(kPanelGreys.begin(), kPanelGreys.end());
+  grWk.setBitmap(
+      kernels::reduceToPaletteStable(grWk.colorPlanes(2), greys, DitherCodeOfChoice(ditherChoice), memory_));
 }
 
 std::array<QRgb, 4> ColourRamp(int code, const PanelGeometry& geometry) {

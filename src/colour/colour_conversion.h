@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "imaging/kernels/dither_stable.h"
 #include "imaging/lead.h"
 #include "panel/panel_geometry.h"
 
@@ -23,8 +24,12 @@ inline constexpr int kDitherChoiceCount = 12;
 // Added to a dithering choice: error diffusion scans every other row right to left.
 inline constexpr int kSerpentineChoice = 0x100;
 
+// Added to a dithering choice: a run of frames keeps the dots of its still parts from frame to
+// frame (MonoRun). A single conversion ignores it.
+inline constexpr int kStableChoice = 0x200;
+
 // Maps a dithering choice (the item index of the dithering list, optionally with
-// kSerpentineChoice added) to the dithering code of TLEAD::colorRes: 0 -> 3 (Burkes),
+// kSerpentineChoice and kStableChoice added) to the dithering code of TLEAD::colorRes: 0 -> 3 (Burkes),
 // 1 -> 6 (Jarvis), 2 -> 0 (nearest grey), 3 -> 7 (ordered, Bayer 8x8), 4 Floyd-Steinberg,
 // 5 Atkinson, 6 Stucki, 7 Sierra, 8 Sierra Lite, 9 Bayer 2x2, 10 Bayer 4x4, 11 blue noise.
 // Any other index, -1 (no selection) included, gives the start-up choice's code 3.
@@ -35,6 +40,18 @@ int DitherCodeOfChoice(int choice);
 // result is an Indexed8 picture with a 4-entry grey table (BitmapBits 2). A holder without a
 // picture is left alone.
 void ToMonochrome(TLEAD& grWk, int ditherIndex);
+
+// The mono conversion of a run of frames in their order (a creation, the re-dithering of all frames).
+// Without kStableChoice in the choice every frame is converted as ToMonochrome converts it; with it,
+// the first frame too, and each later one keeps the previous frame's dots wherever its value plane
+// has not changed (kernels::reduceToPaletteStable).
+class MonoRun {
+ public:
+  void ToMonochrome(TLEAD& grWk, int ditherChoice);
+
+ private:
+  kernels::StableDitherMemory memory_;
+};
 
 // The colour ramp of a device colour code: entry i = (R*i/3, G*i/3, B*i/3) as 0x00RRGGBB, where R is
 // the red level of the code's red value, G and B likewise. Each division truncates and each

@@ -221,7 +221,8 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   };
   // The run is made in lists of its own and joins the output lists only once it is complete.
   TLEAD runColour, runMono;
-  OutputLists run{runColour, runMono, out.grWk};
+  MonoRun monoRun;  // the frames are stored in the order they are shown
+  OutputLists run{runColour, runMono, out.grWk, &monoRun};
   if (!MakeRun(request, select, work, run, random, stored)) return std::nullopt;
   // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;

@@ -83,7 +83,7 @@ struct CreationRequest {
   int frames;    // N, 1..90
   int method;    // method index k
   int insertAt;  // p0: index of the first frame of the run
-  int ditherIndex;
+  int ditherIndex;  // a dithering choice; with kStableChoice the run keeps its still parts still
   int panelW, panelH;
 };
 

@@ -45,6 +45,7 @@ void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int
   const int total = std::min(lists.colour.bitmapListCount(), lists.mono.bitmapListCount());
   const int colourIndex = lists.colour.bitmapListIndex();
   const int monoIndex = lists.mono.bitmapListIndex();
+  MonoRun monoRun;
 
   for (int i = 0; i < total; ++i) {
     lists.colour.setBitmapListIndex(i);
@@ -53,7 +54,7 @@ void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int
     lists.grWk.setBitmap(lists.colour.bitmap());
     ApplyEffect(lists.grWk, effectIndex, strength, wk1);
     lists.colour.setBitmap(lists.grWk.bitmap());
-    ToMonochrome(lists.grWk, ditherIndex);
+    monoRun.ToMonochrome(lists.grWk, ditherIndex);
     lists.mono.setBitmap(lists.grWk.bitmap());
     if (progress) progress(i + 1, total);
   }

@@ -35,7 +35,10 @@ void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& over
   }
   InsertAndSelect(lists.colour, lists.grWk.bitmap(), at);
 
-  ToMonochrome(lists.grWk, ditherIndex);
+  if (lists.monoRun != nullptr)
+    lists.monoRun->ToMonochrome(lists.grWk, ditherIndex);
+  else
+    ToMonochrome(lists.grWk, ditherIndex);
   InsertAndSelect(lists.mono, lists.grWk.bitmap(), at);
 }
 

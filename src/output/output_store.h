@@ -2,6 +2,7 @@
 // The output frame lists: every output frame is kept twice at the same index, as a 24-bit colour
 // frame and as its 2-bit mono twin. These functions keep both lists at equal counts and leave both
 // at the same current index.
+#include "colour/colour_conversion.h"
 #include "imaging/lead.h"
 #include "panel/panel_geometry.h"
 
@@ -14,11 +15,14 @@ struct OutputLists {
   TLEAD& colour;  // colour frames
   TLEAD& mono;    // mono frames
   TLEAD& grWk;    // work holder; carries nothing from one call to the next
+  // The mono conversion of the frames stored one after another, when they make one run (a
+  // stable dithering choice keeps still parts still across them); none: each frame on its own.
+  MonoRun* monoRun = nullptr;
 };
 
 // Adds `overlay` (saturating, per component; black adds nothing) to the source's picture and
-// inserts the result at p into the colour list and its mono form (dithering choice `ditherIndex`)
-// at p into the mono list; both lists then stand at p. Storing into empty lists makes lists of one.
+// inserts the result at p into the colour list and its mono form (dithering choice `ditherIndex`,
+// through the lists' monoRun when they have one) at p into the mono list; both lists then stand at p. Storing into empty lists makes lists of one.
 // A p outside 0..count appends. The caller keeps the frame limit. A source without a picture
 // stores nothing.
 void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, int ditherIndex);

@@ -35,8 +35,41 @@ TEST(DitherCodeOfChoice, MapsChoicesAndFallsBackToBurkes) {
       {4 | s, kDitherFloydSteinberg | kDitherSerpentine},
       {11 | s, kDitherBlueNoise | kDitherSerpentine},
       {100 | s, kDitherBurkes | kDitherSerpentine},
+      {4 | kStableChoice, kDitherFloydSteinberg},  // the run's business, not the method's
+      {0 | s | kStableChoice, kDitherBurkes | kDitherSerpentine},
+      {100 | kStableChoice, kDitherBurkes},
   };
   for (const auto& [index, code] : cases) EXPECT_EQ(DitherCodeOfChoice(index), code) << "index " << index;
+}
+
+// A run converts its frames as ToMonochrome does unless the choice is stable; then the first frame
+// still is ToMonochrome's, and a frame whose picture is unchanged keeps its dots.
+TEST(MonoRun, PlainChoicesConvertEachFrameAndStableOnesKeepUnchangedDots) {
+  const QImage a = Gradient(48, 16);
+  QImage b = a.copy();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 6; ++x) b.setPixel(x, y, qRgb(200, 30, 30));
+  const auto mono = [](const QImage& picture, int choice, MonoRun* run) {
+    TLEAD lead;
+    lead.setBitmap(picture);
+    if (run != nullptr)
+      run->ToMonochrome(lead, choice);
+    else
+      ToMonochrome(lead, choice);
+    return lead.bitmap();
+  };
+  MonoRun plainRun;
+  EXPECT_IMAGES_EQ(mono(a, 4, &plainRun), mono(a, 4, nullptr));
+  EXPECT_IMAGES_EQ(mono(b, 4, &plainRun), mono(b, 4, nullptr));
+
+  MonoRun stableRun;
+  const QImage first = mono(a, 4 | kStableChoice, &stableRun);
+  EXPECT_IMAGES_EQ(first, mono(a, 4, nullptr));
+  EXPECT_EQ(first.colorTable(), mono(a, 4, nullptr).colorTable());
+  const QImage second = mono(b, 4 | kStableChoice, &stableRun);
+  EXPECT_IMAGES_EQ(second.copy(8, 0, 40, 16), first.copy(8, 0, 40, 16));
+  EXPECT_FALSE(test::ImagesMatch(mono(b, 4, nullptr).copy(8, 0, 40, 16), first.copy(8, 0, 40, 16)))
+      << "plain diffusion carries the change's error into the unchanged part";
 }
 
 struct RampCase {

@@ -163,6 +163,10 @@ TEST(ConvertOptions, DitherNamesInTheOrderOfTheDitheringList) {
     ASSERT_TRUE(snake.ok) << snake.error.toStdString();
     EXPECT_EQ(snake.options.dither(), i | kSerpentineChoice);
     EXPECT_EQ(DitherCodeOfChoice(snake.options.dither()) & kDitherSerpentine, kDitherSerpentine);
+    const ParseResult stable = ParseConvertArguments({u"--stable"_s, u"--serpentine"_s, u"--dither"_s, name,
+                                                      u"a.png"_s, u"-o"_s, u"x.qla"_s});
+    ASSERT_TRUE(stable.ok) << stable.error.toStdString();
+    EXPECT_EQ(stable.options.dither(), i | kSerpentineChoice | kStableChoice);
   }
 }
 
@@ -240,7 +244,8 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--info",         "--quiet",       "--help",
                              "--threads",      "--export-gif",  "--export-apng",
                              "--export-scale", "--export-look", "--delay",
-                             "--thumbnail",    "--serpentine",  "floyd-steinberg",
+                             "--thumbnail",    "--serpentine",  "--stable",
+                             "floyd-steinberg",
                              "atkinson",       "stucki",        "sierra-lite",
                              "bayer2",         "bayer4",        "blue-noise",
                              "--verbose",      "--version"}) {

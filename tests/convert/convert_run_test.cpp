@@ -26,6 +26,7 @@
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/shimmer_movie.h"
 
 namespace pv::convert {
 namespace {
@@ -429,6 +430,35 @@ TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
     for (const QImage& frame : frames) EXPECT_EQ(Levels(frame), expected(c.choice));
   }
   EXPECT_NE(expected(4), expected(4 | kSerpentineChoice));
+}
+
+// A movie with a still background and a moving box, made frame by frame with a fixed full cut:
+// plain error diffusion changes many still dots every frame, --stable (almost) none, while the
+// first frame, the still parts' brightness and the box's movement stay those of the plain method.
+TEST_F(ConvertRun, StableKeepsTheStillDotsOfAMovieStill) {
+  const QString movie = Path(u"shimmer.avi"_s);
+  ASSERT_TRUE(test::WriteShimmerMovie(movie));
+  const QString cut = u"0,0,%1,%2"_s.arg(test::kShimmerWidth).arg(test::kShimmerHeight);
+  for (const char* method : {"burkes", "jarvis", "floyd-steinberg", "atkinson", "stucki", "sierra"}) {
+    SCOPED_TRACE(method);
+    std::vector<QImage> runs[2];
+    for (int stable = 0; stable < 2; ++stable) {
+      const QString line = u"@DIR/shimmer.avi --frames %1 --start %2@1 --end %2@%1 --dither %3 %4 -o @DIR/s.qla"_s
+                               .arg(test::kShimmerFrames)
+                               .arg(cut, QString::fromUtf8(method), stable ? u"--stable"_s : QString());
+      ASSERT_EQ(Run(line), 0) << errText.toStdString();
+      runs[stable] = ReadBack(Path(u"s.qla"_s));
+      ASSERT_EQ(runs[stable].size(), static_cast<size_t>(test::kShimmerFrames));
+    }
+    const test::ShimmerFigures plain = test::MeasureShimmer(runs[0]);
+    const test::ShimmerFigures stable = test::MeasureShimmer(runs[1]);
+    EXPECT_EQ(Levels(runs[1][0]), Levels(runs[0][0])) << "the first frame is the plain method's";
+    EXPECT_GT(plain.stillChanged, 0.005) << "the movie shows the shimmer";
+    EXPECT_LE(stable.maxStillChanged, 0.001);
+    EXPECT_NEAR(stable.stillMean, plain.stillMean, 0.03);
+    EXPECT_GT(stable.boxChanged, 0.8 * plain.boxChanged) << "the box still moves";
+    EXPECT_GT(stable.boxChanged, 0.2);
+  }
 }
 
 TEST_F(ConvertRun, EffectInvertRemakesTheMonoFrames) {

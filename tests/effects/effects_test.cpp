@@ -182,6 +182,29 @@ TEST_F(ApplyToAllTest, EffectChangesEveryColourFrameAndItsMonoTwin) {
   EXPECT_EQ(mono.bitmapListIndex(), 2);
 }
 
+// With a stable choice the frames are re-dithered as one run: the first as ToMonochrome does it,
+// each following one keeping the dots where its picture equals the previous one.
+TEST(ApplyToAll, StableChoiceKeepsTheDotsOfUnchangedParts) {
+  TLEAD colour, mono, grWk, wk1, overlay;
+  OutputLists lists{colour, mono, grWk};
+  const QImage still = test::GradientImage(40, 12, 3);
+  for (int i = 0; i < 3; ++i) {
+    QImage frame = still.copy();
+    for (int y = 0; y < 12; ++y) frame.setPixel(2 + 4 * i, y, qRgb(255, 255, 255));  // a moving line
+    TLEAD source;
+    source.setBitmap(frame);
+    StoreOutputFrame(lists, source, overlay, i, 0);
+  }
+  ApplyEffectToAllFrames(lists, wk1, kEffectNone, 0, 4 | kStableChoice);
+  TLEAD first;
+  first.setBitmap(colour.bitmapListItem(0));
+  ToMonochrome(first, 4);
+  EXPECT_IMAGES_EQ(mono.bitmapListItem(0), first.bitmap());
+  // Right of the line's path (x 1..11) nothing changes from frame to frame.
+  for (int i = 1; i < 3; ++i)
+    EXPECT_IMAGES_EQ(mono.bitmapListItem(i).copy(12, 0, 28, 12), mono.bitmapListItem(0).copy(12, 0, 28, 12));
+}
+
 TEST(ApplyToAll, EmptyListsReportNothing) {
   TLEAD colour, mono, grWk, wk1;
   OutputLists lists{colour, mono, grWk};

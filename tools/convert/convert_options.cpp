@@ -109,6 +109,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.serpentine = true;
       continue;
     }
+    if (arg == u"--stable"_s) {
+      o.stable = true;
+      continue;
+    }
     if (arg == u"--bold"_s) {
       o.bold = true;
       continue;
@@ -327,6 +331,9 @@ Creation:
                            (default burkes)
   --serpentine             error diffusion scans every other row right to left (the ordered
                            methods and none ignore it)
+  --stable                 stable across frames: where the picture does not change from one
+                           frame to the next, its dots do not change either (error diffusion
+                           otherwise makes still parts of a movie shimmer)
   --colour R,G,B           device colour, each 0 to 3 (default 3,3,3)
   --settings FILE          panel geometry and levels from this settings file (default: those of
                            picvane: picvane.INI beside it, else ~/.config/picvane/picvane.INI, else

@@ -36,6 +36,7 @@ struct ConvertOptions {
   CutOption end;
   int ditherChoice = 0;  // the dithering list index: 0 Burkes, 1 Jarvis, 2 none, 3 ordered, 4.. the rest
   bool serpentine = false;
+  bool stable = false;  // keep the dots of still parts from frame to frame
   int colourCode = 63;
   QString settingsFile;  // empty: the companion settings file of picvane, when it exists
 
@@ -71,8 +72,11 @@ struct ConvertOptions {
   bool verbose = false;  // the libraries' and the loader's own log lines on standard error
   int threads = 0;       // movie decoding threads; 0: one per core, at most 8
 
-  // The dithering choice handed to the conversion: the index, with serpentine scanning added.
-  int dither() const { return ditherChoice | (serpentine ? kSerpentineChoice : 0); }
+  // The dithering choice handed to the conversion: the index, with serpentine scanning and stable
+  // frames added.
+  int dither() const {
+    return ditherChoice | (serpentine ? kSerpentineChoice : 0) | (stable ? kStableChoice : 0);
+  }
 
   // The creation method index: 2 * family + 1 for there and back.
   int method() const { return 2 * family + (thereAndBack ? 1 : 0); }
