@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "imaging/kernels/dot_render.h"
 #include "imaging/lead.h"
 #include "input/ffmpeg_log.h"
 
@@ -25,99 +26,10 @@ using namespace Qt::Literals::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcExport, "pv.export")
 
-constexpr int kGapIndex = 4;
-
 QString FfmpegError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return QString::fromUtf8(text);
-}
-
-// The level 0..3 of every value of an Indexed8 picture: the value itself for a 4-entry table, else
-// the brightness of its table entry.
-std::array<uchar, 256> LevelTable(const QImage& frame) {
-  std::array<uchar, 256> levels{};
-  const QList<QRgb> table = frame.colorTable();
-  for (int i = 0; i < 256; ++i) {
-    if (table.size() == 4) {
-      levels[static_cast<size_t>(i)] = static_cast<uchar>(std::min(i, 3));
-    } else {
-      const QRgb c = i < table.size() ? table[i] : 0u;
-      const int v = std::max({qRed(c), qGreen(c), qBlue(c)});
-      levels[static_cast<size_t>(i)] = static_cast<uchar>((v * 3 + 127) / 255);
-    }
-  }
-  return levels;
-}
-
-// One row of levels per panel row.
-QImage LevelsOf(const QImage& frame) {
-  if (frame.format() == QImage::Format_Indexed8) {
-    const std::array<uchar, 256> levels = LevelTable(frame);
-    QImage out(frame.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < frame.height(); ++y) {
-      const uchar* src = frame.constScanLine(y);
-      uchar* dst = out.scanLine(y);
-      for (int x = 0; x < frame.width(); ++x) dst[x] = levels[src[x]];
-    }
-    return out;
-  }
-  const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
-  QImage out(frame.size(), QImage::Format_Grayscale8);
-  for (int y = 0; y < rgb.height(); ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < rgb.width(); ++x) {
-      const int v = std::max({qRed(src[x]), qGreen(src[x]), qBlue(src[x])});
-      dst[x] = static_cast<uchar>((v * 3 + 127) / 255);
-    }
-  }
-  return out;
-}
-
-// Which pixels of a scale x scale cell belong to the dot (true) rather than the gap.
-std::vector<bool> DotMask(int scale, ExportLook look) {
-  std::vector<bool> mask(static_cast<size_t>(scale * scale), true);
-  if (look == ExportLook::kPlain || scale == 1) return mask;
-  const int gap = std::max(1, scale / 4);
-  const double radius = (scale - gap) / 2.0;
-  for (int y = 0; y < scale; ++y)
-    for (int x = 0; x < scale; ++x) {
-      const double dx = x + 0.5 - radius;
-      const double dy = y + 0.5 - radius;
-      const bool inside = x < scale - gap && y < scale - gap && dx * dx + dy * dy <= radius * radius + 0.5;
-      mask[static_cast<size_t>(y * scale + x)] = inside;
-    }
-  return mask;
-}
-
-QImage Render(const QImage& levels, const QList<QRgb>& table, int scale, const std::vector<bool>& mask) {
-  const int w = levels.width();
-  const int h = levels.height();
-  QImage out(w * scale, h * scale, QImage::Format_Indexed8);
-  if (out.isNull()) return out;
-  out.setColorTable(table);
-  const auto rowBytes = static_cast<size_t>(w) * static_cast<size_t>(scale);
-  const auto maskRow = [&](int sy) { return mask.begin() + static_cast<ptrdiff_t>(sy) * scale; };
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = levels.constScanLine(y);
-    for (int sy = 0; sy < scale; ++sy) {
-      uchar* dst = out.scanLine(y * scale + sy);
-      // A sub-row whose mask row repeats an earlier one repeats that pixel row.
-      int same = 0;
-      while (same < sy && !std::equal(maskRow(same), maskRow(same) + scale, maskRow(sy))) ++same;
-      if (same < sy) {
-        std::memcpy(dst, out.constScanLine(y * scale + same), rowBytes);
-        continue;
-      }
-      const auto cellMask = maskRow(sy);
-      for (int x = 0; x < w; ++x) {
-        uchar* cell = dst + static_cast<ptrdiff_t>(x) * scale;
-        for (int sx = 0; sx < scale; ++sx) cell[sx] = cellMask[sx] ? src[x] : kGapIndex;
-      }
-    }
-  }
-  return out;
 }
 
 QList<QRgb> TableOf(const std::array<QRgb, 4>& ramp) {
@@ -381,7 +293,8 @@ AnimationFormat AnimationFormatOf(const QString& path) {
 
 QImage RenderDeviceFrame(const QImage& mono, const std::array<QRgb, 4>& ramp, int scale, ExportLook look) {
   if (mono.isNull() || scale < 1 || scale > kMaxExportScale) return {};
-  return Render(LevelsOf(mono), TableOf(ramp), scale, DotMask(scale, look));
+  return kernels::renderDotCells(kernels::dotLevels(mono), TableOf(ramp), scale,
+                                 kernels::dotCellMask(scale, look == ExportLook::kDots));
 }
 
 ExportResult ExportAnimation(const ExportRequest& request) {
@@ -422,7 +335,7 @@ ExportResult ExportAnimation(const ExportRequest& request) {
                 u"%1 cannot be created (%2)"_s.arg(request.path, file.errorString()));
 
   const QList<QRgb> table = TableOf(request.ramp);
-  const std::vector<bool> mask = DotMask(request.scale, request.look);
+  const std::vector<bool> mask = kernels::dotCellMask(request.scale, request.look == ExportLook::kDots);
   std::vector<QImage> levels;
   levels.reserve(request.frames.size());
   for (size_t i = 0; i < request.frames.size(); ++i) {
@@ -436,12 +349,12 @@ ExportResult ExportAnimation(const ExportRequest& request) {
                         .arg(frame.height())
                         .arg(size.width())
                         .arg(size.height()));
-    levels.push_back(LevelsOf(frame));
+    levels.push_back(kernels::dotLevels(frame));
   }
 
   QByteArray bytes;
   const auto shown = [&](int i) {
-    return Render(levels[static_cast<size_t>(i)], table, request.scale, mask);
+    return kernels::renderDotCells(levels[static_cast<size_t>(i)], table, request.scale, mask);
   };
   if (ExportResult r = Encode(static_cast<int>(levels.size()), size * request.scale, shown, format,
                               request.delayMs, bytes);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "colour/colour_conversion.h"
+#include "imaging/kernels/dot_render.h"
 
 namespace pv {
 
@@ -25,7 +26,7 @@ inline constexpr int kMaxExportScale = 32;
 inline constexpr int kDefaultExportDelayMs = 100;  // the preview's own rate
 inline constexpr int kMinExportDelayMs = 10;
 inline constexpr int kMaxExportDelayMs = 60000;
-inline constexpr QRgb kDotGapColour = 0x000000u;
+inline constexpr QRgb kDotGapColour = kernels::kDeviceGapColour;
 // The rendered frames of one export are held at once; beyond this many pixels in all it is refused.
 inline constexpr qint64 kMaxExportPixels = 512LL * 1024 * 1024;
 

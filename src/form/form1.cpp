@@ -101,6 +101,9 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   DirImg = settings.dirImg;
   AnimeURL = settings.animeUrl;
   if (settings.readAheadBudgetMB > 0) FrameControl->SetReadAheadBudget(qint64{settings.readAheadBudgetMB} << 20);
+  ckStable->setChecked(settings.stableFrames);
+  ckDots->setChecked(settings.dotsView);
+  ckDotsClick();
 
   // 5. View size.
   ViewWidth = Panel.viewWidth();
@@ -346,6 +349,8 @@ void TForm1::Form1Close() {
     s.dirPicIn = DirPicIn;
     s.dirImg = DirImg;
     s.animeUrl = AnimeURL;
+    s.stableFrames = ckStable->isChecked();
+    s.dotsView = ckDots->isChecked();
     if (const QString path = CompanionPath(QStringLiteral(".INI")); !WriteSettings(path, s)) {
       ReportSettingsNotWritten(path);
     }

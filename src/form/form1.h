@@ -292,6 +292,7 @@ class TForm1 : public QWidget {
   TPanel* Panel18 = nullptr;  // heading of the dithering
   QComboBox* cbDither = nullptr;
   QCheckBox* ckSerpentine = nullptr;
+  QCheckBox* ckStable = nullptr;  // stable across frames
   TABitBtn* abbUndo = nullptr;
   TABitBtn* abbDesideEfA = nullptr;
 
@@ -348,6 +349,7 @@ class TForm1 : public QWidget {
   TABitBtn* abbOutPreNext = nullptr;
   TABitBtn* abbOutPreDel = nullptr;
   TABitBtn* abbOutPreClr = nullptr;
+  QCheckBox* ckDots = nullptr;  // the mono views in the device's dots look
 
   // Mono colour.
   TPanel* Panel20 = nullptr;
@@ -467,7 +469,7 @@ class TForm1 : public QWidget {
   // Puts the bars at the code's red, green and blue parts without running tbColorOnChange.
   void ShowColourCode(int code);
   // The dithering choice: the item index of cbDither (-1 without a selection), with
-  // kSerpentineChoice added while ckSerpentine is checked.
+  // kSerpentineChoice added while ckSerpentine is checked and kStableChoice while ckStable is.
   int CurrentDitherIndex() const;
   // ==== end colour =============================================================================
 
@@ -494,6 +496,9 @@ class TForm1 : public QWidget {
   void abbOutPreStopClick();
   void abbOutPreBackClick();
   void abbOutPreNextClick();
+  // ckDots: the mono preview, the mono effect preview and the text view show their frames in the
+  // device's dots look while it is checked.
+  void ckDotsClick();
   // Set while ShowOutputFrame writes the position into OutPreFrm.
   bool ShowingOutputFrame = false;
   // ==== end output =============================================================================

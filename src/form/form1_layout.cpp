@@ -241,6 +241,7 @@ void TForm1::BuildControls() {
   Panel18 = MakeHeading(t2, "Panel18", u"ディザリング"_s, 8, 314, 420);
   cbDither = MakeList(t2, "cbDither", 8, 338, 200, u"適用したいディザリングを選択"_s);
   ckSerpentine = MakeCheck(t2, "ckSerpentine", u"蛇行走査"_s, 220, 340, 208, false);
+  ckStable = MakeCheck(t2, "ckStable", u"フレーム間で安定"_s, 220, 362, 208, false);
   abbUndo = MakeCaptionButton(t2, "abbUndo", QStringLiteral("UNDO"), 8, 434, 100, 28, u"画像操作を戻す"_s);
   abbDesideEfA = MakeCaptionButton(t2, "abbDesideEfA", u"決定"_s, 328, 434, 100, 28,
                                    u"現在の効果を全てのフレームに反映"_s);
@@ -319,6 +320,7 @@ void TForm1::BuildControls() {
     abbOutPreNext =
         MakeTransportButton(Panel11, "abbOutPreNext", GlyphId::Next, x += 25, y, u"1コマ進める"_s);
     abbOutPreRep = MakeTransportButton(Panel11, "abbOutPreRep", GlyphId::Repeat, x += 33, y, u"繰り返し"_s);
+    ckDots = MakeCheck(Panel11, "ckDots", u"ドット表示"_s, x + 34, y + 2, 269 - (x + 34), false);
   }
   abbOutPreDel = MakeCaptionButton(Panel11, "abbOutPreDel", QStringLiteral("Delete"), 10, 114, 126, 28,
                                    u"現在のフレームを削除"_s);

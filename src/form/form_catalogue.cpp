@@ -28,8 +28,8 @@ constexpr const char16_t* kCaptionKeys[] = {
     u"Label10",   u"Panel21",    u"Label13",    u"Label14",       u"Label15", u"Panel33", u"Label8",
     u"Label9",    u"Panel19",    u"Panel18",    u"Panel14",       u"Panel16", u"Panel17", u"Label19",
     u"cboxBold",  u"cboxItalic", u"cboxUnderL", u"cboxStrikeOut", u"Label16", u"Label17", u"Label18",
-    u"Label12",   u"Panel15",    u"Label11",    u"ckSerpentine"};
-static_assert(std::size(kCaptionKeys) == 39);
+    u"Label12",   u"Panel15",    u"Label11",    u"ckSerpentine",  u"ckStable", u"ckDots"};
+static_assert(std::size(kCaptionKeys) == 41);
 
 // Keys of section Hint, in the order they are applied.
 constexpr const char16_t* kHintKeys[] = {

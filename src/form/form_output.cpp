@@ -1,5 +1,6 @@
 // The output frame list of the main window: the output slider and its number box, Delete and Clear,
 // the source and preview views, and the preview player.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -44,6 +45,12 @@ void TForm1::ConnectOutputHandlers() {
   connect(abbOutPreBack, &TABitBtn::clicked, this, &TForm1::abbOutPreBackClick);
   connect(abbOutPreNext, &TABitBtn::clicked, this, &TForm1::abbOutPreNextClick);
   connect(TimerOutPre, &QTimer::timeout, this, &TForm1::OutPreOnTimer);
+  connect(ckDots, &QCheckBox::clicked, this, &TForm1::ckDotsClick);
+}
+
+void TForm1::ckDotsClick() {
+  const QSize dots = ckDots->isChecked() ? QSize(Panel.width, Panel.height) : QSize();
+  for (LeadView* view : {LeadMonoView, LeadEfMonoView, LeadFontView}) view->setDotsLook(dots);
 }
 
 OutputLists TForm1::Outputs() { return OutputLists{LeadCLF, LeadMNF, LeadGrWk}; }

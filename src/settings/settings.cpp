@@ -82,6 +82,9 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   for (const Channel& c : kChannels) g.*c.table = ReadLevels(ini, QString::fromUtf16(c.section));
   s.readAheadBudgetMB =
       std::max(ini.readInteger(QStringLiteral("Memory"), QStringLiteral("ReadAheadBudgetMB"), 0), 0);
+  const QString options = QStringLiteral("Options");
+  s.stableFrames = ini.readBool(options, QStringLiteral("StableFrames"), s.stableFrames);
+  s.dotsView = ini.readBool(options, QStringLiteral("DotsView"), s.dotsView);
 
   const QStringList corrections = LimitPanelGeometry(g);
   for (const QString& c : corrections)
@@ -103,7 +106,9 @@ bool WriteSettings(const QString& iniPath, const Settings& s) {
   for (const Channel& c : kChannels) {
     if (!WriteLevels(ini, QString::fromUtf16(c.section), s.panel.*c.table)) return false;
   }
-  return true;
+  const QString options = QStringLiteral("Options");
+  if (!ini.writeBool(options, QStringLiteral("StableFrames"), s.stableFrames)) return false;
+  return ini.writeBool(options, QStringLiteral("DotsView"), s.dotsView);
 }
 
 }  // namespace pv

@@ -27,6 +27,10 @@ struct Settings {
   // [Memory] ReadAheadBudgetMB: the movie read-ahead's memory budget in MiB; 0 (also for a value
   // missing, not a number or below 0) leaves the program's default.
   int readAheadBudgetMB = 0;
+  // [Options] StableFrames: the creation's "stable across frames" choice; DotsView: the mono views
+  // in the device's dots look.
+  bool stableFrames = false;
+  bool dotsView = false;
 };
 
 // What reading found besides the values.
@@ -41,8 +45,9 @@ struct SettingsReport {
 // logged; `report`, when given, receives the corrections and a reason the file was not read.
 Settings ReadSettings(const QString& iniPath, SettingsReport* report = nullptr);
 
-// Writes MainForm (Top, Left, Caption, InitMax), Directory (DirPicIn, DirImg) and the level tables
-// (Red, Green, Blue: Colors, then levels 0 to Colors - 1), in this order. Stops at the first value
+// Writes MainForm (Top, Left, Caption, InitMax), Directory (DirPicIn, DirImg), the level tables
+// (Red, Green, Blue: Colors, then levels 0 to Colors - 1) and Options (StableFrames, DotsView), in
+// this order. Stops at the first value
 // that cannot be written and returns false; the values not yet written keep their old content.
 bool WriteSettings(const QString& iniPath, const Settings& settings);
 

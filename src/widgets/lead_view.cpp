@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/kernels/dot_render.h"
+
 namespace pv {
 
 LeadView::LeadView(TLEAD& lead, QWidget* parent) : QWidget(parent), lead_(lead) {
@@ -85,6 +87,26 @@ void LeadView::barMoved() {
   emit scrolled();
 }
 
+void LeadView::setDotsLook(QSize dots) {
+  if (dots == dots_) return;
+  dots_ = dots;
+  update();
+}
+
+namespace {
+
+// The picture in the dots look at `size`, or a null picture when it is no enlarged 2-bit frame of
+// `dots` dots.
+QImage DotsLookOf(const QImage& picture, QSize dots, QSize size) {
+  const QImage frame = kernels::sampleEnlargedDots(picture, dots);
+  if (frame.isNull() || frame.colorCount() != 4) return {};
+  QList<QRgb> table = frame.colorTable();
+  table.push_back(kernels::kDeviceGapColour | 0xFF000000u);
+  return kernels::renderDotsAtSize(kernels::dotLevels(frame), table, size);
+}
+
+}  // namespace
+
 void LeadView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect area = pictureArea();
@@ -93,8 +115,12 @@ void LeadView::paintEvent(QPaintEvent*) {
     const QImage picture = lead_.bitmap();
     p.save();
     p.setClipRect(area);
+    const QImage dots = dots_.isValid() && lead_.paintSizeMode() != 4 ? DotsLookOf(picture, dots_, area.size())
+                                                                      : QImage();
     // Dots stay crisp: pictures are scaled without smoothing.
-    if (lead_.paintSizeMode() == 4) {
+    if (!dots.isNull()) {
+      p.drawImage(area.topLeft(), dots);
+    } else if (lead_.paintSizeMode() == 4) {
       const QRectF target(lead_.dstLeft(), lead_.dstTop(), lead_.dstWidth(), lead_.dstHeight());
       p.drawImage(target, picture, QRectF(picture.rect()));
     } else {

@@ -42,6 +42,12 @@ class LeadView : public QWidget {
 
   void setViewCursor(Qt::CursorShape shape) { setCursor(shape); }
 
+  // The dots look: a 2-bit mono frame of `dots` dots that the holder shows enlarged is painted as
+  // the device shows it (each dot lit in its colour with a dark gap, at the view's size). An
+  // invalid size, or a holder picture that is no such frame, paints the picture as it is.
+  void setDotsLook(QSize dots);
+  QSize dotsLook() const { return dots_; }
+
  signals:
   void mouseDown(Qt::MouseButton button, QPoint position);
   void mouseMove(QPoint position);
@@ -62,6 +68,7 @@ class LeadView : public QWidget {
 
   TLEAD& lead_;
   bool scrollBars_ = false;
+  QSize dots_;
   bool syncing_ = false;
   QScrollBar* hbar_ = nullptr;
   QScrollBar* vbar_ = nullptr;

@@ -66,12 +66,14 @@ TEST_F(SettingsTest, RoundTripWritesTheKeysInOrderAndNeverPanelOrUrl) {
   s.panel.red = {2, {10, 20, 0, 0}};
   s.panel.green = {4, {1, 2, 3, 4}};
   s.panel.blue = {0, {0, 0, 0, 0}};
+  s.stableFrames = true;
   ASSERT_TRUE(WriteSettings(ini(), s));
   EXPECT_EQ(QString::fromUtf8(get()), S("[MainForm]\nTop=-20\nLeft=300\nCaption=ピクベイン\nInitMax=1\n"
                                         "[Directory]\nDirPicIn=/data/in\nDirImg=/data/img\n"
                                         "[Red]\nColors=2\n0=10\n1=20\n"
                                         "[Green]\nColors=4\n0=1\n1=2\n2=3\n3=4\n"
-                                        "[Blue]\nColors=0\n"));
+                                        "[Blue]\nColors=0\n"
+                                        "[Options]\nStableFrames=1\nDotsView=0\n"));
   const Settings r = ReadSettings(ini());
   EXPECT_EQ(r.top, -20);
   EXPECT_EQ(r.left, 300);
@@ -84,6 +86,8 @@ TEST_F(SettingsTest, RoundTripWritesTheKeysInOrderAndNeverPanelOrUrl) {
   ExpectLevels(r.panel.red, 2, {10, 20, 0, 0});
   ExpectLevels(r.panel.green, 4, {1, 2, 3, 4});
   ExpectLevels(r.panel.blue, 0, {0, 0, 0, 0});
+  EXPECT_TRUE(r.stableFrames);
+  EXPECT_FALSE(r.dotsView);
 }
 
 TEST_F(SettingsTest, LevelCountsAreCappedAndLevelsPastTheCountAreZero) {

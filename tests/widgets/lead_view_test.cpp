@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/kernels/dot_render.h"
+#include "imaging/kernels/resample.h"
 #include "support/image_compare.h"
 
 namespace pv {
@@ -63,6 +65,33 @@ TEST(LeadView, PaintsMonoFramesThroughTheirPalette) {
   const QImage shot = view.grab().toImage();
   EXPECT_EQ(shot.pixel(35, 5), 0xFF00FF00u);
   EXPECT_EQ(shot.pixel(5, 5), 0xFF000000u);
+}
+
+// In the dots look a holder that shows a 2-bit frame enlarged is painted as the device shows the
+// frame, in the frame's colours; any other picture is painted as it is.
+TEST(LeadView, DotsLookPaintsTheEnlargedFrameAsTheDeviceShowsIt) {
+  QImage frame(16, 6, QImage::Format_Indexed8);
+  frame.setColorTable({0xFF000000, 0xFF002000, 0xFF004000, 0xFF00FF00});
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 16; ++x) frame.setPixel(x, y, static_cast<uint>((x + y) % 4));
+  TLEAD lead;
+  lead.setBitmap(kernels::resizePicture(frame, 64, 24));
+  LeadView view(lead);
+  view.resize(64, 24);
+  const QImage plain = view.grab().toImage();
+
+  view.setDotsLook(QSize(16, 6));
+  QList<QRgb> table = frame.colorTable();
+  table.push_back(0xFF000000);
+  const QImage device = kernels::renderDotCells(kernels::dotLevels(frame), table, 4, kernels::dotCellMask(4, true));
+  EXPECT_IMAGES_EQ(view.grab().toImage(), device.convertToFormat(QImage::Format_RGB32));
+  EXPECT_FALSE(test::ImagesMatch(view.grab().toImage(), plain));
+
+  lead.setBitmap(Solid(64, 24, kRed));  // no mono frame
+  EXPECT_EQ(view.grab().toImage().pixel(63, 23), kRed);
+  view.setDotsLook(QSize());
+  lead.setBitmap(kernels::resizePicture(frame, 64, 24));
+  EXPECT_IMAGES_EQ(view.grab().toImage(), plain);
 }
 
 TEST(LeadView, DrawsOutlinesInXorWithThePen) {

@@ -1,5 +1,6 @@
 // The output frame list, its number box, Delete and Clear, the preview player and the mono colour
 // bars, on a real window whose output frames come from the creation command.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "colour/colour_conversion.h"
+#include "imaging/kernels/dot_render.h"
 #include "output/output_store.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
@@ -245,6 +247,32 @@ TEST_F(OutputTest, ShownFrameIsTheListItemInTheMonoColour) {
   EXPECT_EQ(f.tbGreen->value(), 3);
   EXPECT_EQ(f.tbBlue->value(), 3);
   EXPECT_EQ(f.LeadMono.bitmapPalette(3) & 0xFFFFFFu, ramp[3]);
+}
+
+// With the dots view on, the preview paints the shown frame in the device's look in the mono colour
+// at the view's size, and follows the output position.
+TEST_F(OutputTest, DotsViewPaintsTheShownFrameAsTheDevice) {
+  TForm1& f = OpenWithMovie(3);
+  MakeFrames(f, 3);
+  f.tbGreen->setValue(1);  // a colour other than white
+  const QImage plain = f.LeadMonoView->grab().toImage();
+  f.ckDots->click();
+  const auto expected = [&f] {
+    TLEAD shown;
+    shown.setBitmap(f.LeadMNF.bitmap());
+    ApplyColourRamp(shown, f.MonoColorCode, f.Panel);
+    QList<QRgb> table = shown.bitmap().colorTable();
+    table.push_back(0xFF000000);
+    return kernels::renderDotsAtSize(kernels::dotLevels(shown.bitmap()), table, f.LeadMonoView->pictureArea().size())
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_IMAGES_EQ(f.LeadMonoView->grab().toImage(), expected());
+  EXPECT_FALSE(ImagesMatch(f.LeadMonoView->grab().toImage(), plain));
+  f.tbOutPre->setValue(1);
+  EXPECT_IMAGES_EQ(f.LeadMonoView->grab().toImage(), expected());
+  f.ckDots->click();
+  f.tbOutPre->setValue(3);
+  EXPECT_IMAGES_EQ(f.LeadMonoView->grab().toImage(), plain);
 }
 
 TEST_F(OutputTest, BarsRecolourPreviewsSmallerThanThePanel) {

@@ -128,6 +128,40 @@ TEST_F(WindowTest, OpensMaximisedAndWritesThatBackAtClose) {
   EXPECT_EQ(back.caption, u"Mine"_s);
 }
 
+// Both choices are off at start, come from [Options] and go back there at a confirmed close; the
+// stable choice joins the dithering choice, the dots view reaches the three mono views.
+TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
+  UseShippedCatalogue();  // the dithering list's items
+  {
+    TForm1& f = Open();
+    EXPECT_FALSE(f.ckStable->isChecked());
+    EXPECT_FALSE(f.ckDots->isChecked());
+    EXPECT_EQ(f.CurrentDitherIndex(), 0);
+    EXPECT_FALSE(f.LeadMonoView->dotsLook().isValid());
+  }
+  form.reset();
+  WriteFile(u"picvane.INI"_s, "[Options]\nStableFrames=1\nDotsView=1\n");
+  TForm1& f = Open();
+  EXPECT_TRUE(f.ckStable->isChecked());
+  EXPECT_TRUE(f.ckDots->isChecked());
+  EXPECT_EQ(f.CurrentDitherIndex(), kStableChoice);
+  for (const LeadView* view : {f.LeadMonoView, f.LeadEfMonoView, f.LeadFontView})
+    EXPECT_EQ(view->dotsLook(), QSize(f.Panel.width, f.Panel.height));
+  EXPECT_FALSE(f.LeadColorView->dotsLook().isValid()) << "the colour views stay as they are";
+
+  f.ckDots->click();
+  EXPECT_FALSE(f.LeadMonoView->dotsLook().isValid());
+  f.ckStable->click();
+  f.ckSerpentine->click();
+  EXPECT_EQ(f.CurrentDitherIndex(), kSerpentineChoice);
+  f.ckStable->click();
+  EXPECT_EQ(f.CurrentDitherIndex(), kSerpentineChoice | kStableChoice);
+  EXPECT_TRUE(f.close());
+  const Settings back = ReadSettings(IniPath());
+  EXPECT_TRUE(back.stableFrames);
+  EXPECT_FALSE(back.dotsView);
+}
+
 TEST_F(WindowTest, TheReadAheadBudgetComesFromTheSettings) {
   Open();
   EXPECT_EQ(form->FrameControl->ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());

@@ -34,13 +34,15 @@ void SelectItem(QComboBox* box, int index) {
   if (index < box->count()) box->setCurrentIndex(index);
 }
 
-// Page 2: ten frames made from the cuts with serpentine Floyd-Steinberg, an effect previewed on the
-// current one.
+// Page 2: ten frames made from the cuts with serpentine, stable Floyd-Steinberg, an effect previewed
+// on the current one, the mono views in the dots look.
 void PrepareEffectsPage(TForm1& form) {
   if (form.abbCutS->Down()) form.abbCutS->click();  // records the cut
   if (!form.abbExecute->isEnabled()) return;
   SelectItem(form.cbDither, 4);
   form.ckSerpentine->setChecked(true);
+  form.ckStable->setChecked(true);
+  if (!form.ckDots->isChecked()) form.ckDots->click();
   form.udGetFrm->SetPosition(10);
   form.abbExecuteClick();
   form.PageControl1->setCurrentIndex(1);
