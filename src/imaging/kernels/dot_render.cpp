@@ -1,5 +1,7 @@
 #include "imaging/kernels/dot_render.h"
 
+#include "imaging/kernels/resample.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -102,8 +104,8 @@ QImage renderDotsAtSize(const QImage& levels, const QList<QRgb>& table, QSize si
                                1, 32);
   const QImage cells = renderDotCells(levels, table, scale, dotCellMask(scale, true));
   if (cells.isNull() || cells.size() == size) return cells;
-  // Smooth resizing reads 32-bit pixels; converting first takes Qt's fast path.
-  return cells.convertToFormat(QImage::Format_RGB32).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Each pixel the area average of the cells it covers.
+  return resizePicture(cells, size.width(), size.height());
 }
 
 QImage sampleEnlargedDots(const QImage& enlarged, QSize dots) {

@@ -30,8 +30,9 @@ std::vector<bool> dotCellMask(int scale, bool dots);
 QImage renderDotCells(const QImage& levels, const QList<QRgb>& table, int scale, const std::vector<bool>& mask);
 
 // The levels in the dots look at `size`: drawn at the smallest whole scale whose cells are at
-// least as large as the size's share of a dot, then smoothly resized to `size` (at a whole
-// multiple of the levels' size this is renderDotCells' picture itself). Null for an empty size.
+// least as large as the size's share of a dot, then resized to `size`, each pixel the average of
+// the area it covers (at a whole multiple of the levels' size this is renderDotCells' picture
+// itself). Null for an empty size.
 QImage renderDotsAtSize(const QImage& levels, const QList<QRgb>& table, QSize size);
 
 // The dots of an Indexed8 picture that shows a `dots`-sized frame enlarged by repeating pixels: the
