@@ -93,19 +93,18 @@ void LeadView::setDotsLook(QSize dots) {
   update();
 }
 
-namespace {
-
-// The picture in the dots look at `size`, or a null picture when it is no enlarged 2-bit frame of
-// `dots` dots.
-QImage DotsLookOf(const QImage& picture, QSize dots, QSize size) {
-  const QImage frame = kernels::sampleEnlargedDots(picture, dots);
-  if (frame.isNull() || frame.colorCount() != 4) return {};
+bool LeadView::paintDotsLook(QPainter& p, const QImage& picture, const QRect& area) {
+  if (!dots_.isValid() || lead_.paintSizeMode() == 4 || area.isEmpty()) return false;
+  const QImage frame = kernels::sampleEnlargedDots(picture, dots_);
+  if (frame.isNull() || frame.colorCount() != 4) return false;
   QList<QRgb> table = frame.colorTable();
   table.push_back(kernels::kDeviceGapColour | 0xFF000000u);
-  return kernels::renderDotsAtSize(kernels::dotLevels(frame), table, size);
+  if (dotsPicture_.size() != area.size()) dotsPicture_ = QImage(area.size(), QImage::Format_RGB32);
+  if (dotsPicture_.isNull()) return false;
+  kernels::renderDotsInto(kernels::dotLevels(frame), table, dotsPicture_);
+  p.drawImage(area.topLeft(), dotsPicture_);
+  return true;
 }
-
-}  // namespace
 
 void LeadView::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -115,11 +114,9 @@ void LeadView::paintEvent(QPaintEvent*) {
     const QImage picture = lead_.bitmap();
     p.save();
     p.setClipRect(area);
-    const QImage dots = dots_.isValid() && lead_.paintSizeMode() != 4 ? DotsLookOf(picture, dots_, area.size())
-                                                                      : QImage();
     // Dots stay crisp: pictures are scaled without smoothing.
-    if (!dots.isNull()) {
-      p.drawImage(area.topLeft(), dots);
+    if (paintDotsLook(p, picture, area)) {
+      // drawn in the device's look
     } else if (lead_.paintSizeMode() == 4) {
       const QRectF target(lead_.dstLeft(), lead_.dstTop(), lead_.dstWidth(), lead_.dstHeight());
       p.drawImage(target, picture, QRectF(picture.rect()));

@@ -14,6 +14,7 @@
 
 #include "imaging/lead.h"
 
+class QPainter;
 class QScrollBar;
 
 namespace pv {
@@ -65,10 +66,13 @@ class LeadView : public QWidget {
  private:
   void holderChanged();
   void barMoved();
+  // Paints the picture in the dots look into `area`; false when it is no enlarged mono frame.
+  bool paintDotsLook(QPainter& p, const QImage& picture, const QRect& area);
 
   TLEAD& lead_;
   bool scrollBars_ = false;
   QSize dots_;
+  QImage dotsPicture_;  // kept between paints
   bool syncing_ = false;
   QScrollBar* hbar_ = nullptr;
   QScrollBar* vbar_ = nullptr;

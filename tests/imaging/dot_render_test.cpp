@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace pv::kernels;
@@ -41,15 +43,22 @@ TEST(DotRender, AtSizeIsTheCellsPictureResized) {
   for (int scale : {1, 2, 4, 7}) {
     SCOPED_TRACE(scale);
     EXPECT_EQ(renderDotsAtSize(levels, kTable, QSize(20 * scale, 6 * scale)),
-              renderDotCells(levels, kTable, scale, dotCellMask(scale, true)));
+              renderDotCells(levels, kTable, scale, dotCellMask(scale, true)).convertToFormat(QImage::Format_RGB32));
   }
   QImage lit(20, 6, QImage::Format_Grayscale8);
   lit.fill(3u);
-  const QImage between = renderDotsAtSize(lit, kTable, QSize(70, 21)).convertToFormat(QImage::Format_RGB32);
+  const QImage between = renderDotsAtSize(lit, kTable, QSize(70, 21));
   ASSERT_EQ(between.size(), QSize(70, 21));
-  // Cells of 3.5 pixels: the centre of dot (2, 1) is lit, the gap after it darker.
+  // Cells of 3.5 pixels drawn at scale 4 (a 3-pixel dot, a 1-pixel gap) and averaged down: the
+  // centre of dot (2, 1) is lit, the gap after it darker, and the whole keeps the lit share.
   EXPECT_GT(qRed(between.pixel(8, 4)), 200);
   EXPECT_LT(qRed(between.pixel(10, 4)), qRed(between.pixel(8, 4)));
+  double sum = 0;
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 70; ++x) sum += qRed(between.pixel(x, y));
+  const std::vector<bool> cell = dotCellMask(4, true);
+  const double litShare = static_cast<double>(std::count(cell.begin(), cell.end(), true)) / 16;
+  EXPECT_NEAR(sum / (70 * 21), 255 * litShare, 2.0);
   EXPECT_TRUE(renderDotsAtSize(levels, kTable, QSize()).isNull());
 }
 

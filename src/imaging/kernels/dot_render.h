@@ -29,10 +29,13 @@ std::vector<bool> dotCellMask(int scale, bool dots);
 // four level colours, then the gap colour). Null when the picture cannot be had.
 QImage renderDotCells(const QImage& levels, const QList<QRgb>& table, int scale, const std::vector<bool>& mask);
 
-// The levels in the dots look at `size`: drawn at the smallest whole scale whose cells are at
-// least as large as the size's share of a dot, then resized to `size`, each pixel the average of
-// the area it covers (at a whole multiple of the levels' size this is renderDotCells' picture
-// itself). Null for an empty size.
+// The levels in the dots look at the size of `target` (RGB32, its pixels all written): the
+// drawing at the smallest whole scale whose cells are at least as large as the target's share of a
+// dot, each target pixel the average of the drawing's area it covers. At a whole multiple of the
+// levels' size this is renderDotCells' picture itself. The target's buffer is reused, so a view
+// that keeps it repaints without allocating.
+void renderDotsInto(const QImage& levels, const QList<QRgb>& table, QImage& target);
+// The same into a new picture of `size`; null for an empty size.
 QImage renderDotsAtSize(const QImage& levels, const QList<QRgb>& table, QSize size);
 
 // The dots of an Indexed8 picture that shows a `dots`-sized frame enlarged by repeating pixels: the
