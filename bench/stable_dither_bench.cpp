@@ -72,7 +72,9 @@ struct Run {
     pv::FrameRect end = start;
     end.Kind = pv::kEndCut;
     end.FrameNo = pv::test::kShimmerFrames;
-    const pv::FrameSelector select = [&movie](int n) -> TLEAD& { return *movie.frames.at(static_cast<size_t>(n)); };
+    const pv::FrameSelector select = [&movie](int n) -> TLEAD& {
+      return *movie.frames.at(static_cast<size_t>(n));
+    };
     const pv::CreationRequest request{start, end, pv::test::kShimmerFrames, 0, 0, choice, 160, 54};
     return pv::CreateAnimation(request, select, work, out, random).has_value();
   }

@@ -27,8 +27,9 @@ bool EffectTakesStrength(int index);
 
 // Applies the effect to every colour frame, stores it back and makes every mono frame again from
 // its changed colour frame with dithering choice `ditherIndex` (so effect 0 re-dithers the mono
-// frames; a choice with kStableChoice keeps still parts still from each frame to the next). `progress` is called after each frame with (frames done, total). Both lists keep their
-// current index.
+// frames; a choice with kStableChoice keeps still parts still from each frame to the next).
+// `progress` is called after each frame with (frames done, total). Both lists keep their current
+// index.
 void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength, int ditherIndex,
                             const std::function<void(int done, int total)>& progress = {});
 

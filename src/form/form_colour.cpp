@@ -18,7 +18,8 @@ void TForm1::ConnectColourHandlers() {
 int TForm1::CurrentDitherIndex() const {
   const int index = cbDither->currentIndex();
   if (index < 0) return index;
-  return index | (ckSerpentine->isChecked() ? kSerpentineChoice : 0) | (ckStable->isChecked() ? kStableChoice : 0);
+  return index | (ckSerpentine->isChecked() ? kSerpentineChoice : 0) |
+         (ckStable->isChecked() ? kStableChoice : 0);
 }
 
 void TForm1::ShowColourCode(int code) {

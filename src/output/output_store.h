@@ -22,9 +22,9 @@ struct OutputLists {
 
 // Adds `overlay` (saturating, per component; black adds nothing) to the source's picture and
 // inserts the result at p into the colour list and its mono form (dithering choice `ditherIndex`,
-// through the lists' monoRun when they have one) at p into the mono list; both lists then stand at p. Storing into empty lists makes lists of one.
-// A p outside 0..count appends. The caller keeps the frame limit. A source without a picture
-// stores nothing.
+// through the lists' monoRun when they have one) at p into the mono list; both lists then stand at
+// p. Storing into empty lists makes lists of one. A p outside 0..count appends. The caller keeps
+// the frame limit. A source without a picture stores nothing.
 void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, int ditherIndex);
 
 // Inserts copies of frame a at b in both lists, then selects b in both. A b outside 0..count

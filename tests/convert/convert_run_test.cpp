@@ -443,8 +443,8 @@ TEST_F(ConvertRun, StableKeepsTheStillDotsOfAMovieStill) {
     SCOPED_TRACE(method);
     std::vector<QImage> runs[2];
     for (int stable = 0; stable < 2; ++stable) {
-      const QString line = u"@DIR/shimmer.avi --frames %1 --start %2@1 --end %2@%1 --dither %3 %4 -o @DIR/s.qla"_s
-                               .arg(test::kShimmerFrames)
+      const QString line = u"@DIR/shimmer.avi --frames %1 --start %2@1 --end %2@%1 --dither %3 %4 "
+                           u"-o @DIR/s.qla"_s.arg(test::kShimmerFrames)
                                .arg(cut, QString::fromUtf8(method), stable ? u"--stable"_s : QString());
       ASSERT_EQ(Run(line), 0) << errText.toStdString();
       runs[stable] = ReadBack(Path(u"s.qla"_s));

@@ -18,9 +18,10 @@ namespace {
 
 const QList<QRgb> kGreys = {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)};
 
-constexpr int kDiffusions[] = {pv::kDitherBurkes, pv::kDitherJarvis,  pv::kDitherFloydSteinberg,
-                               pv::kDitherAtkinson, pv::kDitherStucki, pv::kDitherSierra,
-                               pv::kDitherSierraLite, pv::kDitherBurkes | pv::kDitherSerpentine};
+constexpr int kDiffusions[] = {pv::kDitherBurkes,         pv::kDitherJarvis,
+                               pv::kDitherFloydSteinberg, pv::kDitherAtkinson,
+                               pv::kDitherStucki,         pv::kDitherSierra,
+                               pv::kDitherSierraLite,     pv::kDitherBurkes | pv::kDitherSerpentine};
 
 // A grey texture with detail everywhere.
 QImage Texture(int w, int h, unsigned seed) {
@@ -58,7 +59,8 @@ TEST(StableDither, EveryMethodStartsWithThePlainReduction) {
       EXPECT_EQ(dots, reduceToPalette(first, kGreys, code | flags));
       EXPECT_EQ(dots.colorTable(), reduceToPalette(first, kGreys, code | flags).colorTable());
       StableDitherMemory colour;
-      EXPECT_EQ(reduceToPaletteStable(rgb, kGreys, code | flags, colour), reduceToPalette(rgb, kGreys, code | flags));
+      EXPECT_EQ(reduceToPaletteStable(rgb, kGreys, code | flags, colour),
+                reduceToPalette(rgb, kGreys, code | flags));
     }
   }
 }
@@ -79,7 +81,8 @@ TEST(StableDither, OnlyTheChangedAreaAndItsBorderAreMadeAgain) {
     int plainChanges = 0;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 64; ++x) {
-        const bool nearBox = before.adjusted(-1, -1, 1, 1).contains(x, y) || after.adjusted(-1, -1, 1, 1).contains(x, y);
+        const bool nearBox =
+            before.adjusted(-1, -1, 1, 1).contains(x, y) || after.adjusted(-1, -1, 1, 1).contains(x, y);
         if (!nearBox) {
           EXPECT_EQ(b.pixelIndex(x, y), a.pixelIndex(x, y)) << x << "," << y;
           plainChanges += plain.pixelIndex(x, y) != a.pixelIndex(x, y) ? 1 : 0;
@@ -108,7 +111,8 @@ TEST(StableDither, ChangesAddUpAgainstTheColourTheDotsWereMadeFor) {
   for (int level = 101; level <= 100 + pv::kernels::kStableTolerance; ++level)
     EXPECT_EQ(reduceToPaletteStable(flat(level), kGreys, code, memory), first) << level;
   const int beyond = 101 + pv::kernels::kStableTolerance;
-  EXPECT_EQ(reduceToPaletteStable(flat(beyond), kGreys, code, memory), reduceToPalette(flat(beyond), kGreys, code));
+  EXPECT_EQ(reduceToPaletteStable(flat(beyond), kGreys, code, memory),
+            reduceToPalette(flat(beyond), kGreys, code));
 }
 
 // What is not an error diffusion is stable by itself and stays the plain reduction; a frame that
@@ -116,7 +120,8 @@ TEST(StableDither, ChangesAddUpAgainstTheColourTheDotsWereMadeFor) {
 TEST(StableDither, OtherMethodsAndBrokenRunsGiveThePlainReduction) {
   const QImage a = Texture(40, 20, 3);
   const QImage b = WithBox(a, QRect(5, 5, 8, 8), 250);
-  for (int code : {pv::kDitherNone, pv::kDitherOrdered, pv::kDitherBayer2, pv::kDitherBayer4, pv::kDitherBlueNoise}) {
+  for (int code :
+       {pv::kDitherNone, pv::kDitherOrdered, pv::kDitherBayer2, pv::kDitherBayer4, pv::kDitherBlueNoise}) {
     SCOPED_TRACE(code);
     StableDitherMemory memory;
     reduceToPaletteStable(a, kGreys, code, memory);
@@ -149,7 +154,8 @@ TEST(StableDither, OtherMethodsAndBrokenRunsGiveThePlainReduction) {
 
 // Colour pictures on a colour palette keep their dots too (every channel is compared).
 TEST(StableDither, ColourPicturesKeepTheirDots) {
-  const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+  const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                               qRgb(255, 255, 255)};
   QImage a(48, 24, QImage::Format_RGB32);
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) a.setPixel(x, y, qRgb(x * 5, y * 10, (x + y) * 3));

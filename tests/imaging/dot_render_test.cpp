@@ -43,7 +43,8 @@ TEST(DotRender, AtSizeIsTheCellsPictureResized) {
   for (int scale : {1, 2, 4, 7}) {
     SCOPED_TRACE(scale);
     EXPECT_EQ(renderDotsAtSize(levels, kTable, QSize(20 * scale, 6 * scale)),
-              renderDotCells(levels, kTable, scale, dotCellMask(scale, true)).convertToFormat(QImage::Format_RGB32));
+              renderDotCells(levels, kTable, scale, dotCellMask(scale, true))
+                  .convertToFormat(QImage::Format_RGB32));
   }
   QImage lit(20, 6, QImage::Format_Grayscale8);
   lit.fill(3u);

@@ -82,12 +82,14 @@ ShimmerFigures MeasureShimmer(const std::vector<QImage>& frames) {
     }
     stillChanges += changedHere;
     if (i > 0)
-      f.maxStillChanged = std::max(f.maxStillChanged, static_cast<double>(changedHere) / static_cast<double>(stillDots));
+      f.maxStillChanged =
+          std::max(f.maxStillChanged, static_cast<double>(changedHere) / static_cast<double>(stillDots));
   }
   const auto pairs = static_cast<double>(std::max<size_t>(frames.size() - 1, 1));
   f.stillChanged = static_cast<double>(stillChanges) / static_cast<double>(stillDots) / pairs;
   f.boxChanged = boxDots == 0 ? 0 : static_cast<double>(boxChanges) / static_cast<double>(boxDots);
-  f.stillMean = static_cast<double>(stillSum) / static_cast<double>(stillDots) / static_cast<double>(frames.size());
+  f.stillMean =
+      static_cast<double>(stillSum) / static_cast<double>(stillDots) / static_cast<double>(frames.size());
   return f;
 }
 

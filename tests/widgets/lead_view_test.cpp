@@ -83,7 +83,8 @@ TEST(LeadView, DotsLookPaintsTheEnlargedFrameAsTheDeviceShowsIt) {
   view.setDotsLook(QSize(16, 6));
   QList<QRgb> table = frame.colorTable();
   table.push_back(0xFF000000);
-  const QImage device = kernels::renderDotCells(kernels::dotLevels(frame), table, 4, kernels::dotCellMask(4, true));
+  const QImage device =
+      kernels::renderDotCells(kernels::dotLevels(frame), table, 4, kernels::dotCellMask(4, true));
   EXPECT_IMAGES_EQ(view.grab().toImage(), device.convertToFormat(QImage::Format_RGB32));
   EXPECT_FALSE(test::ImagesMatch(view.grab().toImage(), plain));
 

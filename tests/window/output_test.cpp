@@ -263,7 +263,8 @@ TEST_F(OutputTest, DotsViewPaintsTheShownFrameAsTheDevice) {
     ApplyColourRamp(shown, f.MonoColorCode, f.Panel);
     QList<QRgb> table = shown.bitmap().colorTable();
     table.push_back(0xFF000000);
-    return kernels::renderDotsAtSize(kernels::dotLevels(shown.bitmap()), table, f.LeadMonoView->pictureArea().size())
+    return kernels::renderDotsAtSize(kernels::dotLevels(shown.bitmap()), table,
+                                     f.LeadMonoView->pictureArea().size())
         .convertToFormat(QImage::Format_RGB32);
   };
   EXPECT_IMAGES_EQ(f.LeadMonoView->grab().toImage(), expected());

@@ -174,7 +174,8 @@ class Chooser<1> {
  public:
   explicit Chooser(const QList<QRgb>& palette) {
     NearestEntry nearest(palette);
-    for (qsizetype i = 0; i < palette.size() && i < 256; ++i) greys_[static_cast<size_t>(i)] = qRed(palette[i]);
+    for (qsizetype i = 0; i < palette.size() && i < 256; ++i)
+      greys_[static_cast<size_t>(i)] = qRed(palette[i]);
     for (int v = 0; v < 256; ++v) {
       const int index = nearest(v, v, v);
       table_[static_cast<size_t>(v)] = (qRed(palette[index]) << 8) | index;
@@ -240,7 +241,8 @@ void diffuseRow(const int* values, int w, int* cur, int* const* below, Chooser<C
       out[x] = static_cast<uchar>(chooser.pick(v, chosen));
     }
     for (int c = 0; c < C; ++c) {
-      const int e = kept ? std::clamp(v[c] - chosen[c], -dots.carryLimit(), dots.carryLimit()) : v[c] - chosen[c];
+      const int e =
+          kept ? std::clamp(v[c] - chosen[c], -dots.carryLimit(), dots.carryLimit()) : v[c] - chosen[c];
       ahead[0][c] = ahead[1][c] + e * kernel.right[0];
       ahead[1][c] = e * kernel.right[1];
       // Error for dots beyond the left or right edge lands in the padding and error below the
@@ -280,6 +282,5 @@ void diffuse(const QImage& source, const QList<QRgb>& palette, bool serpentine, 
     std::fill(cur, cur + rowLen, 0);  // the ring slot is reused for row y + 3
   }
 }
-
 
 }  // namespace pv::kernels::diffusion

@@ -97,7 +97,7 @@ QImage reduceKeeping(const QImage& in, const QList<QRgb>& table, int ditherCode,
   target.setColorTable(table);
   const bool serpentine = (ditherCode & kDitherSerpentine) != 0;
   const KeptDots dots{keep, memory.dots, in.width(), carryLimitOf(table)};
-  withKernel(ditherCode, [&]<const Diffusion& K>() { diffuse<C, K>(in, table, serpentine, target, dots); });
+  withKernel(ditherCode, [&]<const Diffusion & K>() { diffuse<C, K>(in, table, serpentine, target, dots); });
   updateReference(memory.reference, in, keep);
   memory.dots = target;
   return target;
@@ -133,7 +133,8 @@ QImage reduceToPaletteStable(const QImage& source, const QList<QRgb>& palette, i
                          memory.reference.size() == in.size() && memory.reference.format() == format &&
                          memory.dots.colorTable() == table;
   if (continues) {
-    if (format == QImage::Format_Grayscale8) return reduceKeeping<1>(in, table, ditherCode, memory, tolerance);
+    if (format == QImage::Format_Grayscale8)
+      return reduceKeeping<1>(in, table, ditherCode, memory, tolerance);
     return reduceKeeping<3>(in, table, ditherCode, memory, tolerance);
   }
   QImage dots = reduceToPalette(source, palette, ditherCode);

@@ -1,6 +1,5 @@
 #include "imaging/kernels/dot_render.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -68,7 +67,8 @@ std::vector<bool> dotCellMask(int scale, bool dots) {
   return mask;
 }
 
-QImage renderDotCells(const QImage& levels, const QList<QRgb>& table, int scale, const std::vector<bool>& mask) {
+QImage renderDotCells(const QImage& levels, const QList<QRgb>& table, int scale,
+                      const std::vector<bool>& mask) {
   const int w = levels.width();
   const int h = levels.height();
   QImage out(w * scale, h * scale, QImage::Format_Indexed8);
@@ -120,7 +120,8 @@ BoxTaps boxTaps(int from, int to) {
     taps.first[static_cast<size_t>(i)] = first;
     taps.count[static_cast<size_t>(i)] = last - first;
     for (int j = first; j < last; ++j)
-      taps.weights.push_back(static_cast<float>((std::min<double>(j + 1, end) - std::max<double>(j, begin)) / step));
+      taps.weights.push_back(
+          static_cast<float>((std::min<double>(j + 1, end) - std::max<double>(j, begin)) / step));
   }
   return taps;
 }
@@ -206,7 +207,8 @@ void renderDotsInto(const QImage& levels, const QList<QRgb>& table, QImage& targ
     }
     for (int x = 0; x < cw; ++x) {
       const float* c = sum.data() + 3 * x;
-      line[x] = qRgb(std::clamp(static_cast<int>(c[0] + 0.5f), 0, 255), std::clamp(static_cast<int>(c[1] + 0.5f), 0, 255),
+      line[x] = qRgb(std::clamp(static_cast<int>(c[0] + 0.5f), 0, 255),
+                     std::clamp(static_cast<int>(c[1] + 0.5f), 0, 255),
                      std::clamp(static_cast<int>(c[2] + 0.5f), 0, 255));
     }
   }

@@ -27,7 +27,8 @@ std::vector<bool> dotCellMask(int scale, bool dots);
 
 // The levels drawn with `scale` x `scale` cells of `mask`: an Indexed8 picture with `table` (the
 // four level colours, then the gap colour). Null when the picture cannot be had.
-QImage renderDotCells(const QImage& levels, const QList<QRgb>& table, int scale, const std::vector<bool>& mask);
+QImage renderDotCells(const QImage& levels, const QList<QRgb>& table, int scale,
+                      const std::vector<bool>& mask);
 
 // The levels in the dots look at the size of `target` (RGB32, its pixels all written): the
 // drawing at the smallest whole scale whose cells are at least as large as the target's share of a
