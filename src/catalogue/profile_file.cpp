@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
 
 #include "catalogue/cp932.h"
+#include "storage/pending_file.h"
 
 namespace pv {
 
@@ -240,18 +240,9 @@ bool ProfileFile::save(const Content& content) const {
     qCWarning(lcProfile) << "cannot write" << path_ << "(it would grow too large)";
     return false;
   }
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    qCWarning(lcProfile) << "cannot write" << path_ << file.errorString();
-    return false;
-  }
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    qCWarning(lcProfile) << "cannot write" << path_ << file.errorString();
-    return false;
-  }
-  if (!file.commit()) {
-    qCWarning(lcProfile) << "cannot write" << path_ << file.errorString();
+  PendingFile file(path_);
+  if (!file.open() || !file.write(bytes) || !file.commit()) {
+    qCWarning(lcProfile) << "cannot write" << path_ << file.errorText();
     return false;
   }
   return true;

@@ -8,7 +8,7 @@
 // first section belong to no section. The first section of a name and its first key of a name win.
 //
 // The file is parsed once, on the first read or write, and kept for the lifetime of the object; a
-// write updates the kept copy and rewrites the whole file through QSaveFile, so a failed write leaves
+// write updates the kept copy and rewrites the whole file through PendingFile, so a failed write leaves
 // both the file and the kept copy as they were. A new key goes at the end of its section, a new
 // section at the end of the file. The file is created by the first write when its folder exists.
 //

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -20,12 +21,12 @@
 #include "convert_run.h"
 #include "cut/animation.h"
 #include "files/custum_file_control.h"
-#include "files/pending_file.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/write_faults.h"
 
 namespace pv::convert {
 namespace {
@@ -646,9 +647,11 @@ TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
   EXPECT_FALSE(QFileInfo::exists(Path(u"blocked/frame-001.png"_s)));
 
   // A disk that fails to sync: error 5, neither the panel file nor a preview is replaced.
-  const SyncFunction previous = SetSyncFunction([](int) { return false; });
-  const int status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/png -o @DIR/keep.qla"_s);
-  SetSyncFunction(previous);
+  int status = 0;
+  {
+    const test::WriteFaultScope failingSync({test::WriteStep::kSync, 1, EIO});
+    status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/png -o @DIR/keep.qla"_s);
+  }
   EXPECT_EQ(status, 5) << errText.toStdString();
   EXPECT_TRUE(Bytes(Path(u"keep.qla"_s)) == panel) << "the old panel file";
   EXPECT_TRUE(Bytes(Path(u"png/frame-001.png"_s)) == png) << "the old preview";

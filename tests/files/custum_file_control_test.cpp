@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catalogue/cp932.h"
-#include "files/pending_file.h"
+#include "support/write_faults.h"
 #include "imaging/lead.h"
 
 namespace {
@@ -449,12 +449,11 @@ TEST_F(CodecTest, AFailedSyncGivesFiveAndKeepsTheOldFile) {
   const QByteArray old = AnimationHeader(1) + UniformRecord(3, 3, 1);
   const QString path = Path(QStringLiteral("synced.qla"));
   WriteAll(path, old);
-  const pv::SyncFunction previous = pv::SetSyncFunction([](int) {
-    errno = EIO;
-    return false;
-  });
-  const int rc = Write(path, {Uniform(160, 54, 2)});
-  pv::SetSyncFunction(previous);
+  int rc = 0;
+  {
+    const pv::test::WriteFaultScope failingSync({pv::test::WriteStep::kSync, 1, EIO});
+    rc = Write(path, {Uniform(160, 54, 2)});
+  }
   EXPECT_EQ(rc, 5);
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";

@@ -169,6 +169,11 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     if (name == u"-o"_s || name == u"--output"_s) {
       if (value.isEmpty()) return bad();
       o.output = value;
+      o.outputStill = false;
+      if (value.compare(u"qll:-"_s, Qt::CaseInsensitive) == 0 || value.compare(u"qla:-"_s, Qt::CaseInsensitive) == 0) {
+        o.output = QString::fromUtf16(kStandardStream);
+        o.outputStill = value.startsWith(u"qll"_s, Qt::CaseInsensitive);
+      }
     } else if (name == u"--info"_s) {
       if (value.isEmpty()) return bad();
       o.mode = ConvertOptions::Mode::kInfo;
@@ -287,10 +292,15 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     return r;
   }
   if (o.inputs.isEmpty()) return fail(u"no input file given"_s);
+  const QString stream = QString::fromUtf16(kStandardStream);
+  if (o.inputs.count(stream) > 1) return fail(u"standard input (-) can be read only once"_s);
+  const QStringList outputs{o.output, o.exportGif, o.exportApng};
+  if (outputs.count(stream) > 1) return fail(u"only one output can go to standard output (-)"_s);
+  if (o.exportPngDir == stream) return fail(u"--export-png needs a folder, not standard output"_s);
   const bool animationExport = !o.exportGif.isEmpty() || !o.exportApng.isEmpty();
   if (o.output.isEmpty() && !animationExport)
     return fail(u"no output file given (-o OUTPUT.qla or OUTPUT.qll, or --export-gif, --export-apng)"_s);
-  if (!o.output.isEmpty() && !o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
+  if (!o.output.isEmpty() && o.output != stream && !o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
       !o.output.endsWith(u".qll"_s, Qt::CaseInsensitive))
     return fail(u"the output file %1 must end in .qla or .qll"_s.arg(o.output));
   if (textRangeGiven && !o.hasText) return fail(u"--text-frames needs --text"_s);
