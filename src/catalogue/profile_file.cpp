@@ -209,9 +209,22 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
     next.lines.push_back(Line{key.trimmed() + u'=' + clean, index, true});
   }
 
-  if (!save(next)) return false;
+  if (!held_ && !save(next)) return false;
   content_ = std::move(next);
   return true;
+}
+
+void ProfileFile::holdWrites() {
+  load();
+  held_ = content_;
+}
+
+bool ProfileFile::writeHeld() {
+  if (!held_) return true;
+  const bool saved = writable_ && save(content_);
+  if (!saved) content_ = *held_;
+  held_.reset();
+  return saved;
 }
 
 bool ProfileFile::writeInteger(const QString& section, const QString& key, int value) {

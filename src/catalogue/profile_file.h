@@ -54,6 +54,12 @@ class ProfileFile {
   bool writeInteger(const QString& section, const QString& key, int value);
   bool writeBool(const QString& section, const QString& key, bool value);  // "1" or "0"
 
+  // Between holdWrites() and writeHeld() the writes change the kept copy only; writeHeld() then
+  // writes the file once with all of them. When that fails, the file and the kept copy stay as they
+  // were at holdWrites().
+  void holdWrites();
+  bool writeHeld();
+
  private:
   struct Line {
     QString text;        // as in the file, without its line break
@@ -80,6 +86,7 @@ class ProfileFile {
   mutable bool writable_ = true;  // false when the file exists but could not be read whole
   mutable QString readProblem_;
   mutable Content content_;
+  std::optional<Content> held_;  // the kept copy at holdWrites(), while writes are held
 };
 
 }  // namespace pv

@@ -131,7 +131,8 @@ QList<QRgb> TableOf(const std::array<QRgb, 4>& ramp) {
 ExportResult Fail(ExportResult::Code code, const QString& text) {
   qCWarning(lcExport, "%s", qUtf8Printable(text));
   using Reason = ExportResult::Reason;
-  const Reason reason = code == ExportResult::kCannotWrite ? Reason::kCannotWrite
+  const Reason reason = code == ExportResult::kCannotWrite || code == ExportResult::kWriteFailed
+                            ? Reason::kCannotWrite
                         : code == ExportResult::kEncoder   ? Reason::kEncoder
                         : code == ExportResult::kBadFormat ? Reason::kBadName
                                                            : Reason::kNone;

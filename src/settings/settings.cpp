@@ -91,7 +91,9 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
 }
 
 bool WriteSettings(const QString& iniPath, const Settings& s) {
+  // One write of the whole file: a failure leaves it as it was, never with part of the values.
   ProfileFile ini(iniPath);
+  ini.holdWrites();
   const QString mainForm = QStringLiteral("MainForm");
   const QString directory = QStringLiteral("Directory");
   if (!ini.writeInteger(mainForm, QStringLiteral("Top"), s.top)) return false;
@@ -103,7 +105,7 @@ bool WriteSettings(const QString& iniPath, const Settings& s) {
   for (const Channel& c : kChannels) {
     if (!WriteLevels(ini, QString::fromUtf16(c.section), s.panel.*c.table)) return false;
   }
-  return true;
+  return ini.writeHeld();
 }
 
 }  // namespace pv

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -165,6 +166,46 @@ std::string OldOrComplete(const FileContents& before, const FileContents& comple
   for (const auto& [name, bytes] : before)
     if (!now.contains(name)) faults += "the old " + name.toStdString() + " is gone; ";
   return faults;
+}
+
+void PutFiles(const QString& folder, const FileContents& files) {
+  const QDir base(folder);
+  for (const auto& [name, bytes] : FilesIn(folder))
+    if (!files.contains(name)) QFile::remove(base.filePath(name));
+  for (const auto& [name, bytes] : files) {
+    base.mkpath(QFileInfo(base.filePath(name)).path());
+    QFile f(base.filePath(name));
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  }
+}
+
+std::vector<FaultRun> RunEveryFault(const QString& folder, const FileContents& before, const FaultedWrite& write,
+                                    FileContents* complete) {
+  std::vector<WriteFault> faults;
+  PutFiles(folder, before);
+  {
+    const WriteFaultScope counting;
+    QString message;
+    write(message);
+    faults = EveryFault(counting);
+  }
+  const FileContents made = FilesIn(folder);
+  if (complete) *complete = made;
+  std::vector<FaultRun> runs;
+  for (const WriteFault& fault : faults) {
+    PutFiles(folder, before);
+    FaultRun run;
+    run.fault = fault;
+    {
+      const WriteFaultScope failing(fault);
+      run.result = write(run.message);
+      run.reached = failing.reached();
+    }
+    run.rule = OldOrComplete(before, made, FilesIn(folder));
+    runs.push_back(run);
+  }
+  PutFiles(folder, before);
+  return runs;
 }
 
 }  // namespace pv::test

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,5 +45,23 @@ FileContents FilesIn(const QString& folder);
 // Empty when every file of `now` is as in `before` or as in `complete` and no other file is there;
 // else what breaks the rule.
 std::string OldOrComplete(const FileContents& before, const FileContents& complete, const FileContents& now);
+
+// Makes the folder hold exactly these files: others are removed, missing folders made.
+void PutFiles(const QString& folder, const FileContents& files);
+
+struct FaultRun {
+  WriteFault fault;
+  int result = 0;    // what `write` returned
+  QString message;   // what `write` said
+  bool reached = false;
+  std::string rule;  // OldOrComplete of the files after it; empty when kept
+};
+
+// Runs `write` once without a fault from the files `before` in `folder` (what it leaves are the
+// complete new files, in *complete), then once for every fault of every call it made, each time
+// from the files `before`. `write` returns its result and sets its message.
+using FaultedWrite = std::function<int(QString& message)>;
+std::vector<FaultRun> RunEveryFault(const QString& folder, const FileContents& before, const FaultedWrite& write,
+                                    FileContents* complete);
 
 }  // namespace pv::test

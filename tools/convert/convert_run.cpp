@@ -493,8 +493,9 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   if (panelOutput) {
     if (kind == CustumFileControl::kStillFile) written = std::min(count, 1);
     if (kind == CustumFileControl::kStillFile && count > 1)
-      report.line(
-          u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
+      report.line(u"note: %1 is a still file; only the first of the %2 frames is written"_s
+                      .arg(o.output != stream ? o.output : u"standard output"_s)
+                      .arg(count));
     if (o.output != stream && QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
       report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
     PanelLevelFrames(mono, count, grWk);
