@@ -322,10 +322,16 @@ QString ConvertUsage() {
 Turns pictures (.bmp, .jpg, .png) and AVI movies into a panel animation (.qla) or still (.qll)
 file, with the same frame creation, dithering, effects and text stamping as Picvane.
 
-Inputs are joined in the order given into one sequence of input frames numbered from 1.
+Inputs are joined in the order given into one sequence of input frames numbered from 1. An input
+"-" reads standard input (once), a picture or movie recognised by its content.
+
+An output "-" (-o -, -o qll:- for a still, --export-gif -, --export-apng -) writes standard
+output; at most one output goes there, and messages and the progress line stay on standard error:
+  ffmpeg -i talk.mp4 -t 5 -f matroska - | picvane-convert - --frames 30 -o - > clip.qla
 
 Creation:
-  -o, --output FILE        the panel file to write (.qla animation, .qll still: first frame only)
+  -o, --output FILE        the panel file to write (.qla animation, .qll still: first frame only;
+                           - the animation on standard output, qll:- the still)
   --frames N               frames to make, 1 to 90 (default 30)
   --method M               zoom-pan | dissolve | wipe-down | wipe-right (default zoom-pan)
   --there-and-back         go to the end picture and back again
@@ -382,9 +388,12 @@ Other:
   --version                the version of picvane-convert
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
-3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk;
-6 unsupported depth; 7 an input (or settings file) not found or not loadable, or a panel file
-without frames; 64 usage error. A failing run leaves every existing output file as it was.
+3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk
+(with its cause); 6 unsupported depth; 7 an input (or settings file) not found or not loadable, or
+a panel file without frames; 64 usage error. A failing run leaves every existing output file as it
+was and writes nothing to standard output. Each output is written beside its name, synced and
+renamed over it; a symbolic link is written through to its target; a name that is not a regular
+file (a folder, a device, a pipe) is refused (1).
 )"_s;
 }
 
