@@ -660,6 +660,14 @@ TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
   EXPECT_TRUE(Bytes(Path(u"png/frame-001.png"_s)) == png) << "the old preview";
   EXPECT_FALSE(QFileInfo::exists(Path(u"png/frame-006.png"_s)));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file left behind";
+
+  // The same into a folder made for the run: it is removed again.
+  {
+    const test::WriteFaultScope failingSync({test::WriteStep::kSync, 2, EIO});
+    status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/fresh/png -o @DIR/keep.qla"_s);
+  }
+  EXPECT_EQ(status, 5) << errText.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path(u"fresh"_s)));
 }
 
 // Every write of a run that makes every kind of output (panel file, GIF, APNG, PNG frames) failing in

@@ -367,6 +367,7 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
 
   // Every output is checked and opened first, and put in place only once the whole run has
   // succeeded: a failing run leaves every existing output as it was.
+  ExportFolder exportFolder;  // outlives the outputs, whose new files in it are removed first
   RunOutputs outputs(context, report);
   CustumFileControl codec;
   int kind = CustumFileControl::kNoPanelFile;
@@ -384,7 +385,6 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   RunOutputs::Output* apngOutput = nullptr;
   if (!o.exportGif.isEmpty() && !(gifOutput = outputs.add(o.exportGif))) return outputs.status();
   if (!o.exportApng.isEmpty() && !(apngOutput = outputs.add(o.exportApng))) return outputs.status();
-  ExportFolder exportFolder;
   if (!o.exportPngDir.isEmpty() && !exportFolder.Prepare(o.exportPngDir)) {
     report.line(u"%1: the folder cannot be created"_s.arg(o.exportPngDir));
     return kErrorOpen;
