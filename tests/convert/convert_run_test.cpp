@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -28,6 +29,7 @@
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "storage/native_names.h"
 #include "storage/pending_file.h"
 #include "support/write_faults.h"
 
@@ -787,6 +789,37 @@ TEST_F(ConvertRun, OutputsThatAreNotRegularFilesAreRefusedAndLinksWrittenThrough
   EXPECT_EQ(ReadBack(Path(u"real/target.qla"_s)).size(), 2u);
   EXPECT_EQ(test::ProbeAnimation(Path(u"real/new.gif"_s)).frames, 2);
   EXPECT_EQ(QDir(Path(u"real"_s)).entryList(QDir::Files).size(), 2) << "no temporary file beside the targets";
+}
+
+// Names in bytes that are not valid UTF-8 (Shift_JIS "あ" is 82 A0, FF is no character at all):
+// the input of those bytes is read and the outputs get exactly the bytes given.
+TEST_F(ConvertRun, FileNamesKeepTheBytesGiven) {
+  const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(::rename(folder + "a.png", folder + "in-\x82\xa0.png"), 0);
+  const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
+  const auto run = [&](const QString& arguments) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    // The shell's printf makes the bytes; QProcess would pass its arguments as UTF-8.
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + arguments, exe});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    errText = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode();
+  };
+  EXPECT_EQ(run(u"\"$(printf 'in-\\202\\240.png')\" --frames 2 -o \"$(printf 'out-\\377.qla')\" "
+                u"--export-gif \"$(printf 'g-\\377.gif')\""_s),
+            0)
+      << errText.toStdString();
+  {
+    NativeNames names;
+    EXPECT_EQ(ReadBack(names.nameOf(folder + "out-\xff.qla")).size(), 2u);
+    EXPECT_EQ(test::ProbeAnimation(names.nameOf(folder + "g-\xff.gif")).frames, 2);
+  }
+  EXPECT_EQ(run(u"\"$(printf 'gone-\\202\\240.png')\" -o x.qla"_s), 7);
+  EXPECT_TRUE(errText.contains(u"gone-\uFFFD\uFFFD.png: the file does not exist"_s)) << errText.toStdString();
+  for (const char* name : {"in-\x82\xa0.png", "out-\xff.qla", "g-\xff.gif"})
+    EXPECT_EQ(::unlink(folder + name), 0) << "a file of exactly these bytes";
 }
 
 TEST_F(ConvertRun, ExecutableExitStatus) {

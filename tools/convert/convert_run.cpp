@@ -22,6 +22,7 @@
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "files/panel_levels.h"
+#include "storage/native_names.h"
 #include "storage/pending_file.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
@@ -68,7 +69,9 @@ class Reporter {
 
   void line(const QString& text) {
     endProgress();
-    if (context_.err) *context_.err << "picvane-convert: " << text << '\n' << Qt::flush;
+    if (context_.err)
+      *context_.err << "picvane-convert: " << (context_.names ? context_.names->shownIn(text) : text) << '\n'
+                    << Qt::flush;
   }
   int error(int code, const QString& text) {
     line(u"%1 (error %2)"_s.arg(text).arg(code));

@@ -13,6 +13,10 @@
 
 class QTextStream;
 
+namespace pv {
+class NativeNames;
+}
+
 namespace pv::convert {
 
 struct ConvertContext {
@@ -25,6 +29,7 @@ struct ConvertContext {
   bool reportDecodedFrames = false;  // a line with the number of movie frames decoded (benchmarks)
   int inputFd = 0;   // the input "-"
   int outputFd = 1;  // the output "-"
+  const NativeNames* names = nullptr;  // the links of names given as other bytes than UTF-8
 };
 
 // Runs the parsed command line and returns the exit status. The input "-" is read from
