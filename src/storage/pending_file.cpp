@@ -116,6 +116,8 @@ bool PendingFile::open() {
       target_ = resolved;
       std::free(resolved);
     }
+    // A file the user may not write is not replaced either, though its folder would allow it.
+    if (::access(target_.constData(), W_OK) != 0) return fail(errno);
   } else if (errno == ENOENT) {
     struct stat link {};
     char pointed[PATH_MAX];

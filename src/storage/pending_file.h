@@ -6,7 +6,8 @@
 //
 // A name that is a symbolic link is written through to its target: the new file is made beside the
 // target and renamed over it, the link stays. An existing name that is neither a regular file nor a
-// link to one (a folder, a device node, a pipe) is refused before anything is written.
+// link to one (a folder, a device node, a pipe) is refused before anything is written, and so is a
+// file the user may not write ("permission denied").
 #include <QByteArray>
 #include <QString>
 

@@ -148,6 +148,17 @@ TEST_F(PendingFileTest, FailuresSayWhy) {
   }
 }
 
+TEST_F(PendingFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  Put(u"read-only"_s, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(u"read-only"_s)).constData(), 0444), 0);
+  if (::access(QFile::encodeName(Path(u"read-only"_s)).constData(), W_OK) == 0)
+    GTEST_SKIP() << "this user may write a read-only file (root)";
+  PendingFile file(Path(u"read-only"_s));
+  EXPECT_FALSE(file.open());
+  EXPECT_EQ(file.errorText(), u"permission denied"_s);
+  EXPECT_EQ(Read(u"read-only"_s), "old");
+}
+
 TEST_F(PendingFileTest, AMissingFolderIsNamedAsTheCause) {
   PendingFile file(Path(u"gone/f"_s));
   EXPECT_FALSE(file.open());
