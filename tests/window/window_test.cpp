@@ -394,7 +394,7 @@ TEST_F(WindowTest, SettingsThatFailOnlyAtTheCloseAreToldThen) {
 }
 
 // A disk that fills up or fails while the settings are written at close: the old file stays whole,
-// no temporary file is left, the status bar says so and the window closes.
+// no temporary file is left, the note says so and the window closes.
 TEST_F(WindowTest, SettingsThatFailToWriteAtCloseKeepTheOldFile) {
   UseShippedCatalogue();
   const QByteArray ini = "[MainForm]\nTop=5\nLeft=7\n";
@@ -407,14 +407,16 @@ TEST_F(WindowTest, SettingsThatFailToWriteAtCloseKeepTheOldFile) {
     WriteFile(u"picvane.INI"_s, ini);
     const FileContents before = FilesIn(dir.path());
     TForm1& f = Open();
+    QCoreApplication::processEvents();
     f.move(300, 200);
     {
       const WriteFaultScope failing(fault);
       EXPECT_TRUE(f.close());
       EXPECT_TRUE(failing.reached());
     }
-    const QString message = f.StatusBar1->currentMessage();
-    EXPECT_TRUE(message.startsWith(u"設定を保存できません: "_s)) << message.toStdString();
+    const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+    ASSERT_EQ(boxes.size(), 2u);  // the close query, then the note
+    EXPECT_TRUE(boxes[1].text.startsWith(u"設定を保存できません: "_s)) << boxes[1].text.toStdString();
     EXPECT_EQ(ReadFile(u"picvane.INI"_s), ini);
     EXPECT_EQ(OldOrComplete(before, {}, FilesIn(dir.path())), "");
     form.reset();
