@@ -3,6 +3,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+
+#include "storage/native_names.h"
 
 namespace pv {
 
@@ -45,6 +48,12 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
   o.files = parser.positionalArguments();
   o.quitAfterStart = parser.isSet(quit);
   return o;
+}
+
+QStringList NativeArguments(int argc, const char* const* argv, NativeNames& names) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(i == 0 ? QFile::decodeName(argv[i]) : names.nameOf(argv[i]));
+  return arguments;
 }
 
 }  // namespace pv

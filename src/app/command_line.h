@@ -5,6 +5,8 @@
 
 namespace pv {
 
+class NativeNames;
+
 struct StartOptions {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kRun;
@@ -16,5 +18,10 @@ struct StartOptions {
 
 // Parses the arguments including the program name (QCoreApplication::arguments()).
 StartOptions ParseStartOptions(const QStringList& arguments);
+
+// The arguments including the program name, each kept as the bytes given: one that is not valid
+// UTF-8 becomes a link to those bytes that `names` keeps (QCoreApplication::arguments() would turn
+// them into replacement characters, naming another file).
+QStringList NativeArguments(int argc, const char* const* argv, NativeNames& names);
 
 }  // namespace pv

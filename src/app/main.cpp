@@ -17,6 +17,7 @@
 #include "form/form1.h"
 #include "input/memory_tuning.h"
 #include "settings/companion.h"
+#include "storage/native_names.h"
 
 namespace {
 
@@ -64,9 +65,11 @@ int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   if (const int code = AnswerInformationOptions(argc, argv); code >= 0) return code;
   try {
+    pv::NativeNames names;  // the links to file names given in other bytes than UTF-8
     pv::PicvaneApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PV_APP_ID));  // the window's icon and name on Wayland
-    const pv::StartOptions options = pv::ParseStartOptions(QCoreApplication::arguments());
+    // argv as the application left it (without the options Qt took).
+    const pv::StartOptions options = pv::ParseStartOptions(pv::NativeArguments(argc, argv, names));
     if (options.action == pv::StartOptions::Action::kError) {
       QTextStream(stderr) << "picvane: " << options.text << "\nTry 'picvane --help'.\n" << Qt::flush;
       return kExitUsage;

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
 
 #include "catalogue/cp932.h"
+#include "storage/pending_file.h"
 
 namespace pv {
 
@@ -209,9 +209,22 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
     next.lines.push_back(Line{key.trimmed() + u'=' + clean, index, true});
   }
 
-  if (!save(next)) return false;
+  if (!held_ && !save(next)) return false;
   content_ = std::move(next);
   return true;
+}
+
+void ProfileFile::holdWrites() {
+  load();
+  held_ = content_;
+}
+
+bool ProfileFile::writeHeld() {
+  if (!held_) return true;
+  const bool saved = writable_ && save(content_);
+  if (!saved) content_ = *held_;
+  held_.reset();
+  return saved;
 }
 
 bool ProfileFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -240,18 +253,9 @@ bool ProfileFile::save(const Content& content) const {
     qCWarning(lcProfile) << "cannot write" << path_ << "(it would grow too large)";
     return false;
   }
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    qCWarning(lcProfile) << "cannot write" << path_ << file.errorString();
-    return false;
-  }
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    qCWarning(lcProfile) << "cannot write" << path_ << file.errorString();
-    return false;
-  }
-  if (!file.commit()) {
-    qCWarning(lcProfile) << "cannot write" << path_ << file.errorString();
+  PendingFile file(path_);
+  if (!file.open() || !file.write(bytes) || !file.commit()) {
+    qCWarning(lcProfile) << "cannot write" << path_ << file.errorText();
     return false;
   }
   return true;

@@ -8,7 +8,7 @@
 // first section belong to no section. The first section of a name and its first key of a name win.
 //
 // The file is parsed once, on the first read or write, and kept for the lifetime of the object; a
-// write updates the kept copy and rewrites the whole file through QSaveFile, so a failed write leaves
+// write updates the kept copy and rewrites the whole file through PendingFile, so a failed write leaves
 // both the file and the kept copy as they were. A new key goes at the end of its section, a new
 // section at the end of the file. The file is created by the first write when its folder exists.
 //
@@ -54,6 +54,12 @@ class ProfileFile {
   bool writeInteger(const QString& section, const QString& key, int value);
   bool writeBool(const QString& section, const QString& key, bool value);  // "1" or "0"
 
+  // Between holdWrites() and writeHeld() the writes change the kept copy only; writeHeld() then
+  // writes the file once with all of them. When that fails, the file and the kept copy stay as they
+  // were at holdWrites().
+  void holdWrites();
+  bool writeHeld();
+
  private:
   struct Line {
     QString text;        // as in the file, without its line break
@@ -80,6 +86,7 @@ class ProfileFile {
   mutable bool writable_ = true;  // false when the file exists but could not be read whole
   mutable QString readProblem_;
   mutable Content content_;
+  std::optional<Content> held_;  // the kept copy at holdWrites(), while writes are held
 };
 
 }  // namespace pv

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "imaging/kernels/dot_render.h"
 #include "imaging/lead.h"
 #include "input/ffmpeg_log.h"
+#include "storage/pending_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,7 +43,8 @@ QList<QRgb> TableOf(const std::array<QRgb, 4>& ramp) {
 ExportResult Fail(ExportResult::Code code, const QString& text) {
   qCWarning(lcExport, "%s", qUtf8Printable(text));
   using Reason = ExportResult::Reason;
-  const Reason reason = code == ExportResult::kCannotWrite ? Reason::kCannotWrite
+  const Reason reason = code == ExportResult::kCannotWrite || code == ExportResult::kWriteFailed
+                            ? Reason::kCannotWrite
                         : code == ExportResult::kEncoder   ? Reason::kEncoder
                         : code == ExportResult::kBadFormat ? Reason::kBadName
                                                            : Reason::kNone;
@@ -297,12 +298,7 @@ QImage RenderDeviceFrame(const QImage& mono, const std::array<QRgb, 4>& ramp, in
                                  kernels::dotCellMask(scale, look == ExportLook::kDots));
 }
 
-ExportResult ExportAnimation(const ExportRequest& request) {
-  const AnimationFormat format =
-      request.format == AnimationFormat::kByExtension ? AnimationFormatOf(request.path) : request.format;
-  if (format == AnimationFormat::kByExtension)
-    return Fail(ExportResult::kBadFormat,
-                u"%1: the name must end in .gif, .png or .apng"_s.arg(request.path));
+ExportResult EncodeAnimation(const ExportRequest& request, AnimationFormat format, QByteArray& bytes) {
   if (request.frames.empty() || request.frames.front().isNull())
     return Refuse(ExportResult::kBadRequest, ExportResult::Reason::kNoFrames, {},
                   u"there are no frames to export"_s);
@@ -328,12 +324,6 @@ ExportResult ExportAnimation(const ExportRequest& request) {
         u"%1 frames at scale %2 are too large to export; choose a smaller scale"_s.arg(request.frames.size())
             .arg(request.scale));
 
-  // Opened first, so that a target that cannot be written fails before any work.
-  QSaveFile file(request.path);
-  if (!file.open(QIODevice::WriteOnly))
-    return Fail(ExportResult::kCannotWrite,
-                u"%1 cannot be created (%2)"_s.arg(request.path, file.errorString()));
-
   const QList<QRgb> table = TableOf(request.ramp);
   const std::vector<bool> mask = kernels::dotCellMask(request.scale, request.look == ExportLook::kDots);
   std::vector<QImage> levels;
@@ -352,17 +342,29 @@ ExportResult ExportAnimation(const ExportRequest& request) {
     levels.push_back(kernels::dotLevels(frame));
   }
 
-  QByteArray bytes;
+  bytes.clear();
   const auto shown = [&](int i) {
     return kernels::renderDotCells(levels[static_cast<size_t>(i)], table, request.scale, mask);
   };
-  if (ExportResult r = Encode(static_cast<int>(levels.size()), size * request.scale, shown, format,
-                              request.delayMs, bytes);
-      !r.ok())
-    return r;
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    return Fail(ExportResult::kCannotWrite,
-                u"%1 could not be written (%2)"_s.arg(request.path, file.errorString()));
+  return Encode(static_cast<int>(levels.size()), size * request.scale, shown, format, request.delayMs, bytes);
+}
+
+ExportResult ExportAnimation(const ExportRequest& request) {
+  const AnimationFormat format =
+      request.format == AnimationFormat::kByExtension ? AnimationFormatOf(request.path) : request.format;
+  if (format == AnimationFormat::kByExtension)
+    return Fail(ExportResult::kBadFormat,
+                u"%1: the name must end in .gif, .png or .apng"_s.arg(request.path));
+
+  // Opened first, so that a target that cannot be written fails before any work.
+  PendingFile file(request.path);
+  if (!file.open())
+    return Fail(ExportResult::kCannotWrite, u"%1 cannot be created (%2)"_s.arg(request.path, file.errorText()));
+  QByteArray bytes;
+  if (ExportResult r = EncodeAnimation(request, format, bytes); !r.ok()) return r;
+  if (!file.write(bytes) || !file.commit())
+    return Fail(ExportResult::kWriteFailed,
+                u"%1 could not be written (%2)"_s.arg(request.path, file.errorText()));
   return {};
 }
 

@@ -3,6 +3,7 @@
 // colour, every panel dot as an N x N block (plain) or as a lit dot with a dark gap (dots), written
 // as an animated GIF or APNG that loops forever. Both formats are lossless here: a rendered frame
 // holds at most the four ramp colours and the gap colour.
+#include <QByteArray>
 #include <QImage>
 #include <QRgb>
 #include <QString>
@@ -47,7 +48,8 @@ struct ExportResult {
     kOk = 0,
     kBadRequest,   // no frames, frames of different sizes, scale or delay out of range, too large
     kBadFormat,    // the name's extension names neither format
-    kCannotWrite,  // the file cannot be created or written
+    kCannotWrite,  // the file cannot be created (or its name is not a regular file)
+    kWriteFailed,  // the file could not be written or synced in full; the old one is kept
     kEncoder,      // the encoder failed
   };
   // The reason in detail, for a window that words it in its own language: its catalogue text
@@ -93,5 +95,8 @@ QImage RenderDeviceFrame(const QImage& mono, const std::array<QRgb, 4>& ramp, in
 //   request.scale = scale;  request.look = look;  request.path = chosenFile;
 //   if (const ExportResult r = ExportAnimation(request); !r.ok()) /* error box with */ r.text;
 ExportResult ExportAnimation(const ExportRequest& request);
+
+// The same animation into memory in the given format (kGif or kApng); request.path is not used.
+ExportResult EncodeAnimation(const ExportRequest& request, AnimationFormat format, QByteArray& bytes);
 
 }  // namespace pv

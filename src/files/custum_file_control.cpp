@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "catalogue/cp932.h"
-#include "files/pending_file.h"
+#include "storage/pending_file.h"
 #include "imaging/lead.h"
 
 namespace pv {
@@ -236,12 +236,28 @@ int CustumFileControl::WriteFrames(TLEAD& source) {
 }
 
 int CustumFileControl::WriteFrames(TLEAD& source, PendingFile& file) {
-  if (kind_ == kNoPanelFile || FileName.isEmpty() || !file.isOpen()) return kErrorOpen;
+  if (!file.isOpen()) return kErrorOpen;
+  return WriteFramesTo(source, [&file](const std::uint8_t* data, std::size_t size) {
+    return file.write(data, static_cast<qint64>(size));
+  });
+}
+
+int CustumFileControl::WriteFrames(TLEAD& source, QByteArray& bytes) {
+  bytes.clear();
+  return WriteFramesTo(source, [&bytes](const std::uint8_t* data, std::size_t size) {
+    bytes.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    return true;
+  });
+}
+
+int CustumFileControl::WriteFramesTo(TLEAD& source,
+                                     const std::function<bool(const std::uint8_t*, std::size_t)>& sink) {
+  if (kind_ == kNoPanelFile || FileName.isEmpty()) return kErrorOpen;
   const int count = kind_ == kStillFile ? 1 : source.bitmapListCount();
 
   std::vector<std::uint8_t> pending;
   const auto writePending = [&]() {
-    const bool ok = file.write(pending.data(), static_cast<qint64>(pending.size()));
+    const bool ok = sink(pending.data(), pending.size());
     pending.clear();
     return ok;
   };

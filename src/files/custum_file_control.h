@@ -6,9 +6,12 @@
 // byte (the XOR of the whole record is 0xFF), mono colour, width - 1, height - 1, highest level
 // (2^bits - 1), mono colour, then the dot rows. Each row takes rowBytes bytes, the leftmost dot in
 // the most significant bits, every field holding (2^bits - 1) - level.
+#include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QFileDevice;
@@ -67,6 +70,8 @@ class CustumFileControl {
   // The same into `file`, opened by the caller for the current file name, without committing it:
   // the caller commits once everything else it writes has succeeded.
   int WriteFrames(TLEAD& source, PendingFile& file);
+  // The same into memory: `bytes` becomes the content of the file.
+  int WriteFrames(TLEAD& source, QByteArray& bytes);
 
   QString FileName;
   int FrameWidth = 0;
@@ -76,6 +81,7 @@ class CustumFileControl {
   int RecordSize = 0;  // bytes of dot data of the last record read or written
 
  private:
+  int WriteFramesTo(TLEAD& source, const std::function<bool(const std::uint8_t*, std::size_t)>& sink);
   // `record` is the buffer of one read, sized for each record.
   int ReadRecord(QFileDevice& file, std::vector<std::uint8_t>& record, QImage& frame);
   // Appends the record of one frame to `out`.

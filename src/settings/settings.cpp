@@ -94,7 +94,9 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
 }
 
 bool WriteSettings(const QString& iniPath, const Settings& s) {
+  // One write of the whole file: a failure leaves it as it was, never with part of the values.
   ProfileFile ini(iniPath);
+  ini.holdWrites();
   const QString mainForm = QStringLiteral("MainForm");
   const QString directory = QStringLiteral("Directory");
   if (!ini.writeInteger(mainForm, QStringLiteral("Top"), s.top)) return false;
@@ -108,7 +110,8 @@ bool WriteSettings(const QString& iniPath, const Settings& s) {
   }
   const QString options = QStringLiteral("Options");
   if (!ini.writeBool(options, QStringLiteral("StableFrames"), s.stableFrames)) return false;
-  return ini.writeBool(options, QStringLiteral("DotsView"), s.dotsView);
+  if (!ini.writeBool(options, QStringLiteral("DotsView"), s.dotsView)) return false;
+  return ini.writeHeld();
 }
 
 }  // namespace pv

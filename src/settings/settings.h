@@ -47,8 +47,8 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report = nullptr);
 
 // Writes MainForm (Top, Left, Caption, InitMax), Directory (DirPicIn, DirImg), the level tables
 // (Red, Green, Blue: Colors, then levels 0 to Colors - 1) and Options (StableFrames, DotsView), in
-// this order. Stops at the first value
-// that cannot be written and returns false; the values not yet written keep their old content.
+// this order, in one write of the file. False when it cannot be written; the file then stays as it
+// was.
 bool WriteSettings(const QString& iniPath, const Settings& settings);
 
 }  // namespace pv

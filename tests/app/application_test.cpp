@@ -12,9 +12,13 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/application.h"
 #include "app/command_line.h"
 #include "form/form1.h"
+#include "storage/native_names.h"
 #include "support/scripted_prompts.h"
 
 namespace pv {
@@ -94,6 +98,32 @@ TEST(StartOptions, CommandLine) {
   qunsetenv("PICVANE_LANG");
   EXPECT_FALSE(parse({"--help"}).text.contains(QStringLiteral("quit-after-start"))) << "hidden";
   EXPECT_TRUE(parse({"--quit-after-start"}).quitAfterStart);
+}
+
+// A file named in bytes that are not valid UTF-8 (a Shift_JIS name) is opened as those bytes.
+TEST(StartOptions, FileNamesKeepTheBytesGiven) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray raw = QFile::encodeName(dir.path()) + "/\x83\x65\x83\x58\x83\x67.png";  // テスト
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "picture", 7), 7);
+  ::close(fd);
+  {
+    NativeNames names;
+    const char* argv[] = {"picvane", "--lang", "en", raw.constData()};
+    const StartOptions o = ParseStartOptions(NativeArguments(4, argv, names));
+    EXPECT_EQ(o.language, QStringLiteral("en"));
+    ASSERT_EQ(o.files.size(), 1);
+    QFile f(o.files[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << o.files[0].toStdString();
+    EXPECT_EQ(f.readAll(), "picture");
+    EXPECT_TRUE(o.files[0].endsWith(QStringLiteral(".png")));
+    EXPECT_NE(QFile::decodeName(raw), o.files[0]);
+    QFile lossy(QFile::decodeName(raw));
+    EXPECT_FALSE(lossy.exists()) << "what Qt alone would have opened";
+  }
+  EXPECT_EQ(::unlink(raw.constData()), 0);
 }
 
 TEST(StartOptions, HelpAndVersionPrintWithoutAWindowOrADisplay) {

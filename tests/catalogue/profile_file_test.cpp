@@ -1,13 +1,16 @@
 #include "catalogue/profile_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "catalogue/cp932.h"
+#include "support/write_faults.h"
 
 using namespace pv;
 
@@ -140,6 +143,56 @@ TEST_F(ProfileFileTest, FailedWriteKeepsFileAndKeptCopy) {
   EXPECT_FALSE(ini.hasKey(S("S"), S("other")));
   EXPECT_EQ(get(), "[S]\nk=old\n");
   QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Every call of the write path failing in turn: the file stays as it was, the kept copy too, and a
+// later write on a working disk saves everything.
+TEST_F(ProfileFileTest, EveryWriteFailureKeepsFileAndKeptCopy) {
+  const QByteArray old = "[S]\nk=old\n";
+  const QString folder = QFileInfo(path()).path();
+  const pv::test::FileContents before{{QFileInfo(path()).fileName(), old}};
+  const auto runs = pv::test::RunEveryFault(
+      folder, before,
+      [this](QString& said) {
+        ProfileFile ini(path());
+        const bool written = ini.writeString(S("S"), S("k"), S("new"));
+        said = ini.readString(S("S"), S("k"));
+        return written ? 1 : 0;
+      },
+      nullptr);
+  ASSERT_EQ(runs.size(), 8u) << "one create, write, sync, close and rename";
+  for (const pv::test::FaultRun& run : runs) {
+    SCOPED_TRACE(run.fault.name());
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.message, S("old")) << "the kept copy";
+    EXPECT_EQ(run.rule, "");
+    EXPECT_EQ(get(), old.toStdString());
+  }
+}
+
+// Held writes reach the file in one write, or not at all.
+TEST_F(ProfileFileTest, HeldWritesAreWrittenOnceOrNotAtAll) {
+  put("[S]\nk=old\n");
+  {
+    ProfileFile ini(path());
+    ini.holdWrites();
+    EXPECT_TRUE(ini.writeString(S("S"), S("k"), S("new")));
+    EXPECT_TRUE(ini.writeString(S("T"), S("j"), S("2")));
+    EXPECT_EQ(get(), "[S]\nk=old\n") << "nothing written while held";
+    const pv::test::WriteFaultScope failingRename({pv::test::WriteStep::kRename, 1, EIO});
+    EXPECT_FALSE(ini.writeHeld());
+    EXPECT_EQ(ini.readString(S("S"), S("k")), S("old"));
+    EXPECT_FALSE(ini.hasSection(S("T")));
+  }
+  EXPECT_EQ(get(), "[S]\nk=old\n");
+  ProfileFile ini(path());
+  pv::test::WriteFaultScope counting;
+  ini.holdWrites();
+  EXPECT_TRUE(ini.writeString(S("S"), S("k"), S("new")));
+  EXPECT_TRUE(ini.writeString(S("T"), S("j"), S("2")));
+  EXPECT_TRUE(ini.writeHeld());
+  EXPECT_EQ(counting.calls(pv::test::WriteStep::kRename), 1);
+  EXPECT_EQ(get(), "[S]\nk=new\n[T]\nj=2\n");
 }
 
 TEST_F(ProfileFileTest, UnusableNamesAreRefusedAndLineBreaksNeverReachTheFile) {

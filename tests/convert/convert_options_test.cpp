@@ -135,6 +135,23 @@ TEST(ConvertOptions, GoodLines) {
        }},
       {"--thumbnail in.qll out.png", [](const ConvertOptions& o) { EXPECT_EQ(o.thumbnailSize, 128); }},
       {"--text A --size 36 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.pointSize, 36); }},
+      {"- -o -",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.inputs, QStringList{u"-"_s});
+         EXPECT_EQ(o.output, u"-"_s);
+         EXPECT_FALSE(o.outputStill);
+       }},
+      {"a.png - b.png -o QLL:-",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.inputs, (QStringList{u"a.png"_s, u"-"_s, u"b.png"_s}));
+         EXPECT_EQ(o.output, u"-"_s);
+         EXPECT_TRUE(o.outputStill);
+       }},
+      {"a.png --export-apng - -o x.qla --export-gif x.gif",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.exportApng, u"-"_s);
+         EXPECT_EQ(o.output, u"x.qla"_s);
+       }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -221,6 +238,11 @@ TEST(ConvertOptions, BadLines) {
       "--thumbnail in.qla out.png --size 4097",           //
       "--thumbnail in.qla out.png a.png",                 // nothing else
       "--text A --size 128 a.png -o x.qla",               // 128 is a thumbnail size only
+      "- a.png - -o x.qla",                               // standard input once
+      "a.png -o - --export-gif -",                        // one output on standard output
+      "a.png --export-gif - --export-apng -",             //
+      "a.png -o x.qla --export-png -",                    // the PNG pictures need a folder
+      "a.png -o qlx:-",                                   //
   };
   for (const char* line : cases) {
     SCOPED_TRACE(line);

@@ -11,22 +11,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "colour/colour_conversion.h"
 #include "convert_options.h"
 #include "convert_run.h"
 #include "cut/animation.h"
 #include "files/custum_file_control.h"
-#include "files/pending_file.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "support/shimmer_movie.h"
+#include "storage/native_names.h"
+#include "storage/pending_file.h"
+#include "support/write_faults.h"
 
 namespace pv::convert {
 namespace {
@@ -676,14 +682,174 @@ TEST_F(ConvertRun, AFailingRunLeavesEveryOutputAsItWas) {
   EXPECT_FALSE(QFileInfo::exists(Path(u"blocked/frame-001.png"_s)));
 
   // A disk that fails to sync: error 5, neither the panel file nor a preview is replaced.
-  const SyncFunction previous = SetSyncFunction([](int) { return false; });
-  const int status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/png -o @DIR/keep.qla"_s);
-  SetSyncFunction(previous);
+  int status = 0;
+  {
+    const test::WriteFaultScope failingSync({test::WriteStep::kSync, 1, EIO});
+    status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/png -o @DIR/keep.qla"_s);
+  }
   EXPECT_EQ(status, 5) << errText.toStdString();
   EXPECT_TRUE(Bytes(Path(u"keep.qla"_s)) == panel) << "the old panel file";
   EXPECT_TRUE(Bytes(Path(u"png/frame-001.png"_s)) == png) << "the old preview";
   EXPECT_FALSE(QFileInfo::exists(Path(u"png/frame-006.png"_s)));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file left behind";
+
+  // The same into a folder made for the run: it is removed again.
+  {
+    const test::WriteFaultScope failingSync({test::WriteStep::kSync, 2, EIO});
+    status = Run(u"@DIR/a.png --frames 20 --export-png @DIR/fresh/png -o @DIR/keep.qla"_s);
+  }
+  EXPECT_EQ(status, 5) << errText.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path(u"fresh"_s)));
+}
+
+// Every write of a run that makes every kind of output (panel file, GIF, APNG, PNG frames) failing in
+// turn: the run fails with 1 (a new file cannot be created) or 5 and the cause, and each output is
+// the old file or the complete new one, with no temporary file left.
+TEST_F(ConvertRun, EveryWriteFailureKeepsTheOldOutputsOrTheCompleteNewOnes) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"in"_s));
+  Picture(u"in/a.png"_s, qRgb(200, 120, 40));
+  const QString outputs = Path(u"out"_s);
+  ASSERT_TRUE(QDir().mkpath(outputs));
+  const QString line =
+      u"@DIR/in/a.png --frames 3 --export-png @DIR/out/png --export-gif @DIR/out/p.gif --export-apng @DIR/out/p.apng -o @DIR/out/keep.qla"_s;
+  ASSERT_EQ(Run(line + u" --colour 1,1,1"_s), 0) << errText.toStdString();
+  test::FileContents before = test::FilesIn(outputs);
+  before.erase(u"p.apng"_s);  // one output that is new
+  ASSERT_EQ(before.size(), 5u);
+
+  test::FileContents complete;
+  const std::vector<test::FaultRun> runs = test::RunEveryFault(outputs, before, [&](QString& said) {
+    const int status = Run(line);
+    said = errText;
+    return status;
+  }, &complete);
+  ASSERT_EQ(complete.size(), 6u);
+  for (const auto& [name, bytes] : before) EXPECT_NE(complete[name], bytes) << name.toStdString();
+  std::map<test::WriteStep, int> faultsOf;
+  for (const test::FaultRun& run : runs) {
+    SCOPED_TRACE(run.fault.name());
+    ++faultsOf[run.fault.step];
+    EXPECT_TRUE(run.reached);
+    EXPECT_EQ(run.result, run.fault.step == test::WriteStep::kCreate ? 1 : 5);
+    EXPECT_TRUE(run.message.contains(StorageErrorText(run.fault.error))) << run.message.toStdString();
+    EXPECT_EQ(run.rule, "");
+  }
+  for (const test::WriteStep step : {test::WriteStep::kCreate, test::WriteStep::kWrite, test::WriteStep::kSync,
+                                     test::WriteStep::kClose, test::WriteStep::kRename})
+    EXPECT_GE(faultsOf[step], 6) << "every output met each step";
+}
+
+// A failure before the last rename leaves the panel file old: it is put in place last.
+TEST_F(ConvertRun, ThePanelFileIsPutInPlaceLast) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  const QString line = u"@DIR/a.png --frames 2 --export-gif @DIR/p.gif -o @DIR/keep.qla"_s;
+  ASSERT_EQ(Run(line + u" --colour 1,1,1"_s), 0) << errText.toStdString();
+  const QByteArray panel = Bytes(Path(u"keep.qla"_s));
+  const QByteArray gif = Bytes(Path(u"p.gif"_s));
+  int status = 0;
+  {
+    const test::WriteFaultScope failing({test::WriteStep::kRename, 2, EIO});
+    status = Run(line);
+  }
+  EXPECT_EQ(status, 5);
+  EXPECT_TRUE(errText.contains(u"keep.qla: could not be written completely: an input/output error"_s))
+      << errText.toStdString();
+  EXPECT_NE(Bytes(Path(u"p.gif"_s)), gif) << "the preview was renamed first";
+  EXPECT_EQ(Bytes(Path(u"keep.qla"_s)), panel);
+}
+
+// The thumbnail's writes failing in turn.
+TEST_F(ConvertRun, EveryThumbnailWriteFailureKeepsTheOldThumbnail) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 1 -o @DIR/a.qll"_s), 0) << errText.toStdString();
+  const QString thumbnails = Path(u"thumbs"_s);
+  const test::FileContents before{{u"t.png"_s, "old thumbnail"}};
+  const std::vector<test::FaultRun> runs = test::RunEveryFault(
+      thumbnails, before,
+      [&](QString& said) {
+        const int status = Run(u"--thumbnail @DIR/a.qll @DIR/thumbs/t.png"_s);
+        said = errText;
+        return status;
+      },
+      nullptr);
+  ASSERT_FALSE(runs.empty());
+  for (const test::FaultRun& run : runs) {
+    SCOPED_TRACE(run.fault.name());
+    EXPECT_EQ(run.result, run.fault.step == test::WriteStep::kCreate ? 1 : 5);
+    EXPECT_TRUE(run.message.contains(StorageErrorText(run.fault.error))) << run.message.toStdString();
+    EXPECT_EQ(run.rule, "");
+  }
+}
+
+// Device nodes, folders and pipes are refused as outputs; a symbolic link is written through to its
+// target, which is replaced as a whole while the link stays.
+TEST_F(ConvertRun, OutputsThatAreNotRegularFilesAreRefusedAndLinksWrittenThrough) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"folder.gif"_s));
+  ASSERT_EQ(::mkfifo(Path(u"fifo.qla"_s).toLocal8Bit().constData(), 0600), 0);
+  struct Case {
+    const char* what;
+    QString line;
+  };
+  const Case refused[] = {
+      {"a device as the GIF", u"@DIR/a.png --frames 2 --export-gif /dev/null -o @DIR/x.qla"_s},
+      {"a device as the APNG", u"@DIR/a.png --frames 2 --export-apng /dev/zero"_s},
+      {"a folder as the GIF", u"@DIR/a.png --frames 2 --export-gif @DIR/folder.gif"_s},
+      {"a pipe as the panel file", u"@DIR/a.png --frames 2 -o @DIR/fifo.qla"_s},
+      {"a device as the thumbnail", u"--thumbnail @DIR/x.qla /dev/null"_s},
+  };
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 -o @DIR/x.qla"_s), 0);
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(c.line), 1);
+    EXPECT_TRUE(errText.contains(u"not a regular file"_s)) << errText.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(u"/dev/null"_s).isSymLink() || !QFileInfo(u"/dev/null"_s).isFile());
+  EXPECT_TRUE(QFileInfo(Path(u"fifo.qla"_s)).exists() && !QFileInfo(Path(u"fifo.qla"_s)).isFile());
+
+  // Links in another folder, to a file there and to a file not yet made.
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"real"_s));
+  WriteFileBytes(u"real/target.qla"_s, "old");
+  ASSERT_TRUE(QFile::link(Path(u"real/target.qla"_s), Path(u"link.qla"_s)));
+  ASSERT_TRUE(QFile::link(u"real/new.gif"_s, Path(u"new-link.gif"_s)));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --export-gif @DIR/new-link.gif -o @DIR/link.qla"_s), 0)
+      << errText.toStdString();
+  EXPECT_TRUE(QFileInfo(Path(u"link.qla"_s)).isSymLink());
+  EXPECT_TRUE(QFileInfo(Path(u"new-link.gif"_s)).isSymLink());
+  EXPECT_EQ(ReadBack(Path(u"real/target.qla"_s)).size(), 2u);
+  EXPECT_EQ(test::ProbeAnimation(Path(u"real/new.gif"_s)).frames, 2);
+  EXPECT_EQ(QDir(Path(u"real"_s)).entryList(QDir::Files).size(), 2) << "no temporary file beside the targets";
+}
+
+// Names in bytes that are not valid UTF-8 (Shift_JIS "あ" is 82 A0, FF is no character at all):
+// the input of those bytes is read and the outputs get exactly the bytes given.
+TEST_F(ConvertRun, FileNamesKeepTheBytesGiven) {
+  const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(::rename(folder + "a.png", folder + "in-\x82\xa0.png"), 0);
+  const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
+  const auto run = [&](const QString& arguments) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    // The shell's printf makes the bytes; QProcess would pass its arguments as UTF-8.
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + arguments, exe});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    errText = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode();
+  };
+  EXPECT_EQ(run(u"\"$(printf 'in-\\202\\240.png')\" --frames 2 -o \"$(printf 'out-\\377.qla')\" "
+                u"--export-gif \"$(printf 'g-\\377.gif')\""_s),
+            0)
+      << errText.toStdString();
+  {
+    NativeNames names;
+    EXPECT_EQ(ReadBack(names.nameOf(folder + "out-\xff.qla")).size(), 2u);
+    EXPECT_EQ(test::ProbeAnimation(names.nameOf(folder + "g-\xff.gif")).frames, 2);
+  }
+  EXPECT_EQ(run(u"\"$(printf 'gone-\\202\\240.png')\" -o x.qla"_s), 7);
+  EXPECT_TRUE(errText.contains(u"gone-\uFFFD\uFFFD.png: the file does not exist"_s)) << errText.toStdString();
+  for (const char* name : {"in-\x82\xa0.png", "out-\xff.qla", "g-\xff.gif"})
+    EXPECT_EQ(::unlink(folder + name), 0) << "a file of exactly these bytes";
 }
 
 TEST_F(ConvertRun, ExecutableExitStatus) {

@@ -10,11 +10,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "colour/colour_conversion.h"
 #include "export/preview_export.h"
 #include "imaging/lead.h"
 #include "support/animation_probe.h"
 #include "support/image_compare.h"
+#include "storage/pending_file.h"
+#include "support/write_faults.h"
 
 namespace pv {
 namespace {
@@ -283,6 +287,34 @@ TEST_F(Export, ReasonsNameTheValuesOfTheRequest) {
     const ExportResult r = ExportAnimation(request);
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(r.args, c.args);
+  }
+}
+
+// Every call of the write path failing in turn, for both formats: the result names the cause, the
+// old file stays whole and no temporary file is left.
+TEST_F(Export, EveryWriteFailureKeepsTheOldFile) {
+  for (const char* name : {"keep.gif", "keep.apng"}) {
+    SCOPED_TRACE(name);
+    const test::FileContents before{{QString::fromLatin1(name), "old"}};
+    const auto runs = test::RunEveryFault(
+        dir.path(), before,
+        [&](QString& said) {
+          ExportRequest request;
+          request.frames = Frames();
+          request.path = Path(QString::fromLatin1(name));
+          const ExportResult r = ExportAnimation(request);
+          said = r.text;
+          return static_cast<int>(r.code);
+        },
+        nullptr);
+    ASSERT_EQ(runs.size(), 8u);
+    for (const test::FaultRun& run : runs) {
+      SCOPED_TRACE(run.fault.name());
+      EXPECT_EQ(run.result, run.fault.step == test::WriteStep::kCreate ? ExportResult::kCannotWrite
+                                                                        : ExportResult::kWriteFailed);
+      EXPECT_TRUE(run.message.contains(StorageErrorText(run.fault.error))) << run.message.toStdString();
+      EXPECT_EQ(run.rule, "");
+    }
   }
 }
 

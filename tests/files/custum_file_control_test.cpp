@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catalogue/cp932.h"
-#include "files/pending_file.h"
+#include "support/write_faults.h"
 #include "imaging/lead.h"
 
 namespace {
@@ -445,16 +445,35 @@ TEST_F(CodecTest, AWriteThatCannotCompleteGivesFiveAndKeepsTheOldFile) {
   }
 }
 
+// Every call of the write path failing in turn, on an animation large enough to take several
+// writes: error 1 when the new file cannot be created, else 5; the old file stays whole.
+TEST_F(CodecTest, EveryWriteFailureKeepsTheOldFile) {
+  const QByteArray old = AnimationHeader(1) + UniformRecord(3, 3, 1);
+  const std::vector<QImage> frames(40, Uniform(160, 54, 2));
+  pv::test::FileContents complete;
+  const auto runs = pv::test::RunEveryFault(
+      dir_.path(), {{QStringLiteral("many.qla"), old}},
+      [&](QString&) { return Write(Path(QStringLiteral("many.qla")), frames); }, &complete);
+  ASSERT_EQ(complete.size(), 1u);
+  int writes = 0;
+  for (const pv::test::FaultRun& run : runs) {
+    SCOPED_TRACE(run.fault.name());
+    writes += run.fault.step == pv::test::WriteStep::kWrite ? 1 : 0;
+    EXPECT_EQ(run.result, run.fault.step == pv::test::WriteStep::kCreate ? 1 : 5);
+    EXPECT_EQ(run.rule, "");
+  }
+  EXPECT_GE(writes, 2 * 2) << "more than one write, each failing with a full disk and an I/O error";
+}
+
 TEST_F(CodecTest, AFailedSyncGivesFiveAndKeepsTheOldFile) {
   const QByteArray old = AnimationHeader(1) + UniformRecord(3, 3, 1);
   const QString path = Path(QStringLiteral("synced.qla"));
   WriteAll(path, old);
-  const pv::SyncFunction previous = pv::SetSyncFunction([](int) {
-    errno = EIO;
-    return false;
-  });
-  const int rc = Write(path, {Uniform(160, 54, 2)});
-  pv::SetSyncFunction(previous);
+  int rc = 0;
+  {
+    const pv::test::WriteFaultScope failingSync({pv::test::WriteStep::kSync, 1, EIO});
+    rc = Write(path, {Uniform(160, 54, 2)});
+  }
   EXPECT_EQ(rc, 5);
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";

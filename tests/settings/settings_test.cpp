@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "settings/companion.h"
 #include "catalogue/cp932.h"
 #include "catalogue/profile_file.h"
+#include "support/write_faults.h"
 
 using namespace pv;
 
@@ -232,3 +234,29 @@ TEST_F(SettingsTest, AFileThatCannotBeReadGivesDefaultsAndItsReason) {
   ReadSettings(dir_.filePath(S("missing.INI")), &report);
   EXPECT_TRUE(report.unreadable.isEmpty()) << "a missing file is no problem";
 }
+
+namespace {
+
+// The settings are one write of the file: every failure of it leaves the old file whole (never some
+// values new and some old), and WriteSettings says so.
+TEST_F(SettingsTest, EveryWriteFailureLeavesTheOldFileWhole) {
+  const QByteArray old = "[MainForm]\nTop=1\nLeft=2\n[Red]\nColors=2\n0=10\n1=20\n";
+  Settings s;
+  s.top = 50;
+  s.left = 60;
+  s.caption = S("New");
+  const pv::test::FileContents before{{QFileInfo(ini()).fileName(), old}};
+  pv::test::FileContents complete;
+  const auto runs = pv::test::RunEveryFault(
+      dir_.path(), before, [&](QString&) { return WriteSettings(ini(), s) ? 1 : 0; }, &complete);
+  ASSERT_EQ(runs.size(), 8u) << "one file written once";
+  EXPECT_TRUE(complete.begin()->second.contains("Top=50"));
+  for (const pv::test::FaultRun& run : runs) {
+    SCOPED_TRACE(run.fault.name());
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.rule, "");
+    EXPECT_EQ(get(), old);
+  }
+}
+
+}  // namespace

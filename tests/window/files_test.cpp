@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "dialogs/errors.h"
@@ -13,7 +14,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "files/custum_file_control.h"
-#include "files/pending_file.h"
+#include "support/write_faults.h"
 #include "output/output_store.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
@@ -397,10 +398,11 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   f.LeadMNF.clearBitmap();  // the wide frame
   ASSERT_EQ(f.LeadMNF.bitmapListCount(), 2);
   prompts.clearCalls();
-  const SyncFunction previous = SetSyncFunction([](int) { return false; });
   prompts.queueSaveFile(path);
-  f.abbFSaveClick();
-  SetSyncFunction(previous);
+  {
+    const WriteFaultScope failingSync({WriteStep::kSync, 1, EIO});
+    f.abbFSaveClick();
+  }
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, ErrorBoxText(5, f.ErrorText) + u'\n' + QDir::toNativeSeparators(path));

@@ -13,10 +13,13 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "colour/colour_conversion.h"
 #include "settings/settings.h"
+#include "storage/pending_file.h"
+#include "support/write_faults.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
@@ -422,6 +425,37 @@ TEST_F(WindowTest, SettingsThatFailOnlyAtTheCloseAreToldThen) {
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 2u);  // the close query, then the note
   EXPECT_TRUE(boxes[1].text.startsWith(u"設定を保存できません: "_s)) << boxes[1].text.toStdString();
+}
+
+// A disk that fills up or fails while the settings are written at close: the old file stays whole,
+// no temporary file is left, the note says so and the window closes.
+TEST_F(WindowTest, SettingsThatFailToWriteAtCloseKeepTheOldFile) {
+  UseShippedCatalogue();
+  const QByteArray ini = "[MainForm]\nTop=5\nLeft=7\n";
+  const WriteFault faults[] = {{WriteStep::kWrite, 1, ENOSPC},
+                               {WriteStep::kWrite, 1, EIO},
+                               {WriteStep::kSync, 1, EIO},
+                               {WriteStep::kRename, 1, EIO}};
+  for (const WriteFault& fault : faults) {
+    SCOPED_TRACE(fault.name());
+    WriteFile(u"picvane.INI"_s, ini);
+    const FileContents before = FilesIn(dir.path());
+    TForm1& f = Open();
+    QCoreApplication::processEvents();
+    f.move(300, 200);
+    {
+      const WriteFaultScope failing(fault);
+      EXPECT_TRUE(f.close());
+      EXPECT_TRUE(failing.reached());
+    }
+    const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+    ASSERT_EQ(boxes.size(), 2u);  // the close query, then the note
+    EXPECT_TRUE(boxes[1].text.startsWith(u"設定を保存できません: "_s)) << boxes[1].text.toStdString();
+    EXPECT_EQ(ReadFile(u"picvane.INI"_s), ini);
+    EXPECT_EQ(OldOrComplete(before, {}, FilesIn(dir.path())), "");
+    form.reset();
+    prompts.clearCalls();
+  }
 }
 
 }  // namespace

@@ -173,6 +173,11 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     if (name == u"-o"_s || name == u"--output"_s) {
       if (value.isEmpty()) return bad();
       o.output = value;
+      o.outputStill = false;
+      if (value.compare(u"qll:-"_s, Qt::CaseInsensitive) == 0 || value.compare(u"qla:-"_s, Qt::CaseInsensitive) == 0) {
+        o.output = QString::fromUtf16(kStandardStream);
+        o.outputStill = value.startsWith(u"qll"_s, Qt::CaseInsensitive);
+      }
     } else if (name == u"--info"_s) {
       if (value.isEmpty()) return bad();
       o.mode = ConvertOptions::Mode::kInfo;
@@ -291,10 +296,15 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     return r;
   }
   if (o.inputs.isEmpty()) return fail(u"no input file given"_s);
+  const QString stream = QString::fromUtf16(kStandardStream);
+  if (o.inputs.count(stream) > 1) return fail(u"standard input (-) can be read only once"_s);
+  const QStringList outputs{o.output, o.exportGif, o.exportApng};
+  if (outputs.count(stream) > 1) return fail(u"only one output can go to standard output (-)"_s);
+  if (o.exportPngDir == stream) return fail(u"--export-png needs a folder, not standard output"_s);
   const bool animationExport = !o.exportGif.isEmpty() || !o.exportApng.isEmpty();
   if (o.output.isEmpty() && !animationExport)
     return fail(u"no output file given (-o OUTPUT.qla or OUTPUT.qll, or --export-gif, --export-apng)"_s);
-  if (!o.output.isEmpty() && !o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
+  if (!o.output.isEmpty() && o.output != stream && !o.output.endsWith(u".qla"_s, Qt::CaseInsensitive) &&
       !o.output.endsWith(u".qll"_s, Qt::CaseInsensitive))
     return fail(u"the output file %1 must end in .qla or .qll"_s.arg(o.output));
   if (textRangeGiven && !o.hasText) return fail(u"--text-frames needs --text"_s);
@@ -316,10 +326,16 @@ QString ConvertUsage() {
 Turns pictures (.bmp, .jpg, .png) and AVI movies into a panel animation (.qla) or still (.qll)
 file, with the same frame creation, dithering, effects and text stamping as Picvane.
 
-Inputs are joined in the order given into one sequence of input frames numbered from 1.
+Inputs are joined in the order given into one sequence of input frames numbered from 1. An input
+"-" reads standard input (once), a picture or movie recognised by its content.
+
+An output "-" (-o -, -o qll:- for a still, --export-gif -, --export-apng -) writes standard
+output; at most one output goes there, and messages and the progress line stay on standard error:
+  ffmpeg -i talk.mp4 -t 5 -f matroska - | picvane-convert - --frames 30 -o - > clip.qla
 
 Creation:
-  -o, --output FILE        the panel file to write (.qla animation, .qll still: first frame only)
+  -o, --output FILE        the panel file to write (.qla animation, .qll still: first frame only;
+                           - the animation on standard output, qll:- the still)
   --frames N               frames to make, 1 to 90 (default 30)
   --method M               zoom-pan | dissolve | wipe-down | wipe-right (default zoom-pan)
   --there-and-back         go to the end picture and back again
@@ -379,9 +395,12 @@ Other:
   --version                the version of picvane-convert
 
 Exit status: 0 success; 1 a file cannot be opened or created; 2 its size cannot be determined;
-3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk;
-6 unsupported depth; 7 an input (or settings file) not found or not loadable, or a panel file
-without frames; 64 usage error. A failing run leaves every existing output file as it was.
+3 check byte mismatch; 4 malformed or short panel file; 5 incomplete write or failed sync to disk
+(with its cause); 6 unsupported depth; 7 an input (or settings file) not found or not loadable, or
+a panel file without frames; 64 usage error. A failing run leaves every existing output file as it
+was and writes nothing to standard output. Each output is written beside its name, synced and
+renamed over it; a symbolic link is written through to its target; a name that is not a regular
+file (a folder, a device, a pipe) is refused (1).
 )"_s;
 }
 

@@ -14,6 +14,9 @@ inline constexpr int kExitUsage = 64;
 
 inline constexpr int kMaxThumbnailSize = 4096;
 
+// The name of standard input as an input, and of standard output as an output.
+inline constexpr char16_t kStandardStream[] = u"-";
+
 // A cut given on the command line: pixels of the input picture at 100 percent.
 struct CutOption {
   bool given = false;
@@ -25,8 +28,9 @@ struct ConvertOptions {
   enum class Mode { kConvert, kInfo, kThumbnail, kHelp, kVersion };
   Mode mode = Mode::kConvert;
 
-  QStringList inputs;
-  QString output;
+  QStringList inputs;  // "-": standard input
+  QString output;      // "-": standard output (outputStill: a still file)
+  bool outputStill = false;
   QString infoFile;
 
   int frames = 30;
@@ -57,8 +61,8 @@ struct ConvertOptions {
   int textLast = 0;   // 0: the last frame
 
   QString exportPngDir;
-  QString exportGif;
-  QString exportApng;
+  QString exportGif;   // "-": standard output
+  QString exportApng;  // "-": standard output
   int exportScale = kDefaultExportScale;
   ExportLook exportLook = ExportLook::kPlain;
   int delayMs = kDefaultExportDelayMs;

@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "standard_input.h"
 #include "settings/companion.h"
 #include "settings/settings.h"
 #include "catalogue/message_catalogue.h"
@@ -22,7 +22,8 @@
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "files/panel_levels.h"
-#include "files/pending_file.h"
+#include "storage/native_names.h"
+#include "storage/pending_file.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
 #include "output/output_store.h"
@@ -68,7 +69,9 @@ class Reporter {
 
   void line(const QString& text) {
     endProgress();
-    if (context_.err) *context_.err << "picvane-convert: " << text << '\n' << Qt::flush;
+    if (context_.err)
+      *context_.err << "picvane-convert: " << (context_.names ? context_.names->shownIn(text) : text) << '\n'
+                    << Qt::flush;
   }
   int error(int code, const QString& text) {
     line(u"%1 (error %2)"_s.arg(text).arg(code));
@@ -117,27 +120,100 @@ class ExportFolder {
   QStringList made_;
 };
 
-// Writes the frames as the device shows them, each mono frame in the ramp of the colour code, into
-// files that are put in place by their commit.
+// The outputs of a run: each made in memory, its new file opened beside its name at the start (so a
+// name that cannot be written fails before any work), written and synced once the whole run has
+// succeeded, and only then put in place, the panel file last. Standard output ("-") gets its bytes
+// after every file is in place, so a failing run writes nothing there.
+class RunOutputs {
+ public:
+  RunOutputs(const ConvertContext& context, Reporter& report) : context_(context), report_(report) {}
+
+  struct Output {
+    QString name;
+    std::unique_ptr<PendingFile> file;  // none for standard output
+    QByteArray bytes;
+  };
+
+  // Opens an output; null after reporting why, with the exit status in status().
+  Output* add(const QString& name, bool panel = false) {
+    auto output = std::make_unique<Output>();
+    output->name = name;
+    if (name != QString::fromUtf16(kStandardStream)) {
+      output->file = std::make_unique<PendingFile>(name);
+      if (!output->file->open()) {
+        status_ = report_.error(kErrorOpen, output->file->refused()
+                                                ? u"%1: not a regular file; it is not replaced"_s.arg(name)
+                                                : u"%1: %2: %3"_s.arg(name, CodecErrorText(kErrorOpen),
+                                                                      output->file->errorText()));
+        return nullptr;
+      }
+    }
+    Output* added = output.get();
+    (panel ? panel_ : outputs_).push_back(std::move(output));
+    return added;
+  }
+  int status() const { return status_; }
+
+  // Writes and syncs every file, puts them in place and copies out the standard output; 0 or the
+  // exit status after reporting.
+  int commit() {
+    std::vector<Output*> all;
+    for (auto* list : {&outputs_, &panel_})
+      for (const auto& output : *list) all.push_back(output.get());
+    for (Output* output : all) {
+      if (output->file && !(output->file->write(output->bytes) && output->file->sync()))
+        return writeFailed(*output);
+    }
+    for (Output* output : all) {
+      if (output->file && !output->file->commit()) return writeFailed(*output);
+    }
+    for (Output* output : all) {
+      int error = 0;
+      if (!output->file && !WriteAll(context_.outputFd, output->bytes, &error))
+        return report_.error(kErrorWrite, u"standard output: %1: %2"_s.arg(CodecErrorText(kErrorWrite),
+                                                                          StorageErrorText(error)));
+    }
+    return 0;
+  }
+
+ private:
+  int writeFailed(const Output& output) {
+    return report_.error(kErrorWrite, u"%1: %2: %3"_s.arg(output.name, CodecErrorText(kErrorWrite),
+                                                        output.file->errorText()));
+  }
+
+  const ConvertContext& context_;
+  Reporter& report_;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<std::unique_ptr<Output>> panel_;
+  int status_ = 0;
+};
+
+// A picture as PNG bytes.
+QByteArray PngBytes(const QImage& picture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!QImageWriter(&buffer, "png").write(picture)) return {};
+  return bytes;
+}
+
+// Makes the frames as the device shows them, each mono frame in the ramp of the colour code, as
+// outputs of the run.
 bool WritePngs(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const ExportFolder& folder,
-               std::vector<std::unique_ptr<PendingFile>>& files, Reporter& report) {
+               RunOutputs& outputs, Reporter& report) {
   TLEAD shown;
   for (int i = 0; i < count; ++i) {
     shown.setBitmap(mono.bitmapListItem(i));
     ApplyColourRamp(shown, code, panel);
-    const QImage picture = shown.bitmap().convertToFormat(QImage::Format_RGB32);
     const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    auto file = std::make_unique<PendingFile>(path);
-    const bool ok = QImageWriter(&buffer, "png").write(picture) && file->open() &&
-                    file->write(bytes.constData(), bytes.size());
-    if (!ok) {
-      report.line(u"%1: cannot be written"_s.arg(path));
+    RunOutputs::Output* output = outputs.add(path);
+    if (!output) return false;
+    output->bytes = PngBytes(shown.bitmap().convertToFormat(QImage::Format_RGB32));
+    if (output->bytes.isEmpty()) {
+      report.line(u"%1: the picture cannot be encoded"_s.arg(path));
       return false;
     }
-    files.push_back(std::move(file));
   }
   return true;
 }
@@ -222,24 +298,21 @@ int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& 
   return 0;
 }
 
-// Writes the animated previews asked for.
+// Makes the animated previews asked for into their outputs (each may be none).
 int ExportAnimations(const ConvertOptions& o, const TLEAD& mono, const PanelGeometry& panel,
-                     Reporter& report) {
+                     RunOutputs::Output* gif, RunOutputs::Output* apng, Reporter& report) {
   ExportRequest request;
   request.frames = FramesOf(mono);
   request.ramp = ColourRamp(o.colourCode, panel);
   request.scale = o.exportScale;
   request.look = o.exportLook;
   request.delayMs = o.delayMs;
-  const std::pair<QString, AnimationFormat> targets[] = {{o.exportGif, AnimationFormat::kGif},
-                                                         {o.exportApng, AnimationFormat::kApng}};
-  for (const auto& [path, format] : targets) {
-    if (path.isEmpty()) continue;
-    request.path = path;
-    request.format = format;
-    const ExportResult r = ExportAnimation(request);
-    if (!r.ok())
-      return report.error(r.code == ExportResult::kCannotWrite ? kErrorOpen : kErrorWrite, r.text);
+  const std::pair<RunOutputs::Output*, AnimationFormat> targets[] = {{gif, AnimationFormat::kGif},
+                                                                     {apng, AnimationFormat::kApng}};
+  for (const auto& [output, format] : targets) {
+    if (!output) continue;
+    if (const ExportResult r = EncodeAnimation(request, format, output->bytes); !r.ok())
+      return report.error(kErrorWrite, u"%1: %2"_s.arg(output->name, r.text));
   }
   return 0;
 }
@@ -269,14 +342,18 @@ int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
                            .convertToFormat(QImage::Format_RGB32)
                            .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 
-  QSaveFile file(o.thumbnailOutput);
-  QImageWriter writer(&file, "png");
-  if (!file.open(QIODevice::WriteOnly) || !writer.write(shown) || !file.commit())
-    return report.error(kErrorOpen, u"%1: %2"_s.arg(o.thumbnailOutput, CodecErrorText(kErrorOpen)));
-  return 0;
+  RunOutputs outputs(context, report);
+  RunOutputs::Output* output = outputs.add(o.thumbnailOutput);
+  if (!output) return outputs.status();
+  output->bytes = PngBytes(shown);
+  if (output->bytes.isEmpty())
+    return report.error(kErrorWrite, u"%1: the picture cannot be encoded"_s.arg(o.thumbnailOutput));
+  return outputs.commit();
 }
 
-int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
+namespace {
+
+int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   Reporter report(context);
   const QString companionExecutable = CompanionExecutable(context);
 
@@ -293,16 +370,24 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
 
   // Every output is checked and opened first, and put in place only once the whole run has
   // succeeded: a failing run leaves every existing output as it was.
+  ExportFolder exportFolder;  // outlives the outputs, whose new files in it are removed first
+  RunOutputs outputs(context, report);
   CustumFileControl codec;
   int kind = CustumFileControl::kNoPanelFile;
-  std::unique_ptr<PendingFile> panelFile;
+  RunOutputs::Output* panelOutput = nullptr;
+  const QString stream = QString::fromUtf16(kStandardStream);
   if (!o.output.isEmpty()) {
-    kind = codec.SetFileName(o.output);
-    panelFile = std::make_unique<PendingFile>(codec.FileName);
-    if (kind == CustumFileControl::kNoPanelFile || !panelFile->open())
-      return report.error(kErrorOpen, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorOpen)));
+    // Standard output takes the kind the option names; the name only gives the codec the kind.
+    kind = codec.SetFileName(o.output != stream ? o.output : o.outputStill ? u"-.qll"_s : u"-.qla"_s);
+    if (kind == CustumFileControl::kNoPanelFile)
+      return report.error(kErrorOpen, u"%1: %2"_s.arg(o.output, CodecErrorText(kErrorOpen)));
+    panelOutput = outputs.add(o.output != stream ? codec.FileName : stream, true);
+    if (!panelOutput) return outputs.status();
   }
-  ExportFolder exportFolder;
+  RunOutputs::Output* gifOutput = nullptr;
+  RunOutputs::Output* apngOutput = nullptr;
+  if (!o.exportGif.isEmpty() && !(gifOutput = outputs.add(o.exportGif))) return outputs.status();
+  if (!o.exportApng.isEmpty() && !(apngOutput = outputs.add(o.exportApng))) return outputs.status();
   if (!o.exportPngDir.isEmpty() && !exportFolder.Prepare(o.exportPngDir)) {
     report.line(u"%1: the folder cannot be created"_s.arg(o.exportPngDir));
     return kErrorOpen;
@@ -408,45 +493,45 @@ int RunConvert(const ConvertOptions& o, const ConvertContext& context) {
 
   // The panel file: the mono frames' levels, the colour code in every record.
   int written = count;
-  if (panelFile) {
+  if (panelOutput) {
     if (kind == CustumFileControl::kStillFile) written = std::min(count, 1);
     if (kind == CustumFileControl::kStillFile && count > 1)
-      report.line(
-          u"note: %1 is a still file; only the first of the %2 frames is written"_s.arg(o.output).arg(count));
-    if (QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
+      report.line(u"note: %1 is a still file; only the first of the %2 frames is written"_s
+                      .arg(o.output != stream ? o.output : u"standard output"_s)
+                      .arg(count));
+    if (o.output != stream && QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
       report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
     PanelLevelFrames(mono, count, grWk);
     codec.MonoColor = o.colourCode;
-    const int rc = codec.WriteFrames(grWk, *panelFile);
+    const int rc = codec.WriteFrames(grWk, panelOutput->bytes);
     grWk.clearBitmapList();
-    if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(rc)));
+    if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(panelOutput->name, CodecErrorText(rc)));
   }
 
-  std::vector<std::unique_ptr<PendingFile>> pngs;
-  if (!o.exportPngDir.isEmpty() && !WritePngs(mono, written, o.colourCode, panel, exportFolder, pngs, report))
-    return kErrorOpen;
+  if (!o.exportPngDir.isEmpty() && !WritePngs(mono, written, o.colourCode, panel, exportFolder, outputs, report))
+    return outputs.status() != 0 ? outputs.status() : kErrorOpen;
+  if (const int rc = ExportAnimations(o, mono, panel, gifOutput, apngOutput, report); rc != 0) return rc;
 
-  // Everything on the disk before anything is put in place; the animations (each replaced only by a
-  // complete new file) and the preview pictures first, the panel file last.
-  if (panelFile && !panelFile->sync())
-    return report.error(kErrorWrite, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorWrite)));
-  for (const auto& png : pngs) {
-    if (!png->sync()) {
-      report.line(u"%1: cannot be written"_s.arg(png->path()));
-      return kErrorOpen;
-    }
-  }
-  if (const int rc = ExportAnimations(o, mono, panel, report); rc != 0) return rc;
-  for (const auto& png : pngs) {
-    if (!png->commit()) {
-      report.line(u"%1: cannot be written"_s.arg(png->path()));
-      return kErrorOpen;
-    }
-  }
+  // Everything on the disk before anything is put in place; the panel file last.
+  if (const int rc = outputs.commit(); rc != 0) return rc;
   exportFolder.Keep();
-  if (panelFile && !panelFile->commit())
-    return report.error(kErrorWrite, u"%1: %2"_s.arg(codec.FileName, CodecErrorText(kErrorWrite)));
   return 0;
+}
+
+}  // namespace
+
+int RunConvert(const ConvertOptions& options, const ConvertContext& context) {
+  const QString stream = QString::fromUtf16(kStandardStream);
+  if (!options.inputs.contains(stream)) return ConvertInputs(options, context);
+  // Standard input as a file the loader can open (it chooses its decoder by the name).
+  const SpooledInput spooled = SpoolInput(context.inputFd);
+  if (spooled.path.isEmpty()) {
+    Reporter report(context);
+    return report.error(kErrorNotLoaded, u"standard input: %1"_s.arg(spooled.problem));
+  }
+  ConvertOptions o = options;
+  o.inputs.replace(o.inputs.indexOf(stream), spooled.path);
+  return ConvertInputs(o, context);
 }
 
 }  // namespace pv::convert

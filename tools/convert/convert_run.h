@@ -13,6 +13,10 @@
 
 class QTextStream;
 
+namespace pv {
+class NativeNames;
+}
+
 namespace pv::convert {
 
 struct ConvertContext {
@@ -23,9 +27,14 @@ struct ConvertContext {
   bool showProgress = false;   // a progress line (standard error is a terminal and not --quiet)
   int decoderThreads = 0;      // the movie decoder's threads; 0: one per core
   bool reportDecodedFrames = false;  // a line with the number of movie frames decoded (benchmarks)
+  int inputFd = 0;   // the input "-"
+  int outputFd = 1;  // the output "-"
+  const NativeNames* names = nullptr;  // the links of names given as other bytes than UTF-8
 };
 
-// Runs the parsed command line and returns the exit status.
+// Runs the parsed command line and returns the exit status. The input "-" is read from
+// context.inputFd to its end first; an output "-" is written to context.outputFd only when the whole
+// run has succeeded.
 int RunConvert(const ConvertOptions& options, const ConvertContext& context);
 
 // --info: prints the file's kind, frame count and first frame's geometry; returns the codec's result.

@@ -1,5 +1,6 @@
 // picvane-convert: pictures and movies to panel animation and still files from the command line.
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
@@ -29,6 +31,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "input/memory_tuning.h"
+#include "storage/native_names.h"
 
 namespace {
 
@@ -64,13 +67,40 @@ FILE* SilenceStandardError() {
   return stream;
 }
 
+// The file names among the options whose bytes are not valid UTF-8, each replaced by a link to the
+// bytes as given (NativeNames).
+void KeepNativeNames(int argc, char** argv, pv::convert::ConvertOptions& o, pv::NativeNames& names) {
+  std::vector<QByteArray> given;
+  for (int i = 1; i < argc; ++i) {
+    QByteArray bytes(argv[i]);
+    if (pv::NativeNames::Keeps(bytes)) continue;
+    if (bytes.startsWith("--") && bytes.contains('=')) bytes = bytes.mid(bytes.indexOf('=') + 1);
+    given.push_back(bytes);
+  }
+  const auto keep = [&](QString& name) {
+    for (const QByteArray& bytes : given) {
+      if (!name.isEmpty() && QFile::decodeName(bytes) == name) {
+        name = names.nameOf(bytes);
+        return;
+      }
+    }
+  };
+  if (given.empty()) return;
+  for (QString& input : o.inputs) keep(input);
+  for (QString* name : {&o.output, &o.exportGif, &o.exportApng, &o.exportPngDir, &o.settingsFile, &o.infoFile,
+                        &o.thumbnailInput, &o.thumbnailOutput})
+    keep(*name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(arguments);
+  for (int i = 1; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
+  pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(arguments);
+  pv::NativeNames names;
+  if (parsed.ok) KeepNativeNames(argc, argv, parsed.options, names);
   if (!parsed.options.verbose) {
     gOwnErrors = SilenceStandardError();
     qInstallMessageHandler(DropLogLines);
@@ -99,6 +129,7 @@ int main(int argc, char** argv) {
   context.executablePath = QCoreApplication::applicationFilePath();
   context.out = &out;
   context.err = &err;
+  context.names = &names;
   context.decoderThreads = parsed.options.threads;
   context.reportDecodedFrames = qEnvironmentVariableIntValue("PICVANE_REPORT_DECODED") != 0;
   context.showProgress = !parsed.options.quiet && isatty(fileno(gOwnErrors)) != 0;

@@ -1,0 +1,86 @@
+#pragma once
+// The one write path of every file the user keeps (panel files, exports, thumbnails, PNG frames,
+// settings): the new content goes into a file beside the final name and is put in place as a whole,
+// so until commit() succeeds the file that was there before stays as it was. Every write, the sync
+// to the disk and the rename are checked, and a failure keeps its cause for the message.
+//
+// A name that is a symbolic link is written through to its target: the new file is made beside the
+// target and renamed over it, the link stays. An existing name that is neither a regular file nor a
+// link to one (a folder, a device node, a pipe) is refused before anything is written, and so is a
+// file the user may not write ("permission denied").
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace pv {
+
+// The system calls of the write path, each returning and setting errno as the POSIX call does.
+// Tests put failing ones in to show what a full disk or a failing device does.
+struct StorageCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*sync)(int fd);  // fdatasync; a descriptor that cannot be synced (EINVAL) counts as synced
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+
+// The calls of the running system.
+StorageCalls SystemStorageCalls();
+// Sets the calls every PendingFile makes from now on; returns the ones replaced.
+StorageCalls SetStorageCalls(const StorageCalls& calls);
+
+// The cause of a failed system call for a message: "no space left on the device", "permission
+// denied", ...
+QString StorageErrorText(int error);
+
+class PendingFile {
+ public:
+  explicit PendingFile(const QString& path);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  const QString& path() const { return path_; }
+
+  // Creates the new file beside the final name (beside a link's target). False when it cannot be
+  // created, or when the name is refused (refused() then says so).
+  bool open();
+  bool isOpen() const { return fd_ >= 0; }
+  // Writes go straight to the system, so each reports its own failure; a failed one makes every
+  // later write, sync and commit fail.
+  bool write(const void* data, qint64 size);
+  bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+  // Brings the data to the disk.
+  bool sync();
+  // Syncs (unless sync() already did) and renames the file over the final name. False on any
+  // failure; the old file is kept and the new one removed.
+  bool commit();
+  // Drops what was written; the old file is kept. Destroying an uncommitted file does the same.
+  void discard();
+
+  // After a failure: true when the existing name is not a regular file (nothing was created).
+  bool refused() const { return refused_; }
+  // The errno of the failed call; 0 without a failure or for a refused name.
+  int error() const { return error_; }
+  // The cause of the failure for a message ("no space left on the device", "not a regular file").
+  QString errorText() const;
+
+ private:
+  bool fail(int error);
+
+  QString path_;
+  QByteArray target_;     // the name renamed over: the path, or a link's target
+  QByteArray temporary_;  // the new file while it is written
+  int fd_ = -1;
+  bool synced_ = false;
+  bool failed_ = false;
+  bool refused_ = false;
+  int error_ = 0;
+};
+
+// Writes all of `bytes` to an open descriptor (standard output), checking every write; false with
+// errno kept in *error when one fails.
+bool WriteAll(int fd, const QByteArray& bytes, int* error);
+
+}  // namespace pv

@@ -1,0 +1,170 @@
+// The write path of every kept file: put in place whole, links written through, other kinds of
+// file refused, the permissions of the file replaced kept.
+#include "storage/pending_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/write_faults.h"
+
+namespace pv {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class PendingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QByteArray Read(const QString& name) const {
+    QFile f(Path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  void Put(const QString& name, const QByteArray& bytes) const {
+    QFile f(Path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  static bool Save(const QString& path, const QByteArray& bytes) {
+    PendingFile file(path);
+    return file.open() && file.write(bytes) && file.commit();
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(PendingFileTest, TheOldFileStaysUntilTheCommit) {
+  Put(u"a.bin"_s, "old");
+  {
+    PendingFile file(Path(u"a.bin"_s));
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write(QByteArray("new content")));
+    EXPECT_EQ(Read(u"a.bin"_s), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the new file beside it";
+  }
+  EXPECT_EQ(Read(u"a.bin"_s), "old") << "dropped uncommitted";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.bin"_s});
+  ASSERT_TRUE(Save(Path(u"a.bin"_s), "new content"));
+  EXPECT_EQ(Read(u"a.bin"_s), "new content");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.bin"_s});
+}
+
+TEST_F(PendingFileTest, NamesThatAreNotRegularFilesAreRefusedUntouched) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder"_s));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(u"fifo"_s)).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(Path(u"folder"_s), Path(u"link-to-folder"_s)));
+  for (const QString& name : {u"/dev/null"_s, u"/dev/full"_s, Path(u"folder"_s), Path(u"fifo"_s),
+                              Path(u"link-to-folder"_s)}) {
+    SCOPED_TRACE(name.toStdString());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &before), 0);
+    PendingFile file(name);
+    EXPECT_FALSE(file.open());
+    EXPECT_TRUE(file.refused());
+    EXPECT_EQ(file.errorText(), u"not a regular file"_s);
+    EXPECT_FALSE(file.write(QByteArray("x")));
+    EXPECT_FALSE(file.commit());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1) << "only the pipe";
+}
+
+// A link keeps being a link; its target, in another folder, is replaced whole by a file made
+// beside it. A link to a file not yet there makes it where the link points, also relative to the
+// link's folder.
+TEST_F(PendingFileTest, LinksAreWrittenThroughToTheirTargets) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"there"_s));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"here"_s));
+  Put(u"there/target"_s, "old");
+  ASSERT_TRUE(QFile::link(Path(u"there/target"_s), Path(u"here/absolute"_s)));
+  ASSERT_EQ(::symlink("../there/new", QFile::encodeName(Path(u"here/relative"_s)).constData()), 0);
+  ASSERT_EQ(::symlink("absolute", QFile::encodeName(Path(u"here/chain"_s)).constData()), 0);
+
+  ASSERT_TRUE(Save(Path(u"here/absolute"_s), "through"));
+  EXPECT_EQ(Read(u"there/target"_s), "through");
+  ASSERT_TRUE(Save(Path(u"here/relative"_s), "made"));
+  EXPECT_EQ(Read(u"there/new"_s), "made");
+  ASSERT_TRUE(Save(Path(u"here/chain"_s), "chained"));
+  EXPECT_EQ(Read(u"there/target"_s), "chained");
+  for (const QString& link : {u"here/absolute"_s, u"here/relative"_s, u"here/chain"_s})
+    EXPECT_TRUE(QFileInfo(Path(link)).isSymLink()) << link.toStdString();
+  EXPECT_EQ(QDir(Path(u"there"_s)).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  EXPECT_EQ(QDir(Path(u"here"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
+      << "nothing but the links";
+}
+
+TEST_F(PendingFileTest, TheReplacedFileKeepsItsPermissions) {
+  Put(u"private"_s, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(u"private"_s)).constData(), 0640), 0);
+  ASSERT_TRUE(Save(Path(u"private"_s), "new"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path(u"private"_s)).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Each failure keeps its cause; a write cut short by a full disk is finished or failed, never
+// taken as written.
+TEST_F(PendingFileTest, FailuresSayWhy) {
+  struct Case {
+    test::WriteFault fault;
+    const char16_t* cause;
+  };
+  const Case cases[] = {
+      {{test::WriteStep::kCreate, 1, EACCES}, u"permission denied"},
+      {{test::WriteStep::kCreate, 1, EROFS}, u"the file system is read-only"},
+      {{test::WriteStep::kWrite, 1, ENOSPC}, u"no space left on the device"},
+      {{test::WriteStep::kWrite, 1, EDQUOT}, u"the disk quota is exceeded"},
+      {{test::WriteStep::kSync, 1, EIO}, u"an input/output error on the device"},
+      {{test::WriteStep::kRename, 1, EXDEV}, nullptr},
+  };
+  Put(u"f"_s, "old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault.name());
+    {
+      const test::WriteFaultScope failing(c.fault);
+      PendingFile file(Path(u"f"_s));
+      const bool saved = file.open() && file.write(QByteArray(1000, 'n')) && file.commit();
+      EXPECT_FALSE(saved);
+      EXPECT_TRUE(failing.reached());
+      EXPECT_FALSE(file.refused());
+      EXPECT_EQ(file.error(), c.fault.error);
+      EXPECT_EQ(file.errorText(), c.cause ? QString::fromUtf16(c.cause) : StorageErrorText(EXDEV));
+      EXPECT_FALSE(file.errorText().isEmpty());
+      EXPECT_FALSE(file.commit()) << "a failed file never commits";
+    }
+    EXPECT_EQ(Read(u"f"_s), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"f"_s});
+  }
+}
+
+TEST_F(PendingFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  Put(u"read-only"_s, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(u"read-only"_s)).constData(), 0444), 0);
+  if (::access(QFile::encodeName(Path(u"read-only"_s)).constData(), W_OK) == 0)
+    GTEST_SKIP() << "this user may write a read-only file (root)";
+  PendingFile file(Path(u"read-only"_s));
+  EXPECT_FALSE(file.open());
+  EXPECT_EQ(file.errorText(), u"permission denied"_s);
+  EXPECT_EQ(Read(u"read-only"_s), "old");
+}
+
+TEST_F(PendingFileTest, AMissingFolderIsNamedAsTheCause) {
+  PendingFile file(Path(u"gone/f"_s));
+  EXPECT_FALSE(file.open());
+  EXPECT_FALSE(file.refused());
+  EXPECT_EQ(file.errorText(), u"the folder does not exist"_s);
+}
+
+}  // namespace
+}  // namespace pv
