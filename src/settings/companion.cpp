@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <vector>
@@ -101,6 +102,14 @@ QStringList LanguageFolders(const QString& uiLanguage) {
 
 bool IsJapanese(const QString& language) { return LanguageFolders(language).endsWith(QStringLiteral("ja")); }
 
+// The languages to look for: the request when it is a language tag, else the locale's.
+QStringList LanguagesToTry(const QString& requested, const QStringList& uiLanguages) {
+  if (requested.isEmpty()) return uiLanguages;
+  if (IsLanguageTag(requested)) return {requested};
+  qCWarning(lcCompanion) << "ignored the requested language" << requested << "(not a language tag)";
+  return uiLanguages;
+}
+
 // The first existing file nameOf(folder) in `subfolder` ("" for the folder itself) of the folders.
 template <typename NameOf>
 QString FindFirst(const std::vector<CompanionFolder>& folders, const QString& subfolder, NameOf nameOf) {
@@ -114,6 +123,12 @@ QString FindFirst(const std::vector<CompanionFolder>& folders, const QString& su
 QString LanguageSubfolder(const QString& language) { return QStringLiteral("lang/") + language; }
 
 }  // namespace
+
+bool IsLanguageTag(const QString& language) {
+  static const QRegularExpression tag(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,8}){0,2}")));
+  return tag.match(language).hasMatch();
+}
 
 QString DataFolder(const QString& executablePath) {
   const QString folder = QFileInfo(executablePath).absolutePath();
@@ -172,14 +187,21 @@ CatalogueChoice ChooseCatalogue(const QString& executablePath, const QString& re
         MessageCatalogue(beside).text(QStringLiteral("Application"), QStringLiteral("Language"));
     return {QDir::toNativeSeparators(beside), language.isEmpty() ? japanese : language};
   }
-  const QStringList languages = requestedLanguage.isEmpty() ? uiLanguages : QStringList{requestedLanguage};
+  const QStringList languages = LanguagesToTry(requestedLanguage, uiLanguages);
 
+  bool japaneseListed = false;
   for (const QString& ui : languages) {
-    if (IsJapanese(ui)) break;
+    if ((japaneseListed = IsJapanese(ui))) break;
     for (const QString& language : LanguageFolders(ui)) {
       if (QString path = FindFirst(folders, LanguageSubfolder(language), catalogueName); !path.isEmpty())
         return {path, language};
     }
+  }
+  // Languages without a catalogue of their own (and the "C" locale) read English when it is there.
+  if (!japaneseListed) {
+    const QString english = QStringLiteral("en");
+    if (QString path = FindFirst(folders, LanguageSubfolder(english), catalogueName); !path.isEmpty())
+      return {path, english};
   }
   if (QString path = FindFirst(folders, {}, catalogueName); !path.isEmpty()) return {path, japanese};
   return {CompanionFilePath(QStringLiteral(".MSG"), executablePath), japanese};
@@ -188,7 +210,7 @@ CatalogueChoice ChooseCatalogue(const QString& executablePath, const QString& re
 QString HelpFilePath(const QString& executablePath, const QString& language) {
   const std::vector<CompanionFolder> folders = CompanionFolders(executablePath);
   const auto helpName = [](const CompanionFolder&) { return QString::fromUtf16(kHelpFile); };
-  if (!IsJapanese(language)) {
+  if (!IsJapanese(language) && IsLanguageTag(language)) {
     for (const QString& folder : LanguageFolders(language)) {
       if (QString path = FindFirst(folders, LanguageSubfolder(folder), helpName); !path.isEmpty()) return path;
     }

@@ -56,10 +56,16 @@ struct CatalogueChoice {
   QString language;
 };
 
-// A catalogue beside the executable always wins; otherwise the requested language, or else the first of
-// `uiLanguages` (QLocale's form: "en-GB", "en", ...) that has lang/<language>/ in the executable's
-// folder, its "Wide" folder or the data folder, else the Japanese catalogue of those folders, else
-// the companion path. Japanese is the catalogue outside lang/.
+// A language tag: two or three letters, then up to two subtags ("en", "ja", "pt_BR", "zh-Hant-TW");
+// never a path.
+bool IsLanguageTag(const QString& language);
+
+// A catalogue beside the executable always wins; otherwise the requested language (when it is a
+// language tag; anything else is logged and ignored), or else the first of `uiLanguages` (QLocale's
+// form: "en-GB", "en", ...) that has lang/<language>/ in the executable's folder, its "Wide" folder
+// or the data folder. A Japanese language met on the way gives the Japanese catalogue; with none,
+// lang/en/ of those folders. Then the Japanese catalogue of those folders, else the companion path.
+// Japanese is the catalogue outside lang/.
 CatalogueChoice ChooseCatalogue(const QString& executablePath, const QString& requestedLanguage,
                                 const QStringList& uiLanguages);
 

@@ -156,15 +156,25 @@ TEST_F(InstalledCompanionTest, CatalogueFromTheRequestThenTheCatalogueBesideThen
   const Case cases[] = {
       {"", {S("en-US"), S("en")}, en, "en"},
       {"", {S("en-GB")}, en, "en"},
-      {"", {S("fr-FR"), S("de")}, ja, "ja"},
+      {"", {S("fr-FR"), S("de")}, en, "en"},
+      {"", {S("de-DE")}, en, "en"},
       {"", {S("fr-FR"), S("en")}, en, "en"},
+      {"", {S("fr-FR"), S("ja")}, ja, "ja"},
       {"", {S("ja-JP"), S("en")}, ja, "ja"},
+      {"", {S("ja")}, ja, "ja"},
       {"", {S("pt-BR")}, br, "pt_BR"},
-      {"", {S("C")}, ja, "ja"},
-      {"", {}, ja, "ja"},
+      {"", {S("pt-PT")}, en, "en"},
+      {"", {S("C")}, en, "en"},
+      {"", {}, en, "en"},
       {"en", {S("ja-JP")}, en, "en"},
       {"ja", {S("en-US")}, ja, "ja"},
-      {"xx", {S("en-US")}, ja, "ja"},
+      {"xx", {S("ja-JP")}, en, "en"},
+      {"pt_BR", {S("ja-JP")}, br, "pt_BR"},
+      // Not language tags: ignored, the locale chooses.
+      {"../../../outside", {S("ja-JP")}, ja, "ja"},
+      {"en/../../x", {S("de")}, en, "en"},
+      {"/tmp", {S("ja")}, ja, "ja"},
+      {"en\n", {S("ja")}, ja, "ja"},
   };
   for (const Case& c : cases) {
     const CatalogueChoice choice = ChooseCatalogue(exe_, S(c.requested), c.ui);
@@ -182,6 +192,31 @@ TEST_F(InstalledCompanionTest, CatalogueFromTheRequestThenTheCatalogueBesideThen
   EXPECT_EQ(ChooseCatalogue(exe_, S("ja"), {}).path, beside);
   write(S("bin/picvane.MSG"), "[Application]\n");
   EXPECT_EQ(ChooseCatalogue(exe_, {}, {S("en")}).language, S("ja")) << "undeclared is Japanese";
+}
+
+TEST_F(InstalledCompanionTest, WithoutAnEnglishCatalogueEveryLanguageButARequestedOneReadsJapanese) {
+  writeData(S("picvane.MSG"));
+  const QString ja = native(QDir(data_).filePath(S("picvane.MSG")));
+  EXPECT_EQ(ChooseCatalogue(exe_, {}, {S("de-DE")}).path, ja);
+  EXPECT_EQ(ChooseCatalogue(exe_, S("en"), {}).language, S("ja"));
+}
+
+TEST_F(InstalledCompanionTest, ARequestThatIsAPathNeverReachesACatalogueOutsideTheCopy) {
+  writeData(S("picvane.MSG"));
+  writeData(S("lang/fr/picvane.MSG"));
+  write(S("outside/picvane.MSG"), "[Application]\nLanguage=en\n");
+  // data_ is <dir>/share/picvane: lang/<request> climbs to <dir>/outside with three "..".
+  const QString request = S("../../../outside");
+  ASSERT_TRUE(QFileInfo::exists(QDir(data_).filePath(S("lang/") + request + S("/picvane.MSG"))));
+  EXPECT_EQ(ChooseCatalogue(exe_, request, {S("ja")}).path, native(QDir(data_).filePath(S("picvane.MSG"))));
+}
+
+TEST(LanguageTag, TagsAndNotTags) {
+  for (const char* tag : {"en", "ja", "pt_BR", "pt-BR", "zh_Hant_TW", "ast", "de_DE"})
+    EXPECT_TRUE(IsLanguageTag(S(tag))) << tag;
+  for (const char* other : {"", "e", "english-language", "../en", "en/", "./en", "en_", "pt_BR.UTF-8", "en_US@euro",
+                            "/usr/share", "en\n", "12", "en_GB_x_y"})
+    EXPECT_FALSE(IsLanguageTag(S(other))) << other;
 }
 
 TEST_F(InstalledCompanionTest, CatalogueAndHelpOfABuildTreeAndOfNoFilesAtAll) {
