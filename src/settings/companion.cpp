@@ -58,7 +58,7 @@ QString CompanionExecutablePath() {
 
 // ---- Installed copies -------------------------------------------------------------------------
 
-Q_LOGGING_CATEGORY(lcCompanion, "picvane.companion")
+Q_LOGGING_CATEGORY(lcCompanion, "picvane.companion", QtInfoMsg)
 
 namespace {
 
@@ -224,7 +224,9 @@ void SetRequestedLanguage(const QString& language) { RequestedLanguageStore() = 
 QString RequestedLanguage() { return RequestedLanguageStore(); }
 
 CatalogueChoice CurrentCatalogue(const QString& executablePath) {
-  return ChooseCatalogue(executablePath, RequestedLanguage(), QLocale::system().uiLanguages());
+  CatalogueChoice choice = ChooseCatalogue(executablePath, RequestedLanguage(), QLocale::system().uiLanguages());
+  qCDebug(lcCompanion) << "catalogue" << choice.path << "language" << choice.language;
+  return choice;
 }
 
 }  // namespace pv
