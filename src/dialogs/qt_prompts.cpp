@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "dialogs/about_dialog.h"
@@ -192,9 +194,56 @@ QString QtPrompts::saveFile(const FileDialogSetup& setup) {
   return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+namespace {
+
+// How long the opener may take to hand the target over before it counts as the viewer itself.
+constexpr int kOpenerHandOverMs = 2000;
+
+// The desktop's opener (xdg-open, which QDesktopServices starts and forgets) for files and web
+// pages, outside a sandbox (there the desktop portal opens them); empty: QDesktopServices.
+QString Opener(const QUrl& url) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+  const QString scheme = url.scheme();
+  if (scheme != u"file" && scheme != u"http" && scheme != u"https") return {};
+  if (qEnvironmentVariableIsSet("FLATPAK_ID") || qEnvironmentVariableIsSet("SNAP")) return {};
+  return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+#else
+  Q_UNUSED(url);
+  return {};
+#endif
+}
+
+// Runs the opener and waits for its verdict: xdg-open returns at once after handing the target to
+// the desktop, and fails at once without a method ("no method available"); one that is still
+// running after the hand-over time runs the viewer itself and counts as a success.
+int RunOpener(const QString& opener, const QUrl& url, const QString& workingFolder) {
+  auto* process = new QProcess;
+  process->setProgram(opener);
+  process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+  process->setWorkingDirectory(workingFolder);
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start();
+  if (!process->waitForFinished(kOpenerHandOverMs) && process->state() == QProcess::Running) {
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return kShellOk;
+  }
+  const bool started = process->error() != QProcess::FailedToStart;
+  const int code = started && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+  delete process;
+  if (code == 0) return kShellOk;
+  qCWarning(lcPrompts) << opener << "could not open" << url.toDisplayString() << "exit code" << code;
+  return code == 2 ? kShellFileNotFound : kShellNoAssociation;  // xdg-open: 2 is "no such file"
+}
+
+}  // namespace
+
 int QtPrompts::shellOpen(const QString& target, const QString& workingFolder) {
   const QUrl url = QUrl::fromUserInput(target, workingFolder, QUrl::AssumeLocalFile);
   if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return kShellFileNotFound;
+  if (url.isValid()) {
+    if (const QString opener = Opener(url); !opener.isEmpty()) return RunOpener(opener, url, workingFolder);
+  }
   if (!url.isValid() || !QDesktopServices::openUrl(url)) {
     qCWarning(lcPrompts) << "the desktop could not open" << target;
     return kShellNoAssociation;

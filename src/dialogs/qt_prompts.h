@@ -41,9 +41,10 @@ class QtPrompts : public Prompts {
   QString openFile(const FileDialogSetup& setup) override;
   QString saveFile(const FileDialogSetup& setup) override;
 
-  // QDesktopServices::openUrl on the target, a relative path taken from workingFolder. A local file
-  // that does not exist gives kShellFileNotFound without asking the desktop; a desktop that fails
-  // gives kShellNoAssociation; success gives kShellOk.
+  // Opens the target with the desktop, a relative path taken from workingFolder: files and web
+  // pages through xdg-open when it is there (its failure is seen), else QDesktopServices::openUrl.
+  // A local file that does not exist gives kShellFileNotFound without asking the desktop; a desktop
+  // that fails gives kShellNoAssociation; success gives kShellOk.
   int shellOpen(const QString& target, const QString& workingFolder) override;
 
  private:

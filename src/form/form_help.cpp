@@ -18,6 +18,12 @@ QString ContainingFolder(const QString& filePath) {
   return QDir::toNativeSeparators(QFileInfo(filePath).absolutePath() + QLatin1Char('/'));
 }
 
+// The shell's failure (32 or less) in the help command's box: "Error:" and the code.
+void ShowShellFailure(Prompts& prompts, QWidget* owner, int result) {
+  if (result > 32) return;
+  prompts.messageBox(owner, QStringLiteral("Error:") + QString::number(result), QStringLiteral("Error"), kBoxOk);
+}
+
 }  // namespace
 
 QPoint TForm1::HelpMenuPoint() const {
@@ -37,10 +43,7 @@ int TForm1::OpenHelp() {
   // The help file in the catalogue's language: beside the program, in "Wide" or in the data folder.
   const QFileInfo help(HelpFilePath(ExecutablePath, Catalogue.language));
   const int result = prompts.shellOpen(help.fileName(), ContainingFolder(help.absoluteFilePath()));
-  if (result <= 32) {
-    prompts.messageBox(this, QStringLiteral("Error:") + QString::number(result), QStringLiteral("Error"),
-                       kBoxOk);
-  }
+  ShowShellFailure(prompts, this, result);
   return result;
 }
 
@@ -51,7 +54,10 @@ void TForm1::ShowAbout() {
 }
 
 int TForm1::OpenWebPage(const QString& address) {
-  return prompts.shellOpen(address, ContainingFolder(ExecutablePath));
+  const int result = prompts.shellOpen(address, ContainingFolder(ExecutablePath));
+  // An empty address (no page set) is passed on and not reported.
+  if (!address.isEmpty()) ShowShellFailure(prompts, this, result);
+  return result;
 }
 
 }  // namespace pv

@@ -13,7 +13,7 @@ namespace pv {
 // the home folder when the desktop has none.
 QString DefaultPictureFolder();
 
-inline constexpr char16_t kDefaultAnimeUrl[] = u"https://picvane.example/animations";
+inline constexpr char16_t kDefaultAnimeUrl[] = u"https://picvane.example/";
 
 struct Settings {
   int top = 100;

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -401,6 +402,75 @@ TEST(QtPrompts, ShellOpen) {
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls[0], QUrl(S("pvtest://animations/list")));
   QDesktopServices::unsetUrlHandler(S("pvtest"));
+}
+
+// A stand-in for the desktop's opener on PATH: it notes its argument and exits with `exitCode`
+// (after `sleepSeconds`).
+class FakeOpener {
+ public:
+  FakeOpener(int exitCode, int sleepSeconds = 0) : oldPath_(qgetenv("PATH")) {
+    QFile script(dir_.filePath(S("xdg-open")));
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1/target\"\nsleep %2\nexit %3\n")
+                     .arg(dir_.path())
+                     .arg(sleepSeconds)
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + oldPath_);
+  }
+  ~FakeOpener() { qputenv("PATH", oldPath_); }
+  QByteArray target() const {
+    QFile f(dir_.filePath(S("target")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray oldPath_;
+};
+
+TEST(QtPrompts, TheOpenersFailureIsSeen) {
+  QTemporaryDir dir;
+  QFile help(dir.filePath(S("Picvane.html")));
+  ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+  help.close();
+  QtPrompts prompts;
+  struct Case {
+    int exitCode;
+    const char* target;
+    int result;
+    QByteArray opened;
+  };
+  const QByteArray helpPath = QFile::encodeName(dir.filePath(S("Picvane.html")));
+  const Case cases[] = {
+      {0, "Picvane.html", kShellOk, helpPath},
+      {0, "https://picvane.example/a b", kShellOk, "https://picvane.example/a%20b"},
+      {3, "Picvane.html", kShellNoAssociation, helpPath},  // "no method available"
+      {4, "https://picvane.example/", kShellNoAssociation, "https://picvane.example/"},
+      {2, "Picvane.html", kShellFileNotFound, helpPath},
+  };
+  for (const Case& c : cases) {
+    const FakeOpener opener(c.exitCode);
+    EXPECT_EQ(prompts.shellOpen(S(c.target), dir.path()), c.result) << c.exitCode << " " << c.target;
+    EXPECT_EQ(opener.target(), c.opened) << c.target;
+  }
+}
+
+TEST(QtPrompts, AnOpenerThatRunsTheViewerItselfCountsAsOpened) {
+  QtPrompts prompts;
+  const FakeOpener opener(1, 3);
+  EXPECT_EQ(prompts.shellOpen(S("https://picvane.example/"), QDir::tempPath()), kShellOk);
+}
+
+TEST(QtPrompts, WithoutAnOpenerTheDesktopServicesAreAsked) {
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", "/nonexistent");
+  QtPrompts prompts;
+  EXPECT_EQ(prompts.shellOpen(S("https://picvane.example/"), QDir::tempPath()), kShellNoAssociation)
+      << "offscreen: QDesktopServices has no browser either";
+  qputenv("PATH", oldPath);
 }
 
 }  // namespace

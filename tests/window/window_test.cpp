@@ -360,6 +360,21 @@ TEST_F(WindowTest, TheWebPageFailureIsNotShown) {
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
 }
 
+TEST_F(WindowTest, TheWebPageOfTheSettingsIsOpenedAndItsFailureShownLikeTheHelps) {
+  WriteFile(u"picvane.INI"_s, "[URL]\nAnimeURL=https://picvane.example/more\n");
+  TForm1& f = Open();
+  f.abbHPAccess->click();
+  const auto shell = prompts.callsOf(PromptCall::kShellOpen);
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0].text, u"https://picvane.example/more"_s);
+  // The fixture's shell finds no such file in the program's folder: code 2.
+  const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Error:2"_s);
+  EXPECT_EQ(boxes[0].caption, u"Error"_s);
+  EXPECT_EQ(boxes[0].style, 0);
+}
+
 TEST_F(WindowTest, AboutReadsItsCaptionEachTimeItOpens) {
   UseShippedCatalogue();
   TForm1& f = Open();
