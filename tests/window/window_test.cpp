@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "colour/colour_conversion.h"
 #include "settings/settings.h"
@@ -331,17 +333,26 @@ TEST_F(WindowTest, ViewEdgesAtTheEndsOfTheIntegerRangeAreLimited) {
   EXPECT_FALSE(f.LeadColor.hasBitmap()) << "a view without height gives no preview";
 }
 
-TEST_F(WindowTest, HelpWithoutTheHelpFileShowsTheShellCode) {
+TEST_F(WindowTest, HelpWithoutTheHelpFileAndAFailingWebPageShowTheShellCode) {
+  WriteFile(u"picvane.INI"_s, "[URL]\nAnimeURL=https://picvane.example/more\n");
   TForm1& f = Open();
-  f.Help1->trigger();
-  const auto shell = prompts.callsOf(PromptCall::kShellOpen);
-  ASSERT_EQ(shell.size(), 1u);
-  EXPECT_EQ(shell[0].text, u"Picvane.html"_s);
-  const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"Error:2"_s);
-  EXPECT_EQ(boxes[0].caption, u"Error"_s);
-  EXPECT_EQ(boxes[0].style, 0);
+  // The fixture's shell finds neither target in the program's folder: code 2.
+  const std::pair<std::function<void()>, QString> commands[] = {
+      {[&f] { f.Help1->trigger(); }, u"Picvane.html"_s},
+      {[&f] { f.abbHPAccess->click(); }, u"https://picvane.example/more"_s},
+  };
+  for (const auto& [command, target] : commands) {
+    prompts.clearCalls();
+    command();
+    const auto shell = prompts.callsOf(PromptCall::kShellOpen);
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_EQ(shell[0].text, target);
+    const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
+    ASSERT_EQ(boxes.size(), 1u) << target.toStdString();
+    EXPECT_EQ(boxes[0].text, u"Error:2"_s);
+    EXPECT_EQ(boxes[0].caption, u"Error"_s);
+    EXPECT_EQ(boxes[0].style, 0);
+  }
 
   WriteFile(u"Picvane.html"_s, "<html></html>");
   prompts.clearCalls();
@@ -350,7 +361,7 @@ TEST_F(WindowTest, HelpWithoutTheHelpFileShowsTheShellCode) {
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
 }
 
-TEST_F(WindowTest, TheWebPageFailureIsNotShown) {
+TEST_F(WindowTest, AnEmptyWebAddressIsPassedOnAndNotReported) {
   WriteFile(u"picvane.INI"_s, "[URL]\nAnimeURL=\n");
   TForm1& f = Open();
   f.abbHPAccess->click();
@@ -358,21 +369,6 @@ TEST_F(WindowTest, TheWebPageFailureIsNotShown) {
   ASSERT_EQ(shell.size(), 1u);
   EXPECT_TRUE(shell[0].text.isEmpty());
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
-}
-
-TEST_F(WindowTest, TheWebPageOfTheSettingsIsOpenedAndItsFailureShownLikeTheHelps) {
-  WriteFile(u"picvane.INI"_s, "[URL]\nAnimeURL=https://picvane.example/more\n");
-  TForm1& f = Open();
-  f.abbHPAccess->click();
-  const auto shell = prompts.callsOf(PromptCall::kShellOpen);
-  ASSERT_EQ(shell.size(), 1u);
-  EXPECT_EQ(shell[0].text, u"https://picvane.example/more"_s);
-  // The fixture's shell finds no such file in the program's folder: code 2.
-  const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"Error:2"_s);
-  EXPECT_EQ(boxes[0].caption, u"Error"_s);
-  EXPECT_EQ(boxes[0].style, 0);
 }
 
 TEST_F(WindowTest, AboutReadsItsCaptionEachTimeItOpens) {
