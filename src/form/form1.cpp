@@ -17,12 +17,14 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
 #include "settings/companion.h"
 #include "dialogs/dialog_font.h"
 #include "settings/settings.h"
+#include "text/font_family.h"
 #include "catalogue/message_catalogue.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -315,14 +317,13 @@ void TForm1::frmMainOnCreate() {
   select(cbEffect, 0);
   select(cbDither, 0);
 
-  // 18. Font list, preselecting the last exact match of the default font name (else the first).
+  // 18. Font list, preselecting the last match of the default font name (else the first): the name
+  // as listed, or another name of the same font (Qt lists a font under its name in the user's
+  // language: "IPAGothic" is "IPAゴシック" under a Japanese locale).
   FontList->clear();
-  int fontIndex = 0;
   const QStringList families = QFontDatabase::families();
-  for (int i = 0; i < families.size(); ++i) {
-    FontList->addItem(families[i]);
-    if (families[i] == DefaultFontName) fontIndex = i;
-  }
+  FontList->addItems(families);
+  const int fontIndex = std::max(ListedFontFamily(families, DefaultFontName), 0);
   QFont listFont = font();
   listFont.setPointSize(12);
   FontList->setFont(listFont);
