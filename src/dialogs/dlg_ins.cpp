@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "dialogs/dialog_font.h"
 #include "dialogs/title_fit.h"
 
@@ -28,13 +30,15 @@ TdlgIns::TdlgIns(int frameCount, QWidget* owner)
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   RadioGroup1->setGeometry(8, 24, 217, 65);
 
-  // Children of the group; (16, 40) and (16, 64) on the dialog.
+  // Children of the group, 24 pixels apart, at (16, 40) and (16, 64) on the dialog unless the style
+  // draws the group's title above its frame line: then just below that line.
+  const int firstTop = std::max(40 - 24, RadioGroup1->contentsRect().top() + 2);
   rbPos1 = new QRadioButton(QStringLiteral("現在のフレームの前"), RadioGroup1);
   rbPos1->setObjectName(QStringLiteral("rbPos1"));
-  rbPos1->setGeometry(16 - 8, 40 - 24, 193, 17);
+  rbPos1->setGeometry(16 - 8, firstTop, 193, 17);
   rbPos2 = new QRadioButton(QStringLiteral("現在のフレームの後"), RadioGroup1);
   rbPos2->setObjectName(QStringLiteral("rbPos2"));
-  rbPos2->setGeometry(16 - 8, 64 - 24, 193, 17);
+  rbPos2->setGeometry(16 - 8, firstTop + 24, 193, 17);
   rbPos2->setChecked(true);
 
   Button1 = new QPushButton(QStringLiteral("OK"), this);

@@ -4,12 +4,14 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "dialogs/dialog_font.h"
+#include "dialogs/title_fit.h"
 
 namespace pv {
 
@@ -50,6 +52,8 @@ ExportOptionsDialog::ExportOptionsDialog(const ExportOptionsTexts& texts, int sc
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
+  // As wide as a title bar needs to show the whole title.
+  layout->addSpacerItem(new QSpacerItem(TitleBarWidth(texts.caption), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

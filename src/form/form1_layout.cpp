@@ -263,7 +263,7 @@ void TForm1::BuildControls() {
   Label18 = MakeLabel(t3, "Label18", u"背景色"_s, 6, 356, 70);
   cbFontB = MakeList(t3, "cbFontB", 78, 353, 138, u"文字の背景色を選択"_s);
   Label12 = MakeLabel(t3, "Label12", u"回転角度"_s, 6, 384, 154);
-  Label20 = MakeLabel(t3, "Label20", u"0〜360°"_s, 160, 384, 56);
+  Label20 = MakeLabel(t3, "Label20", u"0–360°"_s, 160, 384, 56);  // no catalogue key: one text for all languages
   Label20->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   tbFontAngle = MakeTrackBar(t3, "tbFontAngle", 4, 400, 212, 30, 0, 360, 0);
   tbFontAngle->setPageStep(15);

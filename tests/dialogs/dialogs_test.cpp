@@ -88,8 +88,14 @@ TEST(TdlgIns, AnswersBeforeAfterOrNothing) {
     EXPECT_EQ(dialog.size(), QSize(234, 128));
     EXPECT_EQ(dialog.Label2->text(), S("12Frames"));
     EXPECT_EQ(dialog.Label2->pos(), QPoint(16, 4));
-    EXPECT_EQ(dialog.rbPos1->mapTo(&dialog, QPoint(0, 0)), QPoint(16, 40));
-    EXPECT_EQ(dialog.rbPos2->mapTo(&dialog, QPoint(0, 0)), QPoint(16, 64));
+    // Below the group's frame line (where this style draws the title above it), 24 pixels apart,
+    // inside the group.
+    const QPoint first = dialog.rbPos1->mapTo(&dialog, QPoint(0, 0));
+    EXPECT_EQ(first.x(), 16);
+    EXPECT_GE(first.y(), 40);
+    EXPECT_GT(dialog.rbPos1->y(), dialog.RadioGroup1->contentsRect().top());
+    EXPECT_EQ(dialog.rbPos2->mapTo(&dialog, QPoint(0, 0)), first + QPoint(0, 24));
+    EXPECT_LE(dialog.rbPos2->geometry().bottom(), dialog.RadioGroup1->contentsRect().bottom());
     EXPECT_EQ(dialog.Button1->geometry(), QRect(80, 96, 65, 25));
     EXPECT_TRUE(dialog.rbPos2->isChecked());
     EXPECT_TRUE(dialog.Button2->isHidden());

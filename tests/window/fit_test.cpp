@@ -21,6 +21,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/confirm_dialog.h"
 #include "dialogs/dlg_ins.h"
+#include "dialogs/export_options_dialog.h"
 #include "dialogs/form_f.h"
 #include "dialogs/picture_dialog.h"
 #include "dialogs/qt_prompts.h"
@@ -181,6 +182,11 @@ TEST_P(FitTest, EveryTextOfTheDialogsFitsItsControl) {
   about.setWindowTitle(aboutCall.caption);
   about.Label1->setText(aboutCall.text);
   measure.Controls(&about);
+
+  ExportOptionsDialog exportOptions(f.ExportText.options, 4, true);
+  exportOptions.show();  // laid out
+  QApplication::processEvents();
+  measure.Controls(&exportOptions);
 
   SPictureDialog pictures;  // laid out, as its check box sits in a layout
   pictures.IsShowChk->setText(f.PreviewCaption);
