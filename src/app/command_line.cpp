@@ -12,7 +12,8 @@ namespace pv {
 StartOptions ParseStartOptions(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Turns pictures and AVI movies into animations and still pictures for a dot-matrix panel."));
+      QStringLiteral("Turns pictures (BMP, JPEG, PNG, TIFF, WebP, GIF) and movies (AVI, MP4, MOV, MKV, WebM, "
+                     "animated GIF, ...) into animations and still pictures for a dot-matrix panel."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption lang(QStringLiteral("lang"),

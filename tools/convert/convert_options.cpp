@@ -169,6 +169,13 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       value = arguments[++i];
     }
     const auto bad = [&]() { return fail(u"bad value for %1: \"%2\""_s.arg(name, value)); };
+    // A bad value with what the option takes: a range or a list of names.
+    const auto badRange = [&](int low, int high, const QString& what = {}) {
+      return fail(u"bad value for %1: \"%2\" (%3%4 to %5)"_s.arg(name, value, what).arg(low).arg(high));
+    };
+    const auto badName = [&](const QStringList& names) {
+      return fail(u"bad value for %1: \"%2\" (one of %3)"_s.arg(name, value, names.join(u", "_s)));
+    };
 
     if (name == u"-o"_s || name == u"--output"_s) {
       if (value.isEmpty()) return bad();
@@ -184,40 +191,41 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.infoFile = value;
     } else if (name == u"--frames"_s) {
       const auto v = IntIn(value, 1, 90);
-      if (!v) return bad();
+      if (!v) return badRange(1, 90);
       o.frames = *v;
     } else if (name == u"--method"_s) {
       const int k = IndexOf(methods, value);
-      if (k < 0) return bad();
+      if (k < 0) return badName(methods);
       o.family = k;
     } else if (name == u"--start"_s || name == u"--end"_s) {
       const auto cut = ParseCut(value);
-      if (!cut) return bad();
+      if (!cut) return fail(u"bad value for %1: \"%2\" (L,T,R,B[@FRAME], 0 <= L < R, 0 <= T < B, FRAME from 1)"_s.arg(name, value));
       (name == u"--start"_s ? o.start : o.end) = *cut;
     } else if (name == u"--dither"_s) {
       const int k = IndexOf(dithers, value);
-      if (k < 0) return bad();
+      if (k < 0) return badName(dithers);
       o.ditherChoice = k;
     } else if (name == u"--colour"_s || name == u"--color"_s) {
       const auto v = IntList(value, 3);
-      if (!v) return bad();
+      if (!v) return badRange(0, 3, u"R,G,B, each "_s);
       for (int c : *v)
-        if (c < 0 || c > 3) return bad();
+        if (c < 0 || c > 3) return badRange(0, 3, u"R,G,B, each "_s);
       o.colourCode = (*v)[0] * 16 + (*v)[1] * 4 + (*v)[2];
     } else if (name == u"--settings"_s) {
       if (value.isEmpty()) return bad();
       o.settingsFile = value;
     } else if (name == u"--effect"_s) {
       const int k = IndexOf(effects, value);
-      if (k < 0) return bad();
+      if (k < 0) return badName(effects);
       o.effect = k;
     } else if (name == u"--strength"_s) {
       const auto v = IntIn(value, -1000, 1000);
-      if (!v) return bad();
+      if (!v) return badRange(-1000, 1000);
       o.strength = *v;
     } else if (name == u"--text"_s) {
       const QStringList lines = value.split(u"\\n"_s);
-      if (value.isEmpty() || lines.size() > 6) return bad();
+      if (value.isEmpty() || lines.size() > 6)
+        return fail(u"bad value for --text: \"%1\" (1 to 6 lines separated by \\n)"_s.arg(value));
       o.hasText = true;
       o.textLines = lines;
     } else if (name == u"--font"_s) {
@@ -225,37 +233,37 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.font = value;
     } else if (name == u"--size"_s) {
       const auto v = IntIn(value, 1, kMaxThumbnailSize);
-      if (!v) return bad();
+      if (!v) return badRange(1, kMaxThumbnailSize);
       sizeGiven = *v;
     } else if (name == u"--angle"_s) {
       const auto v = IntIn(value, 0, 360);
-      if (!v) return bad();
+      if (!v) return badRange(0, 360);
       o.angle = *v;
     } else if (name == u"--decoration"_s) {
       const int k = IndexOf(decorations, value);
-      if (k < 0) return bad();
+      if (k < 0) return badName(decorations);
       o.decoration = k;
     } else if (name == u"--text-grey"_s || name == u"--decoration-grey"_s) {
       const auto v = IntIn(value, 0, 3);
-      if (!v) return bad();
+      if (!v) return badRange(0, 3);
       (name == u"--text-grey"_s ? o.textGrey : o.decorationGrey) = *v;
     } else if (name == u"--at"_s) {
       const auto v = IntList(value, 2);
-      if (!v || (*v)[0] < -10000 || (*v)[0] > 10000 || (*v)[1] < -10000 || (*v)[1] > 10000) return bad();
+      if (!v || (*v)[0] < -10000 || (*v)[0] > 10000 || (*v)[1] < -10000 || (*v)[1] > 10000)
+        return badRange(-10000, 10000, u"X,Y, each "_s);
       o.atX = (*v)[0];
       o.atY = (*v)[1];
     } else if (name == u"--text-frames"_s) {
       const QStringList parts = value.split(u'-');
-      if (parts.size() != 2) return bad();
-      const auto a = IntIn(parts[0], 1, 90);
-      const auto b = IntIn(parts[1], 1, 90);
-      if (!a || !b || *a > *b) return bad();
+      const auto a = parts.size() == 2 ? IntIn(parts[0], 1, 90) : std::nullopt;
+      const auto b = parts.size() == 2 ? IntIn(parts[1], 1, 90) : std::nullopt;
+      if (!a || !b || *a > *b) return badRange(1, 90, u"A-B, A no more than B, each "_s);
       o.textFirst = *a;
       o.textLast = *b;
       textRangeGiven = true;
     } else if (name == u"--threads"_s) {
       const auto v = IntIn(value, 1, 64);
-      if (!v) return bad();
+      if (!v) return badRange(1, 64);
       o.threads = *v;
     } else if (name == u"--export-png"_s) {
       if (value.isEmpty()) return bad();
@@ -265,15 +273,15 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       (name == u"--export-gif"_s ? o.exportGif : o.exportApng) = value;
     } else if (name == u"--export-scale"_s) {
       const auto v = IntIn(value, 1, kMaxExportScale);
-      if (!v) return bad();
+      if (!v) return badRange(1, kMaxExportScale);
       o.exportScale = *v;
     } else if (name == u"--export-look"_s) {
       const int k = IndexOf(looks, value);
-      if (k < 0) return bad();
+      if (k < 0) return badName(looks);
       o.exportLook = k == 1 ? ExportLook::kDots : ExportLook::kPlain;
     } else if (name == u"--delay"_s) {
       const auto v = IntIn(value, kMinExportDelayMs, kMaxExportDelayMs);
-      if (!v) return bad();
+      if (!v) return badRange(kMinExportDelayMs, kMaxExportDelayMs);
       o.delayMs = *v;
     }
   }
@@ -286,7 +294,8 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     return r;
   }
   if (sizeGiven > 0) {
-    if (sizeGiven < 10 || sizeGiven > 36) return fail(u"bad value for --size: \"%1\""_s.arg(sizeGiven));
+    if (sizeGiven < 10 || sizeGiven > 36)
+      return fail(u"bad value for --size: \"%1\" (10 to 36; up to 4096 with --thumbnail)"_s.arg(sizeGiven));
     o.pointSize = sizeGiven;
   }
   if (o.mode == ConvertOptions::Mode::kInfo) {
@@ -323,8 +332,9 @@ QString ConvertUsage() {
   picvane-convert --info FILE.qla|FILE.qll
   picvane-convert --thumbnail FILE.qla|FILE.qll OUT.png [--size N]
 
-Turns pictures (.bmp, .jpg, .png) and AVI movies into a panel animation (.qla) or still (.qll)
-file, with the same frame creation, dithering, effects and text stamping as Picvane.
+Turns pictures (BMP, JPEG, PNG, TIFF, WebP, GIF) and movies (AVI, MP4, MOV, MKV, WebM, MPEG, TS,
+WMV, FLV, 3GP, animated GIF, APNG and WebP) into a panel animation (.qla) or still (.qll) file,
+with the same frame creation, dithering, effects and text stamping as Picvane.
 
 Inputs are joined in the order given into one sequence of input frames numbered from 1. An input
 "-" reads standard input (once), a picture or movie recognised by its content.
