@@ -20,7 +20,6 @@
 #include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "cut/cut_geometry.h"
-#include "text/font_family.h"
 #include "text/text_render.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -176,9 +175,8 @@ void TForm1::lbFontOnDrawItem(QPainter* painter, const QStyleOptionViewItem& opt
   const bool selected = (option.state & QStyle::State_Selected) != 0;
   painter->save();
   painter->fillRect(option.rect, selected ? QColor(kSelectedItemBack) : QColor(Qt::white));
-  // Each name in its own face; a font that cannot show its name (a symbol font) in the window's.
-  const QString family = index.data(Qt::DisplayRole).toString();
-  QFont face = FontShowsItsOwnName(family) ? QFont(family) : font();
+  // Every name in the window's font: a symbol font would draw its own name in symbols.
+  QFont face = font();
   face.setPointSize(kFontListPointSize);
   painter->setFont(face);
   painter->setPen(selected ? Qt::white : Qt::black);

@@ -1,11 +1,7 @@
 #include "text/font_family.h"
 
-#include <algorithm>
-
 #include <QByteArray>
-#include <QList>
 #include <QFont>
-#include <QFontDatabase>
 #include <QRawFont>
 #include <QStringDecoder>
 
@@ -66,16 +62,6 @@ int ListedFontFamily(const QStringList& listed, const QString& family) {
     if (const qsizetype at = listed.lastIndexOf(name); at >= 0) return static_cast<int>(at);
   }
   return -1;
-}
-
-bool FontShowsItsOwnName(const QString& family) {
-  if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol)) return false;
-  QFont font(family);
-  font.setStyleStrategy(QFont::NoFontMerging);
-  const QRawFont raw = QRawFont::fromFont(font);
-  if (!raw.isValid()) return false;
-  const QList<uint> characters = family.toUcs4();
-  return std::all_of(characters.begin(), characters.end(), [&raw](uint c) { return raw.supportsCharacter(c); });
 }
 
 }  // namespace pv

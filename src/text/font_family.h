@@ -18,8 +18,4 @@ QStringList FontFamilyNames(const QString& family);
 // names; -1 when there is none.
 int ListedFontFamily(const QStringList& listed, const QString& family);
 
-// Whether a font list may draw `family`'s name in that font: not a symbol font (whose glyphs stand
-// for other signs), and the font has a glyph for every character of the name.
-bool FontShowsItsOwnName(const QString& family);
-
 }  // namespace pv

@@ -45,21 +45,5 @@ TEST(FontFamily, TheListedEntryOfTheSameFont) {
   }
 }
 
-TEST(FontFamily, ANameIsDrawnInItsOwnFaceOnlyWhenTheFaceCanShowIt) {
-  EXPECT_TRUE(FontShowsItsOwnName(S("DejaVu Sans")));
-  EXPECT_TRUE(FontShowsItsOwnName(S("IPAゴシック")));
-  EXPECT_FALSE(FontShowsItsOwnName(S("DejaVu Sans ゴシック"))) << "DejaVu Sans has no kana";
-}
-
-TEST(FontFamily, ASymbolFontsNameIsNotDrawnInItsOwnFace) {
-  int symbolFonts = 0;
-  for (const QString& family : QFontDatabase::families()) {
-    if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol)) continue;
-    ++symbolFonts;
-    EXPECT_FALSE(FontShowsItsOwnName(family)) << family.toStdString();
-  }
-  if (symbolFonts == 0) GTEST_SKIP() << "no symbol font installed (fonts-urw-base35 has two)";
-}
-
 }  // namespace
 }  // namespace pv

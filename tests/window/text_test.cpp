@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,31 @@ TEST_F(TextPage, FontListDrawsEachFamilyOnWhiteAndTheSelectedOneOnNavy) {
   const QImage plain = paint(false);
   EXPECT_EQ(plain.pixel(199, 23) & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_GT(count(plain, 0x000000u), 0);  // the name in black
+}
+
+TEST_F(TextPage, FontListDrawsEveryNameInTheWindowsFont) {
+  TForm1& f = OpenWithFrames(0);
+  const int row = static_cast<int>(QFontDatabase::families().indexOf(u"DejaVu Sans Mono"_s));
+  ASSERT_GE(row, 0) << "install fonts-dejavu-core";
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 300, 24);
+  QImage item(300, 24, QImage::Format_RGB32);
+  {
+    QPainter painter(&item);
+    f.FontList->itemDelegate()->paint(&painter, option, f.FontList->model()->index(row, 0));
+  }
+  // The same name written in the window's font at the list's 12 points.
+  QImage expected(300, 24, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter painter(&expected);
+    QFont face = f.font();
+    face.setPointSize(12);
+    painter.setFont(face);
+    painter.setPen(Qt::black);
+    painter.drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, u"DejaVu Sans Mono"_s);
+  }
+  EXPECT_EQ(item, expected) << "not in the monospaced face itself";
 }
 
 TEST_F(TextPage, DraggingTheTextRefusesAMoveAcrossAnEdge) {

@@ -299,6 +299,14 @@ TEST_F(WindowTest, FontListPreselectsTheDefaultFontOrTheFirst) {
   Open();
   EXPECT_EQ(form->FontList->currentRow(), families.size() - 1);
   EXPECT_EQ(form->FontList->font().pointSize(), 12);
+  form.reset();
+
+  // The font's other name: Qt lists IPA Gothic as "IPAGothic" outside a Japanese locale.
+  const qsizetype listed = families.indexOf(u"IPAGothic"_s);
+  if (listed < 0) GTEST_SKIP() << "the locale lists IPA Gothic under another name";
+  WriteFile(u"picvane.MSG"_s, "[Application]\nDefaultFont=IPAゴシック\n");
+  Open();
+  EXPECT_EQ(form->FontList->currentRow(), listed);
 }
 
 TEST_F(WindowTest, PreviewsAreSizedToTheViewShape) {
