@@ -132,19 +132,9 @@ int ClampToInt(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
 
-// Length of an AVI stream: its header's length, or libavformat's count when the header says 0. A
-// header that claims more frames than the index holds is not believed.
-std::int64_t StreamLength(const ChosenStream& chosen, const MovieDecoder& decoder) {
-  if (chosen.header.length == 0) return decoder.streamFrameCount();
-  const std::int64_t found = decoder.indexEntryCount();
-  return found > 0 ? std::min<std::int64_t>(chosen.header.length, found) : chosen.header.length;
-}
-
-// Length of a stream of another container: its frame count, else its packets counted through.
-std::int64_t StreamLength(MovieDecoder& decoder) {
-  const std::int64_t n = decoder.containerFrameCount();
-  return n > 0 ? n : decoder.countPackets();
-}
+// Length of a stream: the frames found in it (its packets read through at open). A header that
+// claims more frames than the file holds is not believed.
+std::int64_t StreamLength(const MovieDecoder& decoder) { return decoder.frameCount(); }
 
 bool HasPicturePattern(const QString& extension) {
   return OwnStillExtensions().contains(extension) || !QtFormatOf(extension).isEmpty();
@@ -228,8 +218,8 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
     return n;
   }
   const QFileInfo info(fileName);
+  // The decoder stays open on the file from one window to the next: it decodes on or seeks itself.
   std::unique_ptr<MovieDecoder> decoder = TakeKeptDecoder(info);
-  if (decoder && !decoder->continues(first)) decoder.reset();  // a seek: opened afresh as before
   if (kind == InputKind::kMovie) {
     if (!decoder) {
       decoder = std::make_unique<MovieDecoder>();
@@ -254,7 +244,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
                        chosen->header.start))
       return 0;
   }
-  const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*chosen, *decoder) - first);
+  const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*decoder) - first);
   int n = 0;
   if (wanted > 0) {
     n = decoder->decode(first, static_cast<int>(wanted), append);
@@ -379,7 +369,7 @@ int CountMovieFrames(const QString& fileName) {
     if (!decoder.open(fileName, chosen->index, chosen->header.scale, chosen->header.rate,
                       chosen->header.start))
       return 0;
-    return ClampToInt(StreamLength(*chosen, decoder));
+    return ClampToInt(StreamLength(decoder));
   } catch (const std::exception& e) {
     qCWarning(lcLoader) << fileName << e.what();
     return 0;

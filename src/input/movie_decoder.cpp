@@ -3,13 +3,18 @@
 #include "imaging/lead.h"
 #include "input/ffmpeg_log.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,6 +22,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
@@ -28,20 +34,62 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
 
+// How a stream's frames are shown: the display matrix's turn and mirror as a signed permutation,
+// x' = a x + c y, y' = b x + d y (then moved to start at 0).
+struct Orientation {
+  int a = 1, b = 0, c = 0, d = 1;
+  bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1; }
+  bool swapsSides() const { return a == 0; }
+};
+
+Orientation OrientationOf(const AVStream* stream) {
+  Orientation o;
+  std::size_t size = 0;
+  const auto* m = reinterpret_cast<const std::int32_t*>(
+      av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+  if (!m || size < 9 * sizeof(std::int32_t)) return o;
+  const auto unit = [](std::int32_t v) { return v > 32768 ? 1 : v < -32768 ? -1 : 0; };
+  const Orientation read{unit(m[0]), unit(m[1]), unit(m[3]), unit(m[4])};
+  // Only quarter turns and mirrors: anything else is shown as coded.
+  const bool straight = (read.a != 0 && read.d != 0 && read.b == 0 && read.c == 0) ||
+                        (read.a == 0 && read.d == 0 && read.b != 0 && read.c != 0);
+  return straight ? read : o;
+}
+
+// The picture turned and mirrored as the orientation says; the picture itself when it says none.
+QImage Orient(QImage image, const Orientation& o) {
+  if (o.identity() || image.isNull()) return image;
+  const int w = image.width();
+  const int h = image.height();
+  const int ow = o.swapsSides() ? h : w;
+  const int oh = o.swapsSides() ? w : h;
+  QImage out(ow, oh, QImage::Format_RGB888);
+  if (out.isNull()) return {};
+  const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
+  const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
+  uchar* dst = out.bits();
+  const qsizetype dstLine = out.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = image.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const int dx = o.a * x + o.c * y + ox;
+      const int dy = o.b * x + o.d * y + oy;
+      std::memcpy(dst + dy * dstLine + dx * 3, src + x * 3, 3);
+    }
+  }
+  return out;
+}
+
 // Converts a decoded frame with the cached context `sws`; a null picture on failure.
-QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws) {
+QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& orientation) {
   const int w = frame->width;
   const int h = frame->height;
   if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
   // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
-  // Chroma of full height (4:4:4, 4:2:2) is only widened, if at all: swscale's fast bilinear
-  // path does that at about 0.6 of the time of its exact one (which took half of a 4:4:4
-  // movie's decoding time).
+  // Bicubic is what the ffmpeg command line converts with: its chroma for every layout and depth
+  // (the fast bilinear path smears the chroma of 4:4:4 at hard edges, bilinear that of 10 bits).
   const auto format = static_cast<AVPixelFormat>(frame->format);
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-  const bool fullHeightChroma = desc && desc->log2_chroma_h == 0;
-  sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, fullHeightChroma ? SWS_FAST_BILINEAR : SWS_BILINEAR,
-                             nullptr, nullptr, nullptr);
+  sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!sws) return {};
   // swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:
   // the picture's buffer has room for that (an exact buffer was overrun at widths such as 1080).
@@ -57,7 +105,7 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws) {
   std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
   if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
-  return image;
+  return Orient(std::move(image), orientation);
 }
 
 // A decoder of the stream's codec on `threads` threads (0: libavcodec's choice), opened; nullptr
@@ -74,6 +122,114 @@ AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
   return nullptr;
 }
 
+// The frames of a stream as its packets tell them, read once at open.
+struct StreamIndex {
+  // Every frame has a presentation timestamp of its own: frames are numbered by it. Otherwise they
+  // are numbered by counting the decoder's frames from the start.
+  bool timed = false;
+  std::int64_t frames = 0;
+  // Timed: frame n's timestamp (rising), the decode-order number of its packet, and the key packet
+  // to decode it from (an entry of keys; -1: from the start).
+  std::vector<std::int64_t> pts;
+  std::vector<std::int32_t> packetOf;
+  std::vector<std::int32_t> startKey;
+  // Key packets in decode order: their decode-order number and the timestamp to seek them by.
+  std::vector<std::int32_t> keys;
+  std::vector<std::int64_t> keyTarget;
+  std::vector<std::int64_t> keyFrame;  // the frame number of each
+
+  // Frame number of a presentation timestamp; -1 when no frame has it.
+  std::int64_t frameOf(std::int64_t ts) const {
+    if (ts == AV_NOPTS_VALUE) return -1;
+    const auto it = std::lower_bound(pts.begin(), pts.end(), ts);
+    return it != pts.end() && *it == ts ? it - pts.begin() : -1;
+  }
+  // Decode-order number of a packet (timed streams); -1 when unknown.
+  std::int64_t packetNumberOf(const AVPacket* p) const {
+    const std::int64_t n = frameOf(p->pts);
+    return n >= 0 ? packetOf[static_cast<std::size_t>(n)] : -1;
+  }
+};
+
+// Reads the stream's packets through from where the demuxer stands.
+std::shared_ptr<StreamIndex> BuildIndex(AVFormatContext* format, int streamIndex, bool counted, AVPacket* packet) {
+  struct Packet {
+    std::int64_t pts, dts;
+    bool key;
+  };
+  std::vector<Packet> packets;
+  bool allTimed = true;
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == streamIndex && packet->size > 0 && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+      packets.push_back({packet->pts, packet->dts, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+      allTimed = allTimed && packet->pts != AV_NOPTS_VALUE;
+    }
+    av_packet_unref(packet);
+  }
+  auto index = std::make_shared<StreamIndex>();
+  index->frames = static_cast<std::int64_t>(packets.size());
+  if (counted || !allTimed || packets.size() > static_cast<std::size_t>(INT32_MAX)) return index;
+
+  std::vector<std::int32_t> order(packets.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
+    return packets[static_cast<std::size_t>(x)].pts < packets[static_cast<std::size_t>(y)].pts;
+  });
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (packets[static_cast<std::size_t>(order[i])].pts == packets[static_cast<std::size_t>(order[i - 1])].pts)
+      return index;  // two frames at one time: counted instead
+  index->timed = true;
+  index->packetOf = std::move(order);
+  index->pts.reserve(packets.size());
+  for (const std::int32_t p : index->packetOf) index->pts.push_back(packets[static_cast<std::size_t>(p)].pts);
+  std::vector<std::int32_t> frameOfPacket(packets.size());
+  for (std::size_t n = 0; n < packets.size(); ++n) frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
+  for (std::size_t p = 0; p < packets.size(); ++p) {
+    if (!packets[p].key) continue;
+    index->keyFrame.push_back(frameOfPacket[p]);
+    index->keys.push_back(static_cast<std::int32_t>(p));
+    const std::int64_t dts = packets[p].dts;
+    index->keyTarget.push_back(dts != AV_NOPTS_VALUE ? std::min(dts, packets[p].pts) : packets[p].pts);
+  }
+  // A frame decodes from the last key packet before its own that is not shown after it (a frame
+  // shown before its key frame may refer to the group before).
+  index->startKey.resize(packets.size());
+  for (std::size_t n = 0; n < packets.size(); ++n) {
+    const std::int32_t packetNumber = index->packetOf[n];
+    auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
+    while (k >= 0 && packets[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])].pts > index->pts[n]) --k;
+    index->startKey[n] = static_cast<std::int32_t>(k);
+  }
+  return index;
+}
+
+// The indexes of the files opened last, so that every decoder of a file in a run reads it once.
+struct CachedIndex {
+  QString path;
+  qint64 size = -1;
+  QDateTime modified;
+  int stream = -1;
+  std::shared_ptr<const StreamIndex> index;
+};
+std::mutex indexMutex;
+std::vector<CachedIndex> indexCache;
+constexpr std::size_t kCachedIndexes = 4;
+
+std::shared_ptr<const StreamIndex> CachedIndexOf(const QFileInfo& info, int stream) {
+  const std::lock_guard lock(indexMutex);
+  for (const CachedIndex& c : indexCache)
+    if (c.path == info.absoluteFilePath() && c.size == info.size() && c.modified == info.lastModified() &&
+        c.stream == stream)
+      return c.index;
+  return nullptr;
+}
+
+void CacheIndex(const QFileInfo& info, int stream, std::shared_ptr<const StreamIndex> index) {
+  const std::lock_guard lock(indexMutex);
+  if (indexCache.size() == kCachedIndexes) indexCache.erase(indexCache.begin());
+  indexCache.push_back({info.absoluteFilePath(), info.size(), info.lastModified(), stream, std::move(index)});
+}
+
 }  // namespace
 
 struct MovieDecoder::State {
@@ -84,40 +240,33 @@ struct MovieDecoder::State {
   SwsContext* sws = nullptr;
   AVStream* stream = nullptr;
   int streamIndex = -1;
-  AVRational frameDuration{0, 1};   // seconds per frame
-  std::int64_t firstTimestamp = 0;  // stream time base
-  bool counted = false;             // frames numbered by counting from the start, never seeked
-  bool rewind = false;              // read position is not at the start (after countPackets)
-  // frameAt's reading state: the index of the next frame the decoder gives (-1: unknown, after a
-  // seek), whether the end of the file has been sent, and the last frame given.
-  std::int64_t position = 0;
+  std::int64_t firstTimestamp = 0;  // stream time base: where the start is
+  Orientation orientation;
+  std::shared_ptr<const StreamIndex> index;
+  std::int64_t decoded = 0;  // packets sent to the decoders
+
+  // The reading position. held: a packet read but not sent yet. needKey: packets are passed over
+  // up to the next key packet (after a seek). minFrame: frames before it are passed over (those of
+  // the group before the key decoded from). lastOut: the last frame the decoder gave (-1: none
+  // since the seek). lastSent: decode-order number of the last packet sent (-1: none, or unknown).
+  // countedNext: counted streams' number of the next frame. running: the decoder goes on from
+  // there; false after an error or the end.
+  AVPacket* held = nullptr;
+  bool hasHeld = false;
+  bool needKey = false;
   bool flushed = false;
-  std::int64_t decoded = 0;
+  bool running = false;
+  std::int64_t minFrame = 0;
+  std::int64_t lastOut = -1;
+  std::int64_t lastSent = -1;
+  std::int64_t countedNext = 0;
+  // The last frame given, so that asking for it again decodes nothing.
   std::int64_t lastIndex = -1;
   QImage last;
-  // decode's continuation: the frame after the last complete run (-1: none), and a packet that the
-  // decoder could not take yet when that run ended.
-  std::int64_t continueAt = -1;
-  AVPacket* pending = nullptr;
-
-  void seekToStart() {
-    if (av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
-      qCDebug(lcMovie) << "cannot go back to the start";
-    }
-  }
-
-  // Index of the key frame at or before frame n from the stream's index; -1 when unknown.
-  std::int64_t keyFrameBefore(std::int64_t n) const {
-    const int i = av_index_search_timestamp(stream, timestampOf(n), AVSEEK_FLAG_BACKWARD);
-    if (i < 0) return -1;
-    const AVIndexEntry* e = avformat_index_get_entry(stream, i);
-    return e ? indexOf(e->timestamp) : -1;
-  }
 
   ~State() {
     av_packet_free(&previous);
-    av_packet_free(&pending);
+    av_packet_free(&held);
     sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -125,15 +274,176 @@ struct MovieDecoder::State {
     avformat_close_input(&format);
   }
 
-  std::int64_t timestampOf(std::int64_t index) const {
-    return firstTimestamp + av_rescale_q(index, frameDuration, stream->time_base);
-  }
-  std::int64_t indexOf(std::int64_t timestamp) const {
-    return av_rescale_q_rnd(timestamp - firstTimestamp, stream->time_base, frameDuration,
-                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  bool timed() const { return index->timed; }
+
+  void dropHeld() {
+    if (hasHeld) av_packet_unref(held);
+    hasHeld = false;
   }
 
-  QImage convert() { return ConvertFrame(frame, sws); }
+  void restart() {
+    avcodec_flush_buffers(codec);
+    dropHeld();
+    flushed = false;
+    running = true;
+    lastOut = -1;
+  }
+
+  // Back to the stream's first packet: by its timestamp, else by the file's first byte (a
+  // transport stream's timestamp seek may land a little after its start).
+  void rewindToStart() {
+    restart();
+    bool back = av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0;
+    if (back && timed() && landing() != 0) {
+      dropHeld();
+      back = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && landing() == 0;
+    }
+    if (!back) {
+      qCDebug(lcMovie) << "cannot go back to the start";
+      running = false;
+    }
+    needKey = false;
+    minFrame = 0;
+    lastSent = -1;
+    countedNext = 0;
+  }
+
+  // Reads the stream's next packet into `held`; false at the end of the file.
+  bool readHeld() {
+    if (hasHeld) return true;
+    for (;;) {
+      if (av_read_frame(format, held) < 0) return false;
+      if (held->stream_index == streamIndex) {
+        hasHeld = true;
+        return true;
+      }
+      av_packet_unref(held);
+    }
+  }
+
+  // Decode-order number of the first packet read after a seek, which stays held; -1 at the end.
+  std::int64_t landing() {
+    std::int64_t landed = -1;
+    while (readHeld() && (landed = index->packetNumberOf(held)) < 0) dropHeld();
+    return landed;
+  }
+
+  // Places the reading so that frame n is among the next frames decoded: a seek to the key frame
+  // it decodes from, `back` key frames earlier still; where the seek landed is checked on the first
+  // packet read, and a seek that landed past that key frame goes a key frame further back.
+  void seekFor(std::int64_t n, int back) {
+    if (!timed()) {
+      rewindToStart();
+      return;
+    }
+    std::int64_t k = index->startKey[static_cast<std::size_t>(n)] - back;
+    for (int tries = 0; k >= 0 && tries < 8; ++tries) {
+      restart();
+      const std::int64_t key = index->keys[static_cast<std::size_t>(k)];
+      if (av_seek_frame(format, streamIndex, index->keyTarget[static_cast<std::size_t>(k)], AVSEEK_FLAG_BACKWARD) < 0)
+        break;
+      const std::int64_t landed = landing();
+      if (landed >= 0 && landed <= key) {
+        needKey = true;
+        minFrame = index->keyFrame[static_cast<std::size_t>(k)];
+        lastSent = landed - 1;
+        return;
+      }
+      k -= 1 + tries;  // landed past it
+    }
+    rewindToStart();
+  }
+
+  // The decoder's next frame, into `frame`, with its number; false at the end of the stream or on
+  // a decoding error (*error tells which).
+  bool nextFrame(std::int64_t* number, bool* error) {
+    *error = false;
+    for (;;) {
+      const int r = avcodec_receive_frame(codec, frame);
+      if (r == 0) {
+        std::int64_t n = -1;
+        if (timed()) {
+          n = index->frameOf(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
+        } else {
+          n = countedNext++;
+        }
+        if (n < 0 || n < minFrame) {
+          av_frame_unref(frame);
+          continue;
+        }
+        lastOut = n;
+        *number = n;
+        return true;
+      }
+      if (r == AVERROR_EOF || flushed) {
+        running = false;
+        return false;
+      }
+      if (r != AVERROR(EAGAIN)) {
+        *error = true;
+        running = false;
+        return false;
+      }
+      if (!readHeld()) {
+        flushed = true;
+        avcodec_send_packet(codec, nullptr);
+        continue;
+      }
+      if (needKey && !(held->flags & AV_PKT_FLAG_KEY)) {
+        dropHeld();
+        continue;
+      }
+      needKey = false;
+      const std::int64_t sentNumber = timed() ? index->packetNumberOf(held) : lastSent + 1;
+      const int sent = avcodec_send_packet(codec, held);
+      if (sent == AVERROR(EAGAIN)) continue;  // taken after the frames waiting
+      dropHeld();
+      ++decoded;
+      if (sentNumber >= 0) lastSent = sentNumber;
+      // A packet that does not decode leaves a gap in the timestamps; counted frames cannot tell
+      // one, so it fails their run.
+      if (sent < 0 && !timed()) {
+        *error = true;
+        running = false;
+        return false;
+      }
+    }
+  }
+
+  // How far ahead of the last packet sent a key frame may lie and still be decoded up to rather
+  // than seeked: about the frames the decoder holds.
+  std::int64_t lookAhead() const { return 2 * std::max(1, codec->thread_count) + codec->has_b_frames + 2; }
+
+  // Whether frame n is had by decoding on from the current position.
+  bool near(std::int64_t n) const {
+    if (!running || n <= lastOut) return false;
+    if (!timed()) return countedNext <= n;
+    const std::int32_t k = index->startKey[static_cast<std::size_t>(n)];
+    if (k < 0) return true;
+    return index->keys[static_cast<std::size_t>(k)] <= lastSent + lookAhead();
+  }
+
+  // Frame n into `frame`; false when it cannot be had (*error: it exists but did not decode).
+  bool reach(std::int64_t n, bool* error) {
+    *error = false;
+    if (n < 0 || n >= index->frames) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0 || !near(n)) seekFor(n, attempt);
+      std::int64_t got = -1;
+      bool failed = false;
+      while (nextFrame(&got, &failed) && got < n) av_frame_unref(frame);
+      if (got == n) return true;
+      if (got > n) av_frame_unref(frame);
+      if (!timed() && attempt > 0) break;
+      running = false;  // n was passed over or the stream ended before it: seek again
+    }
+    qCDebug(lcMovie) << "frame" << n << "cannot be decoded";
+    *error = true;
+    return false;
+  }
+
+  QImage convert() { return ConvertFrame(frame, sws, orientation); }
 
   // Decoders of their own for decoding the packets of an intra-only stream side by side.
   struct Worker {
@@ -149,12 +459,148 @@ struct MovieDecoder::State {
   bool intraOnly = false;
   std::vector<std::unique_ptr<Worker>> workers;
 
-  // Frames first .. first + count - 1 of an intra-only stream: the packets are read here in order
-  // and decoded each on its own by the workers. Returns the frames delivered; *failed as decode's.
+  // Frames first .. first + count - 1 of an intra-only timed stream, read here in order from the
+  // reading position and decoded each on its own by the workers. Returns the frames delivered;
+  // *failed as decode's.
   AVPacket* previous = nullptr;  // the last packet of the last run, for the run that continues it
-  int decodeIndependent(std::int64_t first, int count, std::int64_t next, bool continuing, bool* failed,
+  int decodeIndependent(std::int64_t first, int count, bool continuing, bool* failed,
                         const std::function<void(QImage&&)>& onFrame);
 };
+int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool continuing, bool* failed,
+                                           const std::function<void(QImage&&)>& onFrame) {
+  // The run's packets, one a frame, read in order from the reading position.
+  std::vector<AVPacket*> packets;
+  struct FreePackets {
+    std::vector<AVPacket*>& list;
+    ~FreePackets() {
+      for (AVPacket*& p : list) av_packet_free(&p);
+    }
+  } freePackets{packets};
+  while (static_cast<int>(packets.size()) < count && running && readHeld()) {
+    const std::int64_t number = index->frameOf(held->pts);
+    const std::int64_t wanted = first + static_cast<std::int64_t>(packets.size());
+    if (number < wanted) {
+      dropHeld();
+      continue;
+    }
+    if (number != wanted) break;  // the packet stays for the reading that goes on
+    AVPacket* kept = av_packet_alloc();
+    if (!kept) {
+      *failed = true;
+      return 0;
+    }
+    av_packet_move_ref(kept, held);
+    hasHeld = false;
+    packets.push_back(kept);
+  }
+  // The serial decoder starts afresh from the next key packet after the run.
+  avcodec_flush_buffers(codec);
+  needKey = true;
+  flushed = false;
+
+  const std::size_t n = packets.size();
+  const std::size_t wantedWorkers =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(n, 1)});
+  // A decoder carries tables from one packet to the next (a damaged packet decodes with those of
+  // the one before): the first decoder starts afresh as a new serial one would, or goes on from the
+  // last packet of the run it continues; the others decode the packet before their share first.
+  const auto openWorker = [&](Worker& w) {
+    avcodec_free_context(&w.codec);
+    w.codec = OpenDecoder(stream, 1);
+    return w.codec != nullptr;
+  };
+  while (workers.size() < wantedWorkers) {
+    auto w = std::make_unique<Worker>();
+    w->frame = av_frame_alloc();
+    if (!w->frame || !openWorker(*w)) break;
+    workers.push_back(std::move(w));
+  }
+  if (workers.empty() || (!continuing && !openWorker(*workers[0]))) {
+    *failed = true;
+    return 0;
+  }
+
+  // Each worker decodes a run of neighbouring packets; each packet's frame is taken before the next
+  // packet is sent.
+  enum class Outcome { kFrame, kNoFrame, kError };
+  std::vector<QImage> images(n);
+  std::vector<Outcome> outcomes(n, Outcome::kNoFrame);
+  std::atomic<std::int64_t> decodedCount{0};
+  const std::size_t share = (n + workers.size() - 1) / std::max<std::size_t>(workers.size(), 1);
+  const auto decodeOne = [&](Worker& w, const AVPacket* p, QImage* image) {
+    Outcome outcome = Outcome::kNoFrame;
+    // A packet the decoder refuses is passed over, as one after another.
+    const int sent = avcodec_send_packet(w.codec, p);
+    if (image) ++decodedCount;
+    if (sent >= 0) {
+      avcodec_send_packet(w.codec, nullptr);
+      for (;;) {
+        const int r = avcodec_receive_frame(w.codec, w.frame);
+        if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) break;
+        if (r < 0) {
+          if (outcome == Outcome::kNoFrame) outcome = Outcome::kError;
+          break;
+        }
+        if (outcome == Outcome::kNoFrame && image) {
+          *image = ConvertFrame(w.frame, w.sws, orientation);
+          outcome = image->isNull() ? Outcome::kError : Outcome::kFrame;
+        }
+        av_frame_unref(w.frame);
+      }
+    }
+    avcodec_flush_buffers(w.codec);
+    return outcome;
+  };
+  const auto work = [&](std::size_t worker) {
+    Worker& w = *workers[worker];
+    const std::size_t begin = worker * share;
+    const std::size_t end = std::min(n, begin + share);
+    if (begin >= end) return;
+    if (begin > 0) {
+      decodeOne(w, packets[begin - 1], nullptr);
+    } else if (continuing && previous && previous->data) {
+      decodeOne(w, previous, nullptr);
+    }
+    for (std::size_t k = begin; k < end; ++k) outcomes[k] = decodeOne(w, packets[k], &images[k]);
+  };
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  for (; started < workers.size(); ++started) {
+    try {
+      threads.emplace_back(work, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(0);
+  for (std::size_t i = started; i < workers.size(); ++i) work(i);
+  for (std::thread& t : threads) t.join();
+  decoded += decodedCount;
+
+  int delivered = 0;
+  for (std::size_t k = 0; k < packets.size(); ++k) {
+    if (outcomes[k] != Outcome::kFrame) {
+      qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
+      break;
+    }
+    onFrame(std::move(images[k]));
+    ++delivered;
+  }
+  *failed = delivered < count;
+  if (delivered > 0) {
+    lastOut = first + delivered - 1;
+    lastSent = index->packetOf[static_cast<std::size_t>(lastOut)];
+  } else {
+    running = false;
+  }
+  if (!previous) previous = av_packet_alloc();
+  if (previous) {
+    av_packet_unref(previous);
+    if (n > 0) av_packet_ref(previous, packets[n - 1]);
+  }
+  return delivered;
+}
+
 
 MovieDecoder::MovieDecoder() = default;
 MovieDecoder::~MovieDecoder() = default;
@@ -205,33 +651,40 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
       static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
     return false;
   }
+  if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;
   for (unsigned i = 0; i < s.format->nb_streams; ++i) {
     if (static_cast<int>(i) != streamIndex) s.format->streams[i]->discard = AVDISCARD_ALL;
   }
+  s.orientation = OrientationOf(s.stream);
 
-  if (scale != 0 && rate != 0) {
-    s.frameDuration = AVRational{static_cast<int>(std::min<std::uint32_t>(scale, INT32_MAX)),
-                                 static_cast<int>(std::min<std::uint32_t>(rate, INT32_MAX))};
-  } else if (s.stream->avg_frame_rate.num > 0 && s.stream->avg_frame_rate.den > 0) {
-    s.frameDuration = av_inv_q(s.stream->avg_frame_rate);
-  } else if (s.stream->r_frame_rate.num > 0 && s.stream->r_frame_rate.den > 0) {
-    s.frameDuration = av_inv_q(s.stream->r_frame_rate);
-  } else {
-    s.frameDuration = s.stream->time_base;
-  }
-  if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;
+  bool counted = false;
   if (avi) {
     // The demuxer counts timestamps from the stream's start position (its start_time says 0 all
     // the same): take the first index entry, or the start of the stream header without an index.
     if (const AVIndexEntry* e = avformat_index_get_entry(s.stream, 0)) {
       s.firstTimestamp = e->timestamp;
-    } else {
-      s.firstTimestamp = av_rescale_q(start, s.frameDuration, s.stream->time_base);
+    } else if (scale != 0 && rate != 0) {
+      const AVRational frame{static_cast<int>(std::min<std::uint32_t>(scale, INT32_MAX)),
+                             static_cast<int>(std::min<std::uint32_t>(rate, INT32_MAX))};
+      s.firstTimestamp = av_rescale_q(start, frame, s.stream->time_base);
     }
   } else {
     s.firstTimestamp = s.stream->start_time != AV_NOPTS_VALUE ? s.stream->start_time : 0;
     // Animations carry one delay per frame: their frames are counted, not timed.
-    s.counted = par->codec_id == AV_CODEC_ID_GIF || par->codec_id == AV_CODEC_ID_APNG;
+    counted = par->codec_id == AV_CODEC_ID_GIF || par->codec_id == AV_CODEC_ID_APNG;
+  }
+
+  s.packet = av_packet_alloc();
+  s.held = av_packet_alloc();
+  s.frame = av_frame_alloc();
+  if (!s.packet || !s.held || !s.frame) return false;
+  const QFileInfo info(fileName);
+  s.index = CachedIndexOf(info, streamIndex);
+  const bool built = !s.index;
+  if (built) {
+    auto index = BuildIndex(s.format, streamIndex, counted, s.packet);
+    CacheIndex(info, streamIndex, index);
+    s.index = std::move(index);
   }
 
   failure_ = Failure::kNoDecoder;
@@ -240,82 +693,42 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   if (const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id)) {
     // A palette of raw frames may come with one packet and hold for the next: not independent.
     const bool palette = par->codec_id == AV_CODEC_ID_RAWVIDEO && par->bits_per_coded_sample <= 8;
-    s.intraOnly = (desc->props & AV_CODEC_PROP_INTRA_ONLY) != 0 && !s.counted && !palette;
+    s.intraOnly = (desc->props & AV_CODEC_PROP_INTRA_ONLY) != 0 && s.index->timed && !palette;
   }
-  s.packet = av_packet_alloc();
-  s.frame = av_frame_alloc();
-  if (!s.packet || !s.frame) return false;
+  if (built) {
+    s.rewindToStart();
+  } else {
+    s.running = true;
+  }
   failure_ = Failure::kNone;
   return true;
 }
 
 std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded : 0; }
 
+std::int64_t MovieDecoder::frameCount() const { return d_ && d_->index ? d_->index->frames : 0; }
+
+QSize MovieDecoder::frameSize() const {
+  if (!d_ || !d_->stream) return {};
+  const AVCodecParameters* par = d_->stream->codecpar;
+  return d_->orientation.swapsSides() ? QSize(par->height, par->width) : QSize(par->width, par->height);
+}
+
 QImage MovieDecoder::frameAt(int n) {
   if (!d_ || !d_->codec || n < 0) return {};
   State& s = *d_;
   if (n == s.lastIndex) return s.last;
-  const bool forward = s.position >= 0 && n >= s.position && !s.rewind;
-  const std::int64_t key = s.counted ? -1 : s.keyFrameBefore(n);
-  if (!forward || (key > s.position && key <= n)) {
-    if (s.counted) {
-      s.seekToStart();
-      s.position = 0;
-    } else {
-      if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(n), AVSEEK_FLAG_BACKWARD) < 0) return {};
-      s.position = -1;
-    }
-    avcodec_flush_buffers(s.codec);
-    s.flushed = false;
-    s.rewind = false;
-  }
   s.last = QImage();
   s.lastIndex = -1;
-  for (;;) {
-    const int r = avcodec_receive_frame(s.codec, s.frame);
-    if (r == 0) {
-      ++s.decoded;
-      const std::int64_t ts = s.frame->best_effort_timestamp;
-      std::int64_t index = ts != AV_NOPTS_VALUE && !s.counted ? s.indexOf(ts) : s.position;
-      if (index < 0) index = 0;
-      s.position = index + 1;
-      if (index < n) {
-        av_frame_unref(s.frame);
-        continue;
-      }
-      if (index > n) {
-        qCDebug(lcMovie) << "frame" << n << "cannot be decoded";
-        av_frame_unref(s.frame);
-        s.rewind = true;  // the frames after it are past: the next request seeks
-        return {};
-      }
-      QImage image = s.convert();
-      av_frame_unref(s.frame);
-      if (!image.isNull()) {
-        s.last = image;
-        s.lastIndex = n;
-      }
-      return image;
-    }
-    if (r == AVERROR_EOF) return {};
-    if (r != AVERROR(EAGAIN)) return {};
-    if (s.flushed) return {};
-    const int read = av_read_frame(s.format, s.packet);
-    if (read < 0) {
-      s.flushed = true;
-      avcodec_send_packet(s.codec, nullptr);
-      continue;
-    }
-    if (s.packet->stream_index == s.streamIndex) {
-      const int sent = avcodec_send_packet(s.codec, s.packet);
-      if (sent < 0 && sent != AVERROR(EAGAIN) && s.counted) {
-        av_packet_unref(s.packet);
-        s.rewind = true;
-        return {};
-      }
-    }
-    av_packet_unref(s.packet);
+  bool error = false;
+  if (!s.reach(n, &error)) return {};
+  QImage image = s.convert();
+  av_frame_unref(s.frame);
+  if (!image.isNull()) {
+    s.last = image;
+    s.lastIndex = n;
   }
+  return image;
 }
 
 std::int64_t MovieDecoder::indexEntryCount() const {
@@ -334,302 +747,45 @@ int MovieDecoder::frameDelayMs() const {
   return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(r.den) * 1000 / r.num, 0, INT32_MAX));
 }
 
-std::int64_t MovieDecoder::countPackets() {
-  if (!d_ || !d_->format) return 0;
-  State& s = *d_;
-  std::int64_t n = 0;
-  while (av_read_frame(s.format, s.packet) >= 0) {
-    if (s.packet->stream_index == s.streamIndex) ++n;
-    av_packet_unref(s.packet);
-  }
-  s.rewind = true;
-  return n;
-}
-
 std::int64_t MovieDecoder::streamFrameCount() const {
   if (!d_ || !d_->stream) return 0;
   if (d_->stream->nb_frames > 0) return d_->stream->nb_frames;
   return avformat_index_get_entries_count(d_->stream);
 }
 
-bool MovieDecoder::continues(int first) const { return d_ && first > 0 && first == d_->continueAt; }
-
-int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, std::int64_t next, bool continuing,
-                                           bool* failed,
-                                           const std::function<void(QImage&&)>& onFrame) {
-  // The run's packets, one a frame, read in order; a gap in their timestamps ends them.
-  std::vector<AVPacket*> packets;
-  struct FreePackets {
-    std::vector<AVPacket*>& list;
-    ~FreePackets() {
-      for (AVPacket*& p : list) av_packet_free(&p);
-    }
-  } freePackets{packets};
-  bool gap = false;
-  bool ended = false;
-  while (static_cast<int>(packets.size()) < count) {
-    if (av_read_frame(format, packet) < 0) {
-      ended = true;
-      break;
-    }
-    if (packet->stream_index != streamIndex) {
-      av_packet_unref(packet);
-      continue;
-    }
-    const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    std::int64_t index = ts != AV_NOPTS_VALUE ? indexOf(ts) : next;
-    if (index < 0 && ts == AV_NOPTS_VALUE) index = 0;
-    next = index + 1;
-    const std::int64_t wanted = first + static_cast<std::int64_t>(packets.size());
-    if (index != wanted) {
-      av_packet_unref(packet);
-      if (index < wanted) continue;
-      gap = true;
-      break;
-    }
-    AVPacket* kept = av_packet_alloc();
-    if (!kept) {
-      av_packet_unref(packet);
-      *failed = true;
-      return 0;
-    }
-    av_packet_move_ref(kept, packet);
-    packets.push_back(kept);
-  }
-
-  const std::size_t n = packets.size();
-  const std::size_t wantedWorkers =
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(n, 1)});
-  // A decoder carries tables from one packet to the next (a damaged packet decodes with those of
-  // the one before): the first decoder starts afresh as a new serial one would, or goes on from the
-  // last packet of the run it continues; the others decode the packet before their share first.
-  const auto openWorker = [&](Worker& w) {
-    avcodec_free_context(&w.codec);
-    w.codec = OpenDecoder(stream, 1);
-    return w.codec != nullptr;
-  };
-  while (workers.size() < wantedWorkers) {
-    auto w = std::make_unique<Worker>();
-    w->frame = av_frame_alloc();
-    if (!w->frame || !openWorker(*w)) break;
-    workers.push_back(std::move(w));
-  }
-  if (workers.empty() || (!continuing && !openWorker(*workers[0]))) {
-    *failed = true;
-    return 0;
-  }
-
-  // Each worker decodes a run of neighbouring packets; each packet's frame is taken before the next
-  // packet is sent.
-  enum class Outcome { kFrame, kNoFrame, kError };
-  std::vector<QImage> images(n);
-  std::vector<Outcome> outcomes(n, Outcome::kNoFrame);
-  std::atomic<std::int64_t> decodedCount{0};
-  const std::size_t share = (n + workers.size() - 1) / std::max<std::size_t>(workers.size(), 1);
-  const auto decodeOne = [&](Worker& w, const AVPacket* p, QImage* image) {
-    Outcome outcome = Outcome::kNoFrame;
-    // A packet the decoder refuses is passed over, as one after another.
-    if (avcodec_send_packet(w.codec, p) >= 0) {
-      avcodec_send_packet(w.codec, nullptr);
-      for (;;) {
-        const int r = avcodec_receive_frame(w.codec, w.frame);
-        if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) break;
-        if (r < 0) {
-          if (outcome == Outcome::kNoFrame) outcome = Outcome::kError;
-          break;
-        }
-        ++decodedCount;
-        if (outcome == Outcome::kNoFrame && image) {
-          *image = ConvertFrame(w.frame, w.sws);
-          outcome = image->isNull() ? Outcome::kError : Outcome::kFrame;
-        }
-        av_frame_unref(w.frame);
-      }
-    }
-    avcodec_flush_buffers(w.codec);
-    return outcome;
-  };
-  const auto work = [&](std::size_t worker) {
-    Worker& w = *workers[worker];
-    const std::size_t begin = worker * share;
-    const std::size_t end = std::min(n, begin + share);
-    if (begin >= end) return;
-    if (begin > 0) {
-      decodeOne(w, packets[begin - 1], nullptr);
-    } else if (continuing && previous && previous->data) {
-      decodeOne(w, previous, nullptr);
-    }
-    for (std::size_t k = begin; k < end; ++k) outcomes[k] = decodeOne(w, packets[k], &images[k]);
-  };
-  std::vector<std::thread> threads;
-  std::size_t started = 1;
-  for (; started < workers.size(); ++started) {
-    try {
-      threads.emplace_back(work, started);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work(0);
-  for (std::size_t i = started; i < workers.size(); ++i) work(i);
-  for (std::thread& t : threads) t.join();
-  decoded += decodedCount;
-
-  int delivered = 0;
-  for (std::size_t k = 0; k < packets.size(); ++k) {
-    if (outcomes[k] != Outcome::kFrame) {
-      // A packet without a frame ends the run; it fails it when a later frame shows the gap, as
-      // when the packets are decoded one after another.
-      bool later = outcomes[k] == Outcome::kError || gap || k + 1 < packets.size();
-      if (!later && !ended) {
-        for (;;) {
-          if (av_read_frame(format, packet) < 0) break;
-          const bool ours = packet->stream_index == streamIndex;
-          av_packet_unref(packet);
-          if (ours) {
-            later = true;
-            break;
-          }
-        }
-      }
-      qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
-      *failed = later;
-      return delivered;
-    }
-    onFrame(std::move(images[k]));
-    ++delivered;
-  }
-  *failed = gap;
-  if (!previous) previous = av_packet_alloc();
-  if (previous) {
-    av_packet_unref(previous);
-    if (n > 0) av_packet_ref(previous, packets[n - 1]);
-  }
-  return delivered;
-}
+bool MovieDecoder::continues(int first) const { return d_ && d_->codec && d_->near(first); }
 
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
   decodeFailed_ = false;
   if (!d_ || !d_->codec || first < 0 || count <= 0) return 0;
   State& s = *d_;
-  std::int64_t next = 0;  // index of the next frame when it carries no timestamp
-  // A run that starts where the last one ended goes on decoding: no seek back to a key frame.
-  const bool continuing = first > 0 && first == s.continueAt;
-  s.continueAt = -1;
-  if (!continuing && s.pending) av_packet_unref(s.pending);
-  const bool seek = first > 0 && !s.counted && !continuing;
-  if (continuing) {
-    next = first;
-  } else if (seek) {
-    if (av_seek_frame(s.format, s.streamIndex, s.timestampOf(first), AVSEEK_FLAG_BACKWARD) >= 0) {
-      next = -1;  // unknown until a frame with a timestamp arrives
-    } else {
-      qCDebug(lcMovie) << "seek failed; decoding from the start";
-    }
-  }
-  if (!continuing) {
-    if ((!seek || next == 0) && (s.rewind || s.decoded > 0)) {
-      s.seekToStart();
-      next = 0;
-    }
-    avcodec_flush_buffers(s.codec);
-  }
-  s.rewind = true;
-
-  int delivered = 0;
-  bool failed = false;
+  if (first >= s.index->frames) return 0;
+  count = static_cast<int>(std::min<std::int64_t>(count, s.index->frames - first));
+  s.last = QImage();
+  s.lastIndex = -1;
   if (s.intraOnly && independent_) {
-    delivered = s.decodeIndependent(first, count, next, continuing, &failed, onFrame);
+    const bool continuing = s.running && s.lastOut >= 0 && s.lastOut + 1 == first;
+    if (!continuing) s.seekFor(first, 0);
+    bool failed = false;
+    const int delivered = s.decodeIndependent(first, count, continuing, &failed, onFrame);
     decodeFailed_ = failed;
-    if (!failed && delivered == count) s.continueAt = first + delivered;
     return delivered;
   }
-  // Takes every frame the decoder has ready; false when the run is complete or failed.
-  auto drain = [&]() -> bool {
-    for (;;) {
-      const int r = avcodec_receive_frame(s.codec, s.frame);
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-      if (r < 0) {
-        failed = true;
-        return false;
-      }
-      const std::int64_t ts = s.frame->best_effort_timestamp;
-      std::int64_t index = ts != AV_NOPTS_VALUE && !s.counted ? s.indexOf(ts) : next;
-      if (index < 0 && ts == AV_NOPTS_VALUE) index = 0;  // after a seek without timestamps
-      next = index + 1;
-      if (index > first + delivered) {
-        // A frame of the run is missing (a packet that did not decode): stop rather than shift.
-        qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
-        av_frame_unref(s.frame);
-        failed = true;
-        return false;
-      }
-      if (index == first + delivered) {
-        QImage image = s.convert();
-        av_frame_unref(s.frame);
-        if (image.isNull()) {
-          failed = true;
-          return false;
-        }
-        onFrame(std::move(image));
-        if (++delivered >= count) return false;
-      } else {
-        av_frame_unref(s.frame);
-      }
+  int delivered = 0;
+  for (; delivered < count; ++delivered) {
+    bool error = false;
+    if (!s.reach(first + delivered, &error)) {
+      decodeFailed_ = error;
+      break;
     }
-  };
-
-  bool more = true;
-  // Sends the packet, first taking the frames the decoder holds when it is full; a packet it cannot
-  // take because the run is complete waits for the continuation.
-  const auto send = [&](AVPacket* packet) -> int {
-    int sent = avcodec_send_packet(s.codec, packet);
-    while (sent == AVERROR(EAGAIN)) {
-      more = drain();
-      if (!more) {
-        if (!failed) {
-          if (!s.pending) s.pending = av_packet_alloc();
-          if (s.pending) av_packet_move_ref(s.pending, packet);
-        }
-        break;
-      }
-      sent = avcodec_send_packet(s.codec, packet);
+    QImage image = s.convert();
+    av_frame_unref(s.frame);
+    if (image.isNull()) {
+      decodeFailed_ = true;
+      break;
     }
-    av_packet_unref(packet);
-    return sent;
-  };
-  if (continuing) {
-    more = drain();  // frames decoded after the last run
-    if (more && s.pending && s.pending->data) {
-      const int sent = send(s.pending);
-      if (more && sent >= 0) more = drain();
-    }
+    onFrame(std::move(image));
   }
-  while (more) {
-    const int r = av_read_frame(s.format, s.packet);
-    if (r < 0) break;  // end of file or read error: flush below
-    if (s.packet->stream_index == s.streamIndex) {
-      const int sent = send(s.packet);
-      if (!more) break;
-      // A damaged packet is skipped; the decoder carries on with the next one, and the gap it
-      // leaves in the timestamps ends the run if it falls inside. Counted frames have no such gap.
-      if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        if (s.counted) {
-          failed = true;
-          break;
-        }
-        continue;
-      }
-      more = drain();
-    } else {
-      av_packet_unref(s.packet);
-    }
-  }
-  if (more && !failed) {
-    if (avcodec_send_packet(s.codec, nullptr) >= 0) drain();
-  }
-  decodeFailed_ = failed;
-  if (!failed && delivered == count) s.continueAt = first + delivered;
   return delivered;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Frame-accurate decoding of one video stream of a movie or animation file with FFmpeg.
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -25,10 +26,21 @@ class MovieDecoder {
   bool open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
             std::uint32_t start, int threads = 1);
 
-  // Opens any container libavformat reads, with its best video stream. Frames are numbered in
-  // presentation order from the stream's first frame: by timestamp for streams with a frame rate,
-  // by counting from the start for animations (GIF, APNG), which are then never seeked.
+  // Opens any container libavformat reads, with its best video stream.
+  //
+  // Either way the stream's packets are read through once at open (once per file and run: the
+  // result is shared by every decoder of the same file) and the frames are numbered in
+  // presentation order from the stream's first frame, as a player shows them: by their
+  // presentation timestamps where every frame has its own, else (AVI with B-frames, program
+  // streams with timestamps on some frames only, animations) by counting the decoder's frames from
+  // the start, and such streams are then never seeked but to their start.
   bool openBest(const QString& fileName, int threads = 1);
+
+  // The number of frames of the stream (its non-empty packets); 0 when not open.
+  std::int64_t frameCount() const;
+
+  // A frame's size as it is shown: the coded size turned by the stream's display matrix.
+  QSize frameSize() const;
 
   enum class Failure { kNone, kUnreadable, kNoVideoStream, kNoDecoder };
   Failure failure() const { return failure_; }
@@ -40,10 +52,6 @@ class MovieDecoder {
   // Frame duration in whole milliseconds from the stream's frame rate; 0 when unknown.
   int frameDelayMs() const;
 
-  // Counts the stream's packets by reading the file through (no decoding); the decoder must be
-  // rewound by the next decode, which seeks or reopens as needed.
-  std::int64_t countPackets();
-
   // libavformat's frame count of the stream (nb_frames, else the entries of its index); 0 when
   // unknown.
   std::int64_t streamFrameCount() const;
@@ -54,13 +62,14 @@ class MovieDecoder {
   std::int64_t indexEntryCount() const;
 
   // Decodes the frames first .. first + count - 1 (0-based from the stream's first frame) and
-  // hands each to onFrame as a 24-bit picture (QImage::Format_RGB888, 3 bytes a dot), in order.
-  // Seeks to the nearest key frame at or before `first` and drops the frames before it. Returns
+  // hands each to onFrame as a 24-bit picture (QImage::Format_RGB888, 3 bytes a dot, upright), in
+  // order. Seeks to a key frame from which `first` decodes, verifies where the seek landed (and
+  // seeks further back when it landed past it) and drops the frames before it. Returns
   // the number of frames delivered: fewer than count when the stream ends, decoding fails on the
   // way, or a frame in the run is missing (a packet that does not decode): no frame is ever put in
   // another's place.
-  // A run whose first frame follows the last frame of the previous complete run goes on decoding
-  // from there instead of seeking back to a key frame.
+  // A run whose first frame lies a little after the last frame given goes on decoding from there
+  // instead of seeking back to a key frame.
   // The frames of an intra-only stream (every frame a key frame, such as MJPEG) are decoded side
   // by side on up to 8 threads, each packet by a decoder of its own, with the same result.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
@@ -68,7 +77,7 @@ class MovieDecoder {
   // Off: decode takes one frame after another on one decoder for every stream (for comparisons).
   void setIndependentFrames(bool on) { independent_ = on; }
 
-  // True when decode(first, ...) would go on from the previous run.
+  // True when decode(first, ...) would go on decoding from the last frame given, without a seek.
   bool continues(int first) const;
 
   // Frame n (0-based) for readers that ask in rising order: decodes on from the last frame given,
@@ -77,7 +86,7 @@ class MovieDecoder {
   // does not exist or cannot be decoded.
   QImage frameAt(int n);
 
-  // Frames the decoder has output since open (also those passed over), for benchmarks.
+  // Packets sent to the decoders since open (also those of frames passed over), for benchmarks.
   std::int64_t decodedFrames() const;
 
  private:

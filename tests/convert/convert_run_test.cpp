@@ -297,7 +297,7 @@ TEST_F(ConvertRun, AMovieFrameThatDoesNotDecodeFailsTheRunNamingIt) {
   const struct {
     const char* cuts;
     int frame;
-  } cases[] = {{"--end 0,0,32,24@8", 8}, {"--start 0,0,32,24@7 --end 0,0,32,24@2", 7}, {"", 10}};
+  } cases[] = {{"--end 0,0,32,24@6", 6}, {"--start 0,0,32,24@6 --end 0,0,32,24@2", 6}, {"", 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cuts);
     EXPECT_EQ(Run(u"@DIR/short.avi --frames 5 %1 -o @DIR/x.qla"_s.arg(QLatin1String(c.cuts)).simplified()), 7);
@@ -305,6 +305,10 @@ TEST_F(ConvertRun, AMovieFrameThatDoesNotDecodeFailsTheRunNamingIt) {
         << errText.toStdString();
     EXPECT_EQ(Bytes(Path(u"x.qla"_s)), kept) << "the old file stays";
   }
+  // The file holds five whole frames and the start of a sixth: those are its frames, whatever its
+  // header says.
+  EXPECT_EQ(Run(u"@DIR/short.avi --frames 5 --end 0,0,32,24@8 -o @DIR/x.qla"_s), kExitUsage);
+  EXPECT_TRUE(errText.contains(u"the inputs have 6 frames"_s)) << errText.toStdString();
 }
 
 TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {

@@ -285,7 +285,7 @@ TEST_F(MovieLoader, DamagedIntraOnlyFrameEndsTheRunAsTheSerialDecode) {
     if (d.bytes < 0) {
       const Runs serial = DecodeRuns(movie, false, {{0, 100}});
       EXPECT_EQ(serial.delivered.front(), d.frame) << "the damage stops the run";
-      EXPECT_EQ(serial.failed.front(), d.frame < 59) << "a missing last frame only ends the stream";
+      EXPECT_TRUE(serial.failed.front()) << "a frame the file holds fails the run, also the last";
     }
   }
 }

@@ -181,14 +181,15 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
 }
 
 TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7AndChangesNothing) {
-  // A movie cut off in frame 6 whose header still counts 10 frames.
+  // A movie cut off in frame 6 whose header still counts 10 frames: it has 6 frames, the last one
+  // not whole.
   UseShippedCatalogue();
   TForm1& f = Open();
   const QString path = Path(u"short.avi"_s);
   ASSERT_TRUE(WriteCutOffAvi(path, 10, 5, 203, 55));
   prompts.queueOpenFiles({path});
   f.abbIPClick();
-  ASSERT_EQ(f.FrameControl->TotalFrames(), 10);
+  ASSERT_EQ(f.FrameControl->TotalFrames(), 6);
   Create(f, 0, 3, 1, 3);
   ASSERT_EQ(Run(f), std::vector<int>({1, 2, 3}));
   f.tbOutPre->setValue(2);
@@ -196,8 +197,8 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7AndChangesNothing) {
   struct Case {
     int method, frames, startFrame, endFrame;
   };
-  // The end cut on a missing frame (zoom-pan, wipe down), the start cut on one.
-  for (const Case& c : {Case{0, 5, 1, 8}, Case{4, 3, 2, 10}, Case{0, 9, 6, 1}}) {
+  // The end cut on the broken frame (zoom-pan, wipe down), the start cut on it.
+  for (const Case& c : {Case{0, 5, 1, 6}, Case{4, 3, 2, 6}, Case{0, 9, 6, 1}}) {
     SCOPED_TRACE(testing::Message() << "method " << c.method << ", " << c.startFrame << " to " << c.endFrame);
     prompts.clearCalls();
     prompts.queueInsertPosition(2);

@@ -1,0 +1,167 @@
+// Movie frames by number on the containers and codecs people have, against ffmpeg's own decoding:
+// the frame asked for, upright, in ffmpeg's colours.
+#include "input/frame_store.h"
+#include "input/loader.h"
+#include "input/sequence_reader.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using namespace pv;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Frame N of the source carries N in its pixels: 12 blocks of 16 x 16, white for a set bit.
+constexpr int kW = 64;
+constexpr int kH = 48;
+constexpr int kFrames = 160;
+const QString kNumberedSource =
+    u"color=c=black:size=64x48:rate=25,format=gray,"
+    u"geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)+4*floor(Y/16)))\\,235\\,16)'"_s;
+
+// The number in a picture's blocks (the grey or green level of each block's middle); -1 when a
+// block is neither clearly set nor clear.
+int NumberIn(const QImage& picture) {
+  if (picture.size() != QSize(kW, kH)) return -1;
+  int n = 0;
+  for (int bit = 0; bit < 12; ++bit) {
+    const int level = qGreen(picture.pixel((bit % 4) * 16 + 8, (bit / 4) * 16 + 8));
+    if (level > 90 && level < 160) return -1;
+    if (level >= 160) n |= 1 << bit;
+  }
+  return n;
+}
+
+// The numbers of the file's frames in the order ffmpeg decodes them (frame K of the list is what
+// select=eq(n\,K) picks).
+std::vector<int> FfmpegNumbers(const QString& path) {
+  bool ok = false;
+  const QByteArray grey = test::Ffmpeg({u"-i"_s, path, u"-fps_mode"_s, u"passthrough"_s, u"-f"_s, u"rawvideo"_s,
+                                        u"-pix_fmt"_s, u"gray"_s, u"-"_s},
+                                       &ok);
+  std::vector<int> numbers;
+  if (!ok) return numbers;
+  for (qsizetype at = 0; at + kW * kH <= grey.size(); at += kW * kH) {
+    QImage frame(reinterpret_cast<const uchar*>(grey.constData() + at), kW, kH, kW, QImage::Format_Grayscale8);
+    numbers.push_back(NumberIn(frame.convertToFormat(QImage::Format_RGB32)));
+  }
+  return numbers;
+}
+
+struct Container {
+  const char* name;
+  const char* file;
+  QStringList args;  // ffmpeg's output options
+};
+
+// Frames around every key frame (every 25th; 15th for MPEG-1/2), asked out of order: forward by
+// one, jumps forward past key frames, back, and the last.
+const std::vector<int>& Wanted() {
+  static const std::vector<int> wanted{0, 1, 24, 25, 26, 49, 50, 51, 15, 14, 16, 100, 99, 101, 74, 75,
+                                       30, 31, 45, 44, 159, 150, 149, 125, 124, 5, 2};
+  return wanted;
+}
+
+class MovieExact : public ::testing::TestWithParam<Container> {
+ protected:
+  QTemporaryDir dir;
+  QString movie;
+  std::vector<int> expected;
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    const Container& c = GetParam();
+    movie = dir.filePath(QString::fromLatin1(c.file));
+    bool ok = false;
+    test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
+                     c.args + QStringList{movie},
+                 &ok);
+    ASSERT_TRUE(ok);
+    expected = FfmpegNumbers(movie);
+    ASSERT_GE(expected.size(), 140u);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), -1), 0) << "ffmpeg's frames carry their numbers";
+  }
+
+  std::vector<int> wanted() const {
+    std::vector<int> w;
+    for (const int k : Wanted())
+      if (k < static_cast<int>(expected.size())) w.push_back(k);
+    w.push_back(static_cast<int>(expected.size()) - 1);
+    return w;
+  }
+};
+
+TEST_P(MovieExact, TheCountIsTheFramesThatExist) {
+  EXPECT_EQ(FrameCountOf(movie), static_cast<int>(expected.size()));
+}
+
+TEST_P(MovieExact, TheReaderGivesFrameKWhereverItIsAsked) {
+  const int count = static_cast<int>(expected.size());
+  SequenceFrameReader reader({SequenceFile{movie, 0, count, false}}, 2);
+  for (const int k : wanted()) {
+    const QImage frame = reader.Frame(k);
+    ASSERT_FALSE(frame.isNull()) << "frame " << k << " of " << count;
+    EXPECT_EQ(NumberIn(frame), expected[static_cast<std::size_t>(k)]) << "frame " << k;
+    EXPECT_EQ(reader.FrameSize(k), QSize(kW, kH));
+  }
+  EXPECT_EQ(reader.FailedFrame(), 0);
+}
+
+TEST_P(MovieExact, TheStoreGivesFrameKWhereverItIsAsked) {
+  TFrameControl store;
+  store.InsertAfter(movie, 100);
+  ASSERT_EQ(store.TotalFrames(), static_cast<int>(expected.size()));
+  for (const int k : wanted()) {
+    TLEAD& holder = store.SelectFrame(k);
+    ASSERT_TRUE(store.SelectedFrameLoaded()) << "frame " << k;
+    EXPECT_EQ(NumberIn(holder.bitmap()), expected[static_cast<std::size_t>(k)]) << "frame " << k;
+  }
+}
+
+TEST_P(MovieExact, ARunOfFramesIsTheFramesInOrder) {
+  TLEAD lead;
+  for (const int first : {0, 40, 120, 20}) {
+    const int count = std::min(30, static_cast<int>(expected.size()) - first);
+    ASSERT_EQ(LoadMovieFrames(lead, movie, first + 1, count), count) << "from " << first;
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(NumberIn(lead.bitmapListItem(i)), expected[static_cast<std::size_t>(first + i)]) << first + i;
+  }
+}
+
+const QStringList kH264{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-g"_s, u"25"_s,
+                        u"-keyint_min"_s, u"25"_s, u"-bf"_s, u"2"_s, u"-pix_fmt"_s, u"yuv420p"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, MovieExact,
+    ::testing::Values(
+        Container{"mp4_h264", "a.mp4", kH264},
+        Container{"mov_h264_late_start", "a.mov", kH264 + QStringList{u"-output_ts_offset"_s, u"7.3"_s}},
+        Container{"mp4_variable_rate", "v.mp4",
+                  kH264 + QStringList{u"-vf"_s, u"select='not(eq(mod(n\\,17)\\,5))'"_s, u"-fps_mode"_s, u"vfr"_s}},
+        Container{"mkv_h264_jump", "a.mkv", kH264 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,70)*5/TB'"_s}},
+        Container{"webm_vp9", "a.webm",
+                  {u"-c:v"_s, u"libvpx-vp9"_s, u"-deadline"_s, u"realtime"_s, u"-cpu-used"_s, u"8"_s, u"-g"_s, u"25"_s}},
+        Container{"avi_xvid_bframes", "x.avi",
+                  {u"-c:v"_s, u"mpeg4"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"25"_s, u"-vtag"_s, u"XVID"_s, u"-q:v"_s, u"3"_s}},
+        Container{"avi_mpeg4", "m.avi", {u"-c:v"_s, u"mpeg4"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
+        Container{"avi_h264", "h.avi", kH264},
+        Container{"mpg_mpeg2", "a.mpg", {u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s}},
+        Container{"mpg_mpeg1", "b.mpg", {u"-c:v"_s, u"mpeg1video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s}},
+        Container{"ts_h264", "a.ts", kH264},
+        Container{"ts_mpeg2_late_start", "b.ts",
+                  {u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s,
+                   u"-output_ts_offset"_s, u"100"_s}},
+        Container{"flv_h264", "a.flv", kH264},
+        Container{"flv_sorenson", "b.flv", {u"-c:v"_s, u"flv"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
+        Container{"wmv", "a.wmv", {u"-c:v"_s, u"wmv2"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
+        Container{"gif", "a.gif", {u"-c:v"_s, u"gif"_s}},
+        Container{"apng", "a.apng", {u"-c:v"_s, u"apng"_s, u"-f"_s, u"apng"_s, u"-plays"_s, u"0"_s}}),
+    [](const ::testing::TestParamInfo<Container>& info) { return std::string(info.param.name); });
+
+}  // namespace
