@@ -165,3 +165,89 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Container>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The file's first frame as ffmpeg decodes it to RGB (turned as its display matrix says).
+QImage FfmpegFirstFrame(const QString& path, QSize size) {
+  bool ok = false;
+  const QByteArray rgb = test::Ffmpeg({u"-i"_s, path, u"-frames:v"_s, u"1"_s, u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s,
+                                       u"rgb24"_s, u"-"_s},
+                                      &ok);
+  if (!ok || rgb.size() != size.width() * size.height() * 3) return {};
+  return QImage(reinterpret_cast<const uchar*>(rgb.constData()), size.width(), size.height(), size.width() * 3,
+                QImage::Format_RGB888)
+      .copy();
+}
+
+// The largest difference of one channel of one dot; 256 for pictures of different sizes.
+int LargestDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  const QImage x = a.convertToFormat(QImage::Format_RGB888);
+  const QImage y = b.convertToFormat(QImage::Format_RGB888);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int i = 0; i < x.width() * 3; ++i)
+      largest = std::max(largest, std::abs(int{x.constScanLine(row)[i]} - int{y.constScanLine(row)[i]}));
+  return largest;
+}
+
+class MovieLook : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString make(const QString& name, const QString& source, const QStringList& args) {
+    const QString path = dir.filePath(name);
+    bool ok = false;
+    test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-frames:v"_s, u"3"_s} + args + QStringList{path}, &ok);
+    return ok ? path : QString();
+  }
+};
+
+TEST_F(MovieLook, AClipWithADisplayMatrixComesOutAsAPlayerShowsIt) {
+  for (const int rotate : {90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    // The rotation goes into the display matrix when the stream is copied.
+    const QString coded = make(u"c%1.mp4"_s.arg(rotate), kNumberedSource,
+                               {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s});
+    ASSERT_FALSE(coded.isEmpty());
+    const QString clip = dir.filePath(u"r%1.mp4"_s.arg(rotate));
+    bool ok = false;
+    test::Ffmpeg({u"-i"_s, coded, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=%1"_s.arg(rotate), clip}, &ok);
+    ASSERT_TRUE(ok);
+    const QSize shown = rotate == 180 ? QSize(kW, kH) : QSize(kH, kW);
+    const QImage player = FfmpegFirstFrame(clip, shown);
+    ASSERT_FALSE(player.isNull());
+    SequenceFrameReader reader({SequenceFile{clip, 0, 3, false}}, 1);
+    EXPECT_EQ(reader.FrameSize(0), shown);
+    EXPECT_EQ(LargestDifference(reader.Frame(0), player), 0);
+    TFrameControl store;
+    store.InsertAfter(clip, 100);
+    EXPECT_EQ(LargestDifference(store.SelectFrame(0).bitmap(), player), 0);
+  }
+}
+
+TEST_F(MovieLook, ColoursAtHardEdgesAreFfmpegsForEveryChromaLayout) {
+  const QString bars = u"testsrc=size=64x48:rate=25"_s;
+  const struct {
+    const char* name;
+    QStringList args;
+  } cases[] = {
+      {"m.avi", {u"-c:v"_s, u"mjpeg"_s, u"-pix_fmt"_s, u"yuvj444p"_s, u"-q:v"_s, u"2"_s}},
+      {"h444.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv444p"_s}},
+      {"f422.mkv", {u"-c:v"_s, u"ffv1"_s, u"-pix_fmt"_s, u"yuv422p"_s}},
+      {"h420.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}},
+      {"f10.mkv", {u"-c:v"_s, u"ffv1"_s, u"-pix_fmt"_s, u"yuv420p10le"_s}},
+      {"h10.mkv", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv444p10le"_s}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString clip = make(QString::fromLatin1(c.name), bars, c.args);
+    ASSERT_FALSE(clip.isEmpty());
+    const QImage ffmpeg = FfmpegFirstFrame(clip, QSize(kW, kH));
+    ASSERT_FALSE(ffmpeg.isNull());
+    SequenceFrameReader reader({SequenceFile{clip, 0, 3, false}}, 1);
+    EXPECT_LE(LargestDifference(reader.Frame(0), ffmpeg), 2);
+  }
+}
+
+}  // namespace
