@@ -2,8 +2,10 @@
 
 #include "input/avi_riff.h"
 #include "input/bmp_decoder.h"
+#include "input/frame_store.h"
 #include "input/jpeg_decoder.h"
 #include "input/movie_decoder.h"
+#include "input/memory_tuning.h"
 #include "input/png_decoder.h"
 
 #include <QFile>
@@ -56,8 +58,10 @@ QByteArray QtFormatOf(const QString& extension) {
   return {};
 }
 
-// A reader that trusts only the format of the extension (a PNG named .jpeg is refused).
+// A reader that trusts only the format of the extension (a PNG named .jpeg is refused), and that
+// allocates what a picture of kMaxPictureDots at 4 bytes a dot takes.
 void SetUpReader(QImageReader& reader, const QByteArray& format) {
+  reader.setAllocationLimit(static_cast<int>(kMaxPictureDots * 4 / (1024 * 1024)));
   reader.setFormat(format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
@@ -201,6 +205,20 @@ void KeepStill(const QString& fileName, const QByteArray& data, const QImage& pi
   keptStill = KeptStill{fileName, data, picture};
 }
 
+// Bytes of the frames first .. first + count - 1 that the stream has, at 3 bytes a dot.
+qint64 WindowBytes(const MovieDecoder& decoder, int first, int count) {
+  const QSize size = decoder.frameSize();
+  const std::int64_t frames = std::clamp<std::int64_t>(decoder.frameCount() - first, 0, count);
+  return frames * size.width() * size.height() * 3;
+}
+
+// Whether the run fits the memory budget; checked before anything is decoded.
+bool FitsMemory(const MovieDecoder& decoder, int first, int count) {
+  if (WindowBytes(decoder, first, count) <= MovieWindowBudget()) return true;
+  qCWarning(lcLoader) << "a window of" << count << "frames of" << decoder.frameSize() << "is too large for memory";
+  return false;
+}
+
 int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   const int first = std::max(0, firstFrame - 1);
   if (!FileExists(fileName)) return 0;
@@ -225,6 +243,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
       decoder = std::make_unique<MovieDecoder>();
       if (!decoder->openBest(fileName)) return 0;
     }
+    if (!FitsMemory(*decoder, first, frameCount)) return 0;
     // The end of the stream ends the run; a frame that does not decode fails it.
     const int n = decoder->decode(first, frameCount, append);
     if (decoder->decodeFailed() || n == 0) {
@@ -245,6 +264,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
       return 0;
   }
   const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*decoder) - first);
+  if (!FitsMemory(*decoder, first, frameCount)) return 0;
   int n = 0;
   if (wanted > 0) {
     n = decoder->decode(first, static_cast<int>(wanted), append);
@@ -389,7 +409,25 @@ namespace {
 // Why a readable file of the given kind does not load into `probe` as the store will load it.
 LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind) {
   if (kind == InputKind::kUnsupported) return LoadFailure::kNotSupported;
+  if (kind == InputKind::kAvi || kind == InputKind::kMovie) {
+    // The store holds a window of frames: refused before any is decoded when it cannot be held.
+    MovieDecoder decoder;
+    const auto chosen = kind == InputKind::kAvi ? ChooseStream(fileName) : std::nullopt;
+    const bool opened = kind == InputKind::kMovie ? decoder.openBest(fileName)
+                        : chosen ? decoder.open(fileName, chosen->index, chosen->header.scale,
+                                                chosen->header.rate, chosen->header.start)
+                                 : false;
+    if (!opened && decoder.failure() == MovieDecoder::Failure::kTooLarge) return LoadFailure::kTooLarge;
+    if (opened && WindowBytes(decoder, 0, TFrameControl::kWindowFrames) > MovieWindowBudget())
+      return LoadFailure::kTooLargeForMemory;
+  }
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
+  if (kind == InputKind::kStill) {
+    QImageReader reader(fileName);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPictureDots)
+      return LoadFailure::kTooLarge;
+  }
   // Only a movie can lack a video stream.
   if (kind == InputKind::kAvi) {
     const auto headers = ReadAviHeadersFromFile(fileName);
@@ -433,6 +471,8 @@ constexpr FailureWords kFailureWords[] = {
     {LoadFailure::kNoVideoStream, u"NoVideoStream", u"the movie has no video stream"},
     {LoadFailure::kFrameNotDecoded, u"FrameNotDecoded", u"the frame cannot be decoded"},
     {LoadFailure::kCancelled, u"Cancelled", u"cancelled"},
+    {LoadFailure::kTooLarge, u"TooLarge", u"the picture is too large"},
+    {LoadFailure::kTooLargeForMemory, u"TooLargeForMemory", u"the movie's frames are too large for memory"},
 };
 
 const FailureWords* WordsOf(LoadFailure failure) {
@@ -452,6 +492,8 @@ QString LoadFailureKey(LoadFailure failure) {
   const FailureWords* words = WordsOf(failure);
   return words != nullptr ? QString::fromUtf16(words->key) : QString();
 }
+
+qint64 MovieWindowBudget() { return PhysicalMemoryBytes() / 2; }
 
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   try {

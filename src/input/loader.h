@@ -50,7 +50,12 @@ enum class LoadFailure {
   kNoVideoStream,
   kFrameNotDecoded,  // the file opens, but a frame asked for does not decode
   kCancelled,        // the reading was cancelled
+  kTooLarge,         // the picture has more dots than kMaxPictureDots
+  kTooLargeForMemory,  // a window of the movie's frames does not fit the memory budget
 };
+
+// The most bytes of pictures one movie window may hold: half the physical memory.
+qint64 MovieWindowBudget();
 
 // Whether the file can be read at all: kMissing, kNotRegularFile, kNoPermission, else kNone.
 LoadFailure FileAccessFailure(const QString& fileName);

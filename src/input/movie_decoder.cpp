@@ -647,8 +647,9 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
     failure_ = Failure::kNoVideoStream;
     return false;
   }
-  if (par->width <= 0 || par->height <= 0 ||
-      static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
+  if (par->width <= 0 || par->height <= 0) return false;
+  if (static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
+    failure_ = Failure::kTooLarge;
     return false;
   }
   if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;

@@ -42,7 +42,7 @@ class MovieDecoder {
   // A frame's size as it is shown: the coded size turned by the stream's display matrix.
   QSize frameSize() const;
 
-  enum class Failure { kNone, kUnreadable, kNoVideoStream, kNoDecoder };
+  enum class Failure { kNone, kUnreadable, kNoVideoStream, kNoDecoder, kTooLarge };
   Failure failure() const { return failure_; }
 
   // True when the last decode stopped on a frame that could not be decoded (not at the stream's

@@ -34,6 +34,8 @@ QImage MovieFrameReader::frame(int n) {
   return one.bitmapListItem(0);
 }
 
+QSize MovieFrameReader::frameSize() const { return decoder_ ? decoder_->frameSize() : QSize(); }
+
 std::int64_t MovieFrameReader::decodedFrames() const {
   return (decoder_ ? decoder_->decodedFrames() : 0) + otherDecoded_;
 }

@@ -2,6 +2,7 @@
 // Single frames of a movie or animation file, by number, for readers that go through a file in
 // rising frame order (the converter's creation): one decoder stays open and decodes forward.
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,10 @@ class MovieFrameReader {
   // Frame n (0-based from the stream's first frame, as LoadPicture numbers them), 24 bits a dot;
   // null when the file cannot be read or the frame does not exist or cannot be decoded.
   QImage frame(int n);
+
+  // The size of the file's frames as shown, without decoding one; empty when the decoder does not
+  // read the file.
+  QSize frameSize() const;
 
   // Frames decoded so far (also those decoded only to reach a later one).
   std::int64_t decodedFrames() const;

@@ -42,25 +42,56 @@ QImage SequenceFrameReader::Frame(int n) {
   for (const auto& [number, picture] : kept_)
     if (number == n) return picture;
 
+  if (planned_ < plan_.size() && plan_[planned_] == n) ++planned_;
   QImage frame;
   if (f->still) {
-    TLEAD still;
-    if (LoadPicture(still, f->fileName, 1, 1) == 1 && still.hasBitmap()) frame = still.bitmap();
+    frame = Still(*f);
     if (frame.isNull()) return Fail(n, f, LoadFailure::kDamaged);
   } else {
-    if (!movie_ || movie_->fileName() != f->fileName) {
-      closedDecoded_ += movie_ ? movie_->decodedFrames() : 0;
-      movie_ = std::make_unique<MovieFrameReader>(f->fileName, threads_);
-    }
-    frame = movie_->frame(n - f->firstFrame);
+    frame = MovieOf(*f).frame(n - f->firstFrame);
     if (frame.isNull()) return Fail(n, f, LoadFailure::kFrameNotDecoded);
   }
+  // Stills the rest of the plan does not ask for are let go.
+  if (!plan_.empty())
+    std::erase_if(stills_, [this](const auto& still) { return !StillWanted(still.first); });
   if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
   kept_.emplace_back(n, frame);
   return frame;
 }
 
-QSize SequenceFrameReader::FrameSize(int n) { return Frame(n).size(); }
+MovieFrameReader& SequenceFrameReader::MovieOf(const SequenceFile& file) {
+  if (!movie_ || movie_->fileName() != file.fileName) {
+    closedDecoded_ += movie_ ? movie_->decodedFrames() : 0;
+    movie_ = std::make_unique<MovieFrameReader>(file.fileName, threads_);
+  }
+  return *movie_;
+}
+
+bool SequenceFrameReader::StillWanted(const QString& fileName) const {
+  for (std::size_t i = planned_; i < plan_.size(); ++i) {
+    const SequenceFile* f = FileOf(plan_[i]);
+    if (f != nullptr && f->fileName == fileName) return true;
+  }
+  return false;
+}
+
+QImage SequenceFrameReader::Still(const SequenceFile& file) {
+  for (const auto& [name, picture] : stills_)
+    if (name == file.fileName) return picture;
+  TLEAD still;
+  if (LoadPicture(still, file.fileName, 1, 1) != 1 || !still.hasBitmap()) return {};
+  stills_.emplace_back(file.fileName, still.bitmap());
+  return still.bitmap();
+}
+
+QSize SequenceFrameReader::FrameSize(int n) {
+  const SequenceFile* f = FileOf(n);
+  if (f != nullptr && !f->still && !Cancelled()) {
+    const QSize size = MovieOf(*f).frameSize();
+    if (size.isValid()) return size;
+  }
+  return Frame(n).size();
+}
 
 TLEAD& SequenceFrameReader::Select(int n) {
   const QImage frame = Frame(n);

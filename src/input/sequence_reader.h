@@ -70,7 +70,8 @@ class SequenceFrameReader {
   const QString& FailedFile() const { return failedFile_; }
   LoadFailure Failure() const { return failure_; }
 
-  // Movie frames decoded so far, also those decoded only to reach a later one.
+  // Movie packets sent to the decoders so far, also those of frames decoded only to reach a later
+  // one.
   std::int64_t DecodedFrames() const;
 
  private:
@@ -81,6 +82,12 @@ class SequenceFrameReader {
   int total_ = 0;
   int threads_ = 0;
   std::vector<int> plan_;
+  std::size_t planned_ = 0;  // the plan's entries asked for so far
+  // Still pictures decoded in this run, each kept until the plan asks for it no more.
+  std::vector<std::pair<QString, QImage>> stills_;
+  bool StillWanted(const QString& fileName) const;
+  QImage Still(const SequenceFile& file);
+  MovieFrameReader& MovieOf(const SequenceFile& file);
   std::unique_ptr<MovieFrameReader> movie_;  // the one movie decoder open; the creation goes through the files in order
   std::int64_t closedDecoded_ = 0;           // frames decoded by movie readers already closed
   // The last few frames given: a creation asks for its cut frames again.

@@ -6,6 +6,8 @@
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -248,6 +250,98 @@ TEST_F(MovieLook, ColoursAtHardEdgesAreFfmpegsForEveryChromaLayout) {
     SequenceFrameReader reader({SequenceFile{clip, 0, 3, false}}, 1);
     EXPECT_LE(LargestDifference(reader.Frame(0), ffmpeg), 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// GIF bytes: a screen of 8192 x 8192 dots and `frames` frames of one dot each.
+QByteArray GifOfOneDotFrames(int frames) {
+  QByteArray gif("GIF89a", 6);
+  gif += QByteArray::fromHex("00200020" "80" "0000");  // screen 8192 x 8192, a 2-colour table
+  gif += QByteArray::fromHex("000000ffffff");
+  gif += QByteArray::fromHex("21ff0b") + QByteArray("NETSCAPE2.0") + QByteArray::fromHex("030100" "0000");
+  for (int i = 0; i < frames; ++i) {
+    gif += QByteArray::fromHex("21f904000a000000");        // 0.1 s
+    gif += QByteArray::fromHex("2c000000000100010000");  // one dot at the corner
+    gif += QByteArray::fromHex("0202440100");              // its LZW data
+  }
+  return gif + QByteArray(";", 1);
+}
+
+std::uint32_t Crc32(const QByteArray& data) {
+  std::uint32_t crc = 0xffffffffu;
+  for (const char c : data) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A PNG whose header says width x height, with no picture data worth reading.
+QByteArray PngHeaderOnly(quint32 width, quint32 height) {
+  const auto be = [](quint32 v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    return QByteArray(b, 4);
+  };
+  const auto chunk = [&](const char* type, const QByteArray& body) {
+    const QByteArray typed = QByteArray(type, 4) + body;
+    return be(static_cast<quint32>(body.size())) + typed + be(Crc32(typed));
+  };
+  return QByteArray::fromHex("89504e470d0a1a0a") +
+         chunk("IHDR", be(width) + be(height) + QByteArray::fromHex("0802000000")) +
+         chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+class TooLarge : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
+  }
+};
+
+TEST_F(TooLarge, AGifOfAHugeScreenIsRefusedBeforeItsWindowIsDecoded) {
+  const QByteArray bytes = GifOfOneDotFrames(100);
+  ASSERT_EQ(bytes.size(), 2339);
+  const QString gif = write(u"bomb.gif"_s, bytes);
+  const qint64 window = qint64{100} * 8192 * 8192 * 3;
+  if (window <= MovieWindowBudget()) GTEST_SKIP() << "this machine holds a window of 20 GB";
+  TLEAD probe;
+  LoadFailure why = LoadFailure::kNone;
+  EXPECT_EQ(TestLoadFile(probe, gif, &why), 7);
+  EXPECT_EQ(why, LoadFailure::kTooLargeForMemory);
+  EXPECT_EQ(LoadFailureText(why), u"the movie's frames are too large for memory"_s);
+  // The store refuses the window rather than decoding it.
+  TFrameControl store;
+  store.InsertAfter(gif, 100);
+  EXPECT_EQ(store.TotalFrames(), 100);
+  store.SelectFrame(0);
+  EXPECT_FALSE(store.SelectedFrameLoaded());
+}
+
+TEST_F(TooLarge, APictureBeyondTheDotLimitIsTooLargeAndOneBelowItLoads) {
+  TLEAD probe;
+  LoadFailure why = LoadFailure::kNone;
+  EXPECT_EQ(TestLoadFile(probe, write(u"wide.png"_s, PngHeaderOnly(8193, 8192)), &why), 7);
+  EXPECT_EQ(why, LoadFailure::kTooLarge);
+  EXPECT_EQ(LoadFailureText(why), u"the picture is too large"_s);
+
+  // 40 million dots: beyond Qt's own reader limit, within the program's.
+  QImage big(8000, 5000, QImage::Format_RGB32);
+  big.fill(qRgb(10, 200, 30));
+  const QString tiff = dir.filePath(u"big.tif"_s);
+  QImageWriter writer(tiff, "tiff");
+  writer.setCompression(1);
+  ASSERT_TRUE(writer.write(big));
+  big = QImage();
+  EXPECT_EQ(TestLoadFile(probe, tiff, &why), 0) << LoadFailureText(why).toStdString();
+  EXPECT_EQ(LoadPicture(probe, tiff, 1, 1), 1);
+  EXPECT_EQ(probe.bitmap().size(), QSize(8000, 5000));
 }
 
 }  // namespace
