@@ -127,15 +127,27 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
   auto blackOverlay = [&work] { work.wkCom.fill(0); };
   auto current = [&out] { return out.mono.bitmapListIndex(); };
 
-  // Start picture, black overlay, end picture.
+  const int method = request.method;
+  const int family = method >= 0 ? method / 2 : -1;
+  const bool thereAndBack = method >= 0 && method % 2 == 1;
+
+  // Start picture, black overlay, end picture. Zoom-pan's middle frames do not use the end picture:
+  // it is cut after them, so that the input frames are asked for in their order.
+  bool endCut = false;
+  auto cutEnd = [&]() -> bool {
+    if (endCut) return true;
+    TLEAD& endPicture = select(end.FrameNo - 1);
+    if (!endPicture.hasBitmap()) return false;
+    CutToPanelBitmap(end, endPicture, end.Zoom, work.wk2, w, h);
+    endCut = true;
+    return true;
+  };
   TLEAD& startPicture = select(start.FrameNo - 1);
   if (!startPicture.hasBitmap()) return false;
   CutToPanelBitmap(start, startPicture, start.Zoom, work.wk1, w, h);
   work.wkCom.createBitmap(w, h, 24);
   blackOverlay();
-  TLEAD& endPicture = select(end.FrameNo - 1);
-  if (!endPicture.hasBitmap()) return false;
-  CutToPanelBitmap(end, endPicture, end.Zoom, work.wk2, w, h);
+  if ((family != kZoomPan || n == 1) && !cutEnd()) return false;
 
   StoreOutputFrame(out, work.wk1, work.wkCom, 0, request.ditherIndex);
   stored();
@@ -143,9 +155,6 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
   int p = p0 + 1;
   if (n == 1) return true;
 
-  const int method = request.method;
-  const int family = method >= 0 ? method / 2 : -1;
-  const bool thereAndBack = method >= 0 && method % 2 == 1;
   // Makes m middle frames at `at`; returns how many were stored (none for a method without a
   // family), -1 when an input frame has no picture.
   auto middle = [&](int m, int at) -> int {
@@ -166,11 +175,13 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
         return 0;
     }
   };
-  auto storeEnd = [&] {
+  auto storeEnd = [&]() -> bool {
+    if (!cutEnd()) return false;
     blackOverlay();
     StoreOutputFrame(out, work.wk2, work.wkCom, p, request.ditherIndex);
     stored();
     ++p;
+    return true;
   };
   auto duplicate = [&](int a) {
     DuplicateOutputFrame(out, a, p);
@@ -180,15 +191,15 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
 
   if (n >= 3 && thereAndBack) {
     if (n == 3) {
-      storeEnd();
+      if (!storeEnd()) return false;
     } else if (n == 4) {
-      storeEnd();
+      if (!storeEnd()) return false;
       duplicate(current());
     } else {
       const int made = middle((n - 1) / 2 - 1, p);
       if (made < 0) return false;
       p += made;
-      storeEnd();
+      if (!storeEnd()) return false;
       const int e = current();
       // An even N shows the end picture twice in a row.
       for (int i = (n - 1) % 2 == 1 ? e : e - 1; i > p0; --i) duplicate(i);
@@ -202,8 +213,7 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
     if (made < 0) return false;
     p += made;
   }
-  storeEnd();
-  return true;
+  return storeEnd();
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ Q_LOGGING_CATEGORY(lcLoader, "pv.input.loader")
 // Still picture files larger than this are not read.
 constexpr qint64 kMaxStillFileBytes = 1024LL * 1024 * 1024;
 
+// The threads of the decoders of the store's movie windows: libavcodec's choice.
+constexpr int kStoreDecoderThreads = 0;
+
 // Only regular files are opened: a FIFO or a device would block or never end.
 bool FileExists(const QString& fileName) { return QFileInfo(fileName).isFile(); }
 
@@ -153,31 +156,35 @@ struct Commit {
   ~Commit() { control.setBitmapList(std::move(frames)); }
 };
 
-// The decoder of the last movie run, kept so that a run which continues it (the frame store's next
-// window) decodes on instead of seeking back to a key frame. The frame store's read-ahead calls the
-// loader on a worker thread: a decoder is taken out under the lock and used by one thread only.
+// The decoder of the last movie use, kept so that the next use of the file (the count, the test
+// load, the frame store's next window, the creation's reader) goes on with it instead of opening the
+// file again, and a run which continues a window decodes on instead of seeking back to a key frame.
+// The frame store's read-ahead and the creation's reader run on worker threads: a decoder is taken
+// out under the lock and used by one thread only.
 struct KeptDecoder {
   QString fileName;
   qint64 size = -1;
   QDateTime modified;
+  int threads = 0;
   std::unique_ptr<MovieDecoder> decoder;
 };
 std::mutex keptMutex;
 KeptDecoder kept;
 
-std::unique_ptr<MovieDecoder> TakeKeptDecoder(const QFileInfo& info) {
+std::unique_ptr<MovieDecoder> TakeKeptDecoder(const QFileInfo& info, int threads) {
   const std::lock_guard lock(keptMutex);
-  if (kept.fileName != info.absoluteFilePath() || kept.size != info.size() || kept.modified != info.lastModified())
+  if (kept.fileName != info.absoluteFilePath() || kept.size != info.size() || kept.modified != info.lastModified() ||
+      kept.threads != threads)
     return nullptr;
   return std::move(kept.decoder);
 }
 
-void KeepDecoder(const QFileInfo& info, std::unique_ptr<MovieDecoder> decoder) {
+void KeepDecoder(const QFileInfo& info, int threads, std::unique_ptr<MovieDecoder> decoder) {
   KeptDecoder old;
   {
     const std::lock_guard lock(keptMutex);
     old = std::move(kept);
-    kept = KeptDecoder{info.absoluteFilePath(), info.size(), info.lastModified(), std::move(decoder)};
+    kept = KeptDecoder{info.absoluteFilePath(), info.size(), info.lastModified(), threads, std::move(decoder)};
   }
 }  // the decoder it replaces closes here, outside the lock
 
@@ -204,6 +211,37 @@ void KeepStill(const QString& fileName, const QByteArray& data, const QImage& pi
   old = std::move(keptStill);
   keptStill = KeptStill{fileName, data, picture};
 }
+
+}  // namespace
+
+std::unique_ptr<MovieDecoder> OpenMovie(const QString& fileName, int threads, MovieDecoder::Failure* failure) {
+  if (failure) *failure = MovieDecoder::Failure::kUnreadable;
+  const QFileInfo info(fileName);
+  if (!info.isFile()) return nullptr;
+  if (auto decoder = TakeKeptDecoder(info, threads)) {
+    if (failure) *failure = MovieDecoder::Failure::kNone;
+    return decoder;
+  }
+  auto decoder = std::make_unique<MovieDecoder>();
+  bool opened = false;
+  const InputKind kind = InputKindOf(fileName);
+  if (kind == InputKind::kMovie) {
+    opened = decoder->openBest(fileName, threads);
+  } else if (kind == InputKind::kAvi) {
+    if (const auto chosen = ChooseStream(fileName)) {
+      opened = decoder->open(fileName, chosen->index, chosen->header.scale, chosen->header.rate, chosen->header.start,
+                             threads);
+    }
+  }
+  if (failure) *failure = decoder->failure();
+  return opened ? std::move(decoder) : nullptr;
+}
+
+void KeepMovie(const QString& fileName, int threads, std::unique_ptr<MovieDecoder> decoder) {
+  if (decoder) KeepDecoder(QFileInfo(fileName), threads, std::move(decoder));
+}
+
+namespace {
 
 // Bytes of the frames first .. first + count - 1 that the stream has, at 3 bytes a dot.
 qint64 WindowBytes(const MovieDecoder& decoder, int first, int count) {
@@ -235,14 +273,11 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
     if (n > 0 && delay > 0) control.setBitmapDelay(delay);
     return n;
   }
-  const QFileInfo info(fileName);
   // The decoder stays open on the file from one window to the next: it decodes on or seeks itself.
-  std::unique_ptr<MovieDecoder> decoder = TakeKeptDecoder(info);
+  MovieDecoder::Failure failure = MovieDecoder::Failure::kNone;
+  std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, kStoreDecoderThreads, &failure);
+  if (!decoder) return 0;
   if (kind == InputKind::kMovie) {
-    if (!decoder) {
-      decoder = std::make_unique<MovieDecoder>();
-      if (!decoder->openBest(fileName)) return 0;
-    }
     if (!FitsMemory(*decoder, first, frameCount)) return 0;
     // The end of the stream ends the run; a frame that does not decode fails it.
     const int n = decoder->decode(first, frameCount, append);
@@ -251,18 +286,12 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
       return 0;
     }
     if (const int delay = decoder->frameDelayMs(); delay > 0) control.setBitmapDelay(delay);
-    KeepDecoder(info, std::move(decoder));
+    KeepMovie(fileName, kStoreDecoderThreads, std::move(decoder));
     return n;
   }
 
   const auto chosen = ChooseStream(fileName);
   if (!chosen) return 0;
-  if (!decoder) {
-    decoder = std::make_unique<MovieDecoder>();
-    if (!decoder->open(fileName, chosen->index, chosen->header.scale, chosen->header.rate,
-                       chosen->header.start))
-      return 0;
-  }
   const std::int64_t wanted = std::min<std::int64_t>(frameCount, StreamLength(*decoder) - first);
   if (!FitsMemory(*decoder, first, frameCount)) return 0;
   int n = 0;
@@ -277,7 +306,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
   if (rate != 0 && n > 0) {
     control.setBitmapDelay(ClampToInt(static_cast<std::int64_t>(chosen->header.scale) * 1000 / rate));
   }
-  KeepDecoder(info, std::move(decoder));
+  KeepMovie(fileName, kStoreDecoderThreads, std::move(decoder));
   return n;
 }
 
@@ -381,15 +410,12 @@ int CountMovieFrames(const QString& fileName) {
       SetUpReader(reader, QtFormatOf(LowerExtension(fileName)));
       return std::max(reader.imageCount(), 0);
     }
-    MovieDecoder decoder;
-    if (kind == InputKind::kMovie) return decoder.openBest(fileName) ? ClampToInt(StreamLength(decoder)) : 0;
-    if (kind != InputKind::kAvi) return 0;
-    const auto chosen = ChooseStream(fileName);
-    if (!chosen) return 0;
-    if (!decoder.open(fileName, chosen->index, chosen->header.scale, chosen->header.rate,
-                      chosen->header.start))
-      return 0;
-    return ClampToInt(StreamLength(decoder));
+    if (kind != InputKind::kMovie && kind != InputKind::kAvi) return 0;
+    std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, kStoreDecoderThreads);
+    if (!decoder) return 0;
+    const int n = ClampToInt(StreamLength(*decoder));
+    KeepMovie(fileName, kStoreDecoderThreads, std::move(decoder));
+    return n;
   } catch (const std::exception& e) {
     qCWarning(lcLoader) << fileName << e.what();
     return 0;
@@ -411,15 +437,19 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
   if (kind == InputKind::kUnsupported) return LoadFailure::kNotSupported;
   if (kind == InputKind::kAvi || kind == InputKind::kMovie) {
     // The store holds a window of frames: refused before any is decoded when it cannot be held.
-    MovieDecoder decoder;
-    const auto chosen = kind == InputKind::kAvi ? ChooseStream(fileName) : std::nullopt;
-    const bool opened = kind == InputKind::kMovie ? decoder.openBest(fileName)
-                        : chosen ? decoder.open(fileName, chosen->index, chosen->header.scale,
-                                                chosen->header.rate, chosen->header.start)
-                                 : false;
-    if (!opened && decoder.failure() == MovieDecoder::Failure::kTooLarge) return LoadFailure::kTooLarge;
-    if (opened && WindowBytes(decoder, 0, TFrameControl::kWindowFrames) > MovieWindowBudget())
-      return LoadFailure::kTooLargeForMemory;
+    MovieDecoder::Failure failure = MovieDecoder::Failure::kNone;
+    std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, kStoreDecoderThreads, &failure);
+    if (!decoder) {
+      if (failure == MovieDecoder::Failure::kTooLarge) return LoadFailure::kTooLarge;
+      if (kind == InputKind::kMovie && failure == MovieDecoder::Failure::kNoVideoStream)
+        return LoadFailure::kNoVideoStream;
+      if (kind == InputKind::kMovie && failure == MovieDecoder::Failure::kNoDecoder)
+        return LoadFailure::kNotSupported;
+    } else {
+      const bool fits = WindowBytes(*decoder, 0, TFrameControl::kWindowFrames) <= MovieWindowBudget();
+      KeepMovie(fileName, kStoreDecoderThreads, std::move(decoder));
+      if (!fits) return LoadFailure::kTooLargeForMemory;
+    }
   }
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
   if (kind == InputKind::kStill) {
@@ -432,12 +462,6 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
   if (kind == InputKind::kAvi) {
     const auto headers = ReadAviHeadersFromFile(fileName);
     if (headers && ChooseVideoStream(*headers) < 0) return LoadFailure::kNoVideoStream;
-  } else if (kind == InputKind::kMovie) {
-    MovieDecoder decoder;
-    if (!decoder.openBest(fileName)) {
-      if (decoder.failure() == MovieDecoder::Failure::kNoVideoStream) return LoadFailure::kNoVideoStream;
-      if (decoder.failure() == MovieDecoder::Failure::kNoDecoder) return LoadFailure::kNotSupported;
-    }
   }
   return LoadFailure::kDamaged;
 }

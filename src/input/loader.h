@@ -7,8 +7,11 @@
 // containers and animations go through libavformat; other still types through Qt's image readers.
 // Only regular files are read.
 #include "imaging/lead.h"
+#include "input/movie_decoder.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace pv {
 
@@ -90,6 +93,14 @@ int FrameCountOf(const QString& fileName);
 // the stream's index entries (a header may overstate it); for other containers the container's
 // frame count, else the stream's packets counted through. 0 on any failure.
 int CountMovieFrames(const QString& fileName);
+
+// A decoder open on the movie (an AVI's chosen stream, another container's best one) with
+// `threads` threads: the one kept from the file's last use when it matches, else a new one. Null
+// when the file does not open; *failure then says why. One use at a time: hand it back with
+// KeepMovie, which keeps it for the next use (the last one only).
+std::unique_ptr<MovieDecoder> OpenMovie(const QString& fileName, int threads,
+                                        MovieDecoder::Failure* failure = nullptr);
+void KeepMovie(const QString& fileName, int threads, std::unique_ptr<MovieDecoder> decoder);
 
 // Appends up to frameCount frames of the chosen video stream, starting at firstFrame (1-based), to
 // the control's bitmap list, one item per frame, and returns the number appended. The control's

@@ -260,6 +260,7 @@ struct MovieDecoder::State {
   std::int64_t lastOut = -1;
   std::int64_t lastSent = -1;
   std::int64_t countedNext = 0;
+  std::int64_t firstPacket = -1;  // timed: packets before this decode-order number are passed over
   // The last frame given, so that asking for it again decodes nothing.
   std::int64_t lastIndex = -1;
   QImage last;
@@ -284,6 +285,7 @@ struct MovieDecoder::State {
   void restart() {
     avcodec_flush_buffers(codec);
     dropHeld();
+    firstPacket = -1;
     flushed = false;
     running = true;
     lastOut = -1;
@@ -345,6 +347,8 @@ struct MovieDecoder::State {
         break;
       const std::int64_t landed = landing();
       if (landed >= 0 && landed <= key) {
+        // Landed on an earlier key frame: its packets up to the one wanted are passed over unread.
+        firstPacket = key;
         needKey = true;
         minFrame = index->keyFrame[static_cast<std::size_t>(k)];
         lastSent = landed - 1;
@@ -389,6 +393,13 @@ struct MovieDecoder::State {
         flushed = true;
         avcodec_send_packet(codec, nullptr);
         continue;
+      }
+      if (firstPacket >= 0) {
+        if (index->packetNumberOf(held) < firstPacket) {
+          dropHeld();
+          continue;
+        }
+        firstPacket = -1;
       }
       if (needKey && !(held->flags & AV_PKT_FLAG_KEY)) {
         dropHeld();

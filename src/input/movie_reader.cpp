@@ -1,29 +1,17 @@
 #include "input/movie_reader.h"
 
-#include "input/avi_riff.h"
 #include "input/loader.h"
 #include "input/movie_decoder.h"
 
 namespace pv {
 
 MovieFrameReader::MovieFrameReader(const QString& fileName, int threads)
-    : fileName_(fileName), decoder_(std::make_unique<MovieDecoder>()) {
-  const InputKind kind = InputKindOf(fileName);
-  if (kind == InputKind::kMovie) {
-    opened_ = decoder_->openBest(fileName, threads);
-  } else if (kind == InputKind::kAvi) {
-    if (const auto headers = ReadAviHeadersFromFile(fileName)) {
-      const int index = ChooseVideoStream(*headers);
-      if (index >= 0) {
-        const AviStreamHeader& h = headers->streams[static_cast<std::size_t>(index)];
-        opened_ = decoder_->open(fileName, index, h.scale, h.rate, h.start, threads);
-      }
-    }
-  }
-  if (!opened_) decoder_.reset();
+    : fileName_(fileName), threads_(threads), decoder_(OpenMovie(fileName, threads)) {
+  // A decoder kept from an earlier use counts from here on.
+  if (decoder_) decodedBefore_ = decoder_->decodedFrames();
 }
 
-MovieFrameReader::~MovieFrameReader() = default;
+MovieFrameReader::~MovieFrameReader() { KeepMovie(fileName_, threads_, std::move(decoder_)); }
 
 QImage MovieFrameReader::frame(int n) {
   if (decoder_) return decoder_->frameAt(n);
@@ -37,7 +25,7 @@ QImage MovieFrameReader::frame(int n) {
 QSize MovieFrameReader::frameSize() const { return decoder_ ? decoder_->frameSize() : QSize(); }
 
 std::int64_t MovieFrameReader::decodedFrames() const {
-  return (decoder_ ? decoder_->decodedFrames() : 0) + otherDecoded_;
+  return (decoder_ ? decoder_->decodedFrames() - decodedBefore_ : 0) + otherDecoded_;
 }
 
 }  // namespace pv

@@ -30,13 +30,14 @@ class MovieFrameReader {
   // read the file.
   QSize frameSize() const;
 
-  // Frames decoded so far (also those decoded only to reach a later one).
+  // Packets decoded so far by this reader (also those decoded only to reach a later frame).
   std::int64_t decodedFrames() const;
 
  private:
   QString fileName_;
+  int threads_ = 0;
   std::unique_ptr<MovieDecoder> decoder_;  // null for files the decoder does not read
-  bool opened_ = false;
+  std::int64_t decodedBefore_ = 0;  // by the decoder before this reader took it
   std::int64_t otherDecoded_ = 0;  // frames read through the loader instead
 };
 

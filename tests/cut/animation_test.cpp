@@ -105,8 +105,9 @@ TEST_F(Creation, ZoomPanCutsMiddleFramesFromTheFramesBetween) {
   start.FrameNo = 1;
   end.FrameNo = 10;
   EXPECT_EQ(Run(5, 0), 4);
-  // Start, end, frame 1 for the unrecorded source sizes, then the middle frames 3, 6 and 8.
-  EXPECT_EQ(asked, (std::vector<int>{0, 9, 0, 2, 5, 7}));
+  // Start, frame 1 for the unrecorded source sizes, the middle frames 3, 6 and 8, then the end: in
+  // the order of the input.
+  EXPECT_EQ(asked, (std::vector<int>{0, 0, 2, 5, 7, 9}));
   ASSERT_EQ(Count(), 5);
   ASSERT_EQ(mono.bitmapListCount(), 5);
   const std::vector<int> expected{1, 3, 6, 8, 10};
