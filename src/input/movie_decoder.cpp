@@ -260,6 +260,7 @@ struct MovieDecoder::State {
   std::int64_t lastOut = -1;
   std::int64_t lastSent = -1;
   std::int64_t countedNext = 0;
+  std::int64_t skipBelow = -1;   // timed: frames before it are not wanted
   std::int64_t firstPacket = -1;  // timed: packets before this decode-order number are passed over
   // The last frame given, so that asking for it again decodes nothing.
   std::int64_t lastIndex = -1;
@@ -406,6 +407,17 @@ struct MovieDecoder::State {
         continue;
       }
       needKey = false;
+      if (timed()) {
+        // A frame before the one wanted that no other frame refers to is not decoded at all; of an
+        // intra-only stream, its packet is not even sent.
+        const std::int64_t m = index->frameOf(held->pts);
+        const bool unwanted = m >= 0 && m < skipBelow;
+        if (unwanted && intraOnly) {
+          dropHeld();
+          continue;
+        }
+        codec->skip_frame = unwanted ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+      }
       const std::int64_t sentNumber = timed() ? index->packetNumberOf(held) : lastSent + 1;
       const int sent = avcodec_send_packet(codec, held);
       if (sent == AVERROR(EAGAIN)) continue;  // taken after the frames waiting
@@ -441,6 +453,7 @@ struct MovieDecoder::State {
     if (n < 0 || n >= index->frames) return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (attempt > 0 || !near(n)) seekFor(n, attempt);
+      skipBelow = attempt == 0 ? n : -1;  // a retry decodes every frame
       std::int64_t got = -1;
       bool failed = false;
       while (nextFrame(&got, &failed) && got < n) av_frame_unref(frame);

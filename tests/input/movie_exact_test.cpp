@@ -345,3 +345,40 @@ TEST_F(TooLarge, APictureBeyondTheDotLimitIsTooLargeAndOneBelowItLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The packets a reader sends to its decoder: the frames asked for, and for an inter-coded stream
+// those from each one's key frame up to it, unless it lies a little after the last one sent.
+TEST(MovieDecoded, PacketsAreTheFramesAskedAndThoseFromTheirKeyFrame) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* file;
+    QStringList args;
+    std::vector<int> asked;
+    std::int64_t packets;
+  } cases[] = {
+      // Every frame a key frame: only the frames asked for.
+      {"m.avi", {u"-c:v"_s, u"mjpeg"_s, u"-q:v"_s, u"3"_s}, {5, 40, 41, 100, 159}, 5},
+      // Key frames every 25, no B-frames: 25..30, 31, then 75..80 after a seek.
+      {"h.mp4", {u"-c:v"_s, u"libx264"_s, u"-g"_s, u"25"_s, u"-keyint_min"_s, u"25"_s, u"-bf"_s, u"0"_s,
+                 u"-sc_threshold"_s, u"0"_s},
+       {30, 31, 80}, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString movie = dir.filePath(QString::fromLatin1(c.file));
+    bool ok = false;
+    test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
+                     c.args + QStringList{movie},
+                 &ok);
+    ASSERT_TRUE(ok);
+    const std::vector<int> numbers = FfmpegNumbers(movie);
+    SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false}}, 1);
+    for (const int k : c.asked) EXPECT_EQ(NumberIn(reader.Frame(k)), numbers.at(static_cast<std::size_t>(k)));
+    EXPECT_EQ(reader.DecodedFrames(), c.packets);
+  }
+}
+
+}  // namespace
