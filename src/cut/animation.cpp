@@ -19,6 +19,12 @@ void Notify(const FrameStored& stored) {
   if (stored) stored();
 }
 
+// The 1-based input frame of zoom-pan's middle frame j of m (rounding halves upwards).
+int ZoomPanInputFrame(const FrameRect& start, const FrameRect& end, int m, int j) {
+  const float df = static_cast<float>(end.FrameNo - start.FrameNo) / static_cast<float>(m + 1);
+  return static_cast<int>(static_cast<float>(start.FrameNo) + static_cast<float>(j) * df + 0.5f);
+}
+
 }  // namespace
 
 bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
@@ -26,7 +32,6 @@ bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const Fra
                        const FrameStored& stored) {
   if (m <= 0) return true;
   const int s = m + 1;
-  const float df = static_cast<float>(end.FrameNo - start.FrameNo) / static_cast<float>(s);
 
   // Cuts recorded without a picture size take that of input frame 1.
   const TLEAD* first = nullptr;
@@ -40,9 +45,7 @@ bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const Fra
   }
 
   for (int j = 1; j <= m; ++j) {
-    // Rounds halves upwards.
-    const int n = static_cast<int>(static_cast<float>(start.FrameNo) + static_cast<float>(j) * df + 0.5f);
-    TLEAD& picture = select(n - 1);
+    TLEAD& picture = select(ZoomPanInputFrame(start, end, m, j) - 1);
     if (!picture.hasBitmap()) return false;
     CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH);
     StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
@@ -237,6 +240,27 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
   return InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count));
+}
+
+std::vector<int> InputFramesAsked(const CreationRequest& request) {
+  const int n = request.frames;
+  std::vector<int> asked;
+  if (n < 1) return asked;
+  const FrameRect& start = request.start;
+  const FrameRect& end = request.end;
+  const int family = request.method >= 0 ? request.method / 2 : -1;
+  const bool thereAndBack = request.method >= 0 && request.method % 2 == 1;
+  asked.push_back(start.FrameNo - 1);
+  if (family != kZoomPan || n == 1) asked.push_back(end.FrameNo - 1);
+  if (n == 1) return asked;
+  const int m = thereAndBack ? (n >= 5 ? (n - 1) / 2 - 1 : 0) : n - 2;
+  if (family == kZoomPan && m > 0) {
+    if (start.SourceWidth == 0 || start.SourceHeight == 0 || end.SourceWidth == 0 || end.SourceHeight == 0)
+      asked.push_back(0);
+    for (int j = 1; j <= m; ++j) asked.push_back(ZoomPanInputFrame(start, end, m, j) - 1);
+  }
+  if (family == kZoomPan) asked.push_back(end.FrameNo - 1);
+  return asked;
 }
 
 }  // namespace pv

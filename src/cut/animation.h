@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "cut/frame_rect.h"
 #include "imaging/lead.h"
@@ -98,5 +99,9 @@ inline bool TooManyFrames(int existing, int n) { return existing + n > kMaxOutpu
 std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSelector& select,
                                    CreationWork& work, OutputLists& out, DissolveRandom& random,
                                    const CreationProgress& progress = {});
+
+// The input frames (0-based) CreateAnimation asks the selector for, in the order it asks them, for
+// a frame reader that decodes ahead (SequenceFrameReader::Plan).
+std::vector<int> InputFramesAsked(const CreationRequest& request);
 
 }  // namespace pv

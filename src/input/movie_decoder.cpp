@@ -122,6 +122,21 @@ AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
   return nullptr;
 }
 
+// Packets held for decoding side by side, freed with the list.
+struct Packets : std::vector<AVPacket*> {
+  Packets() = default;
+  Packets(const Packets&) = delete;
+  Packets& operator=(const Packets&) = delete;
+  ~Packets() {
+    for (AVPacket*& p : *this) av_packet_free(&p);
+  }
+};
+
+// Decoders for up to 8 packets at once, one per core.
+std::size_t SideBySide(std::size_t packets) {
+  return std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(packets, 1)});
+}
+
 // The frames of a stream as its packets tell them, read once at open.
 struct StreamIndex {
   // Every frame has a presentation timestamp of its own: frames are numbered by it. Otherwise they
@@ -243,7 +258,7 @@ struct MovieDecoder::State {
   std::int64_t firstTimestamp = 0;  // stream time base: where the start is
   Orientation orientation;
   std::shared_ptr<const StreamIndex> index;
-  std::int64_t decoded = 0;  // packets sent to the decoders
+  std::atomic<std::int64_t> decoded{0};  // packets sent to the decoders
 
   // The reading position. held: a packet read but not sent yet. needKey: packets are passed over
   // up to the next key packet (after a seek). minFrame: frames before it are passed over (those of
@@ -469,6 +484,24 @@ struct MovieDecoder::State {
 
   QImage convert() { return ConvertFrame(frame, sws, orientation); }
 
+  // Moves the held packet to the end of the list; false when there is no memory for it.
+  bool takeHeld(Packets& packets) {
+    AVPacket* kept = av_packet_alloc();
+    if (!kept) return false;
+    av_packet_move_ref(kept, held);
+    hasHeld = false;
+    packets.push_back(kept);
+    return true;
+  }
+
+  // After packets were decoded by the workers: the serial decoder starts afresh from the next key
+  // packet.
+  void resumeAfterRun() {
+    avcodec_flush_buffers(codec);
+    needKey = true;
+    flushed = false;
+  }
+
   // Decoders of their own for decoding the packets of an intra-only stream side by side.
   struct Worker {
     AVCodecContext* codec = nullptr;
@@ -486,20 +519,76 @@ struct MovieDecoder::State {
   // Frames first .. first + count - 1 of an intra-only timed stream, read here in order from the
   // reading position and decoded each on its own by the workers. Returns the frames delivered;
   // *failed as decode's.
+  // Frames of an intra-only timed stream, rising, from the reading position: their packets read
+  // here in order, then decoded side by side by the workers.
+  std::vector<QImage> decodeSparse(const std::vector<int>& frames);
+
   AVPacket* previous = nullptr;  // the last packet of the last run, for the run that continues it
   int decodeIndependent(std::int64_t first, int count, bool continuing, bool* failed,
                         const std::function<void(QImage&&)>& onFrame);
 };
+std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& frames) {
+  std::vector<QImage> images;
+  if (frames.empty()) return images;
+  if (!near(frames.front())) seekFor(frames.front(), 0);
+  Packets packets;
+  for (const int wanted : frames) {
+    std::int64_t number = -1;
+    while (running && readHeld() && (number = index->frameOf(held->pts)) < wanted) dropHeld();
+    if (!hasHeld || number != wanted) break;
+    if (!takeHeld(packets)) break;
+  }
+  resumeAfterRun();
+
+  const std::size_t n = packets.size();
+  const std::size_t wantedWorkers = SideBySide(n);
+  while (workers.size() < wantedWorkers) {
+    auto w = std::make_unique<Worker>();
+    w->frame = av_frame_alloc();
+    w->codec = OpenDecoder(stream, 1);
+    if (!w->frame || !w->codec) break;
+    workers.push_back(std::move(w));
+  }
+  if (workers.empty()) return images;
+  images.resize(n);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](Worker& w) {
+    for (std::size_t k = next++; k < n; k = next++) {
+      if (avcodec_send_packet(w.codec, packets[k]) >= 0 && avcodec_send_packet(w.codec, nullptr) >= 0 &&
+          avcodec_receive_frame(w.codec, w.frame) == 0) {
+        images[k] = ConvertFrame(w.frame, w.sws, orientation);
+        av_frame_unref(w.frame);
+      }
+      avcodec_flush_buffers(w.codec);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < workers.size(); ++i) {
+    try {
+      threads.emplace_back(work, std::ref(*workers[i]));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(*workers[0]);
+  for (std::thread& t : threads) t.join();
+  decoded += static_cast<std::int64_t>(n);
+  // The pictures up to the first that did not decode.
+  const auto bad = std::find_if(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); });
+  images.erase(bad, images.end());
+  if (images.empty()) {
+    running = false;
+  } else {
+    lastOut = frames[images.size() - 1];
+    lastSent = index->packetOf[static_cast<std::size_t>(lastOut)];
+  }
+  return images;
+}
+
 int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool continuing, bool* failed,
                                            const std::function<void(QImage&&)>& onFrame) {
   // The run's packets, one a frame, read in order from the reading position.
-  std::vector<AVPacket*> packets;
-  struct FreePackets {
-    std::vector<AVPacket*>& list;
-    ~FreePackets() {
-      for (AVPacket*& p : list) av_packet_free(&p);
-    }
-  } freePackets{packets};
+  Packets packets;
   while (static_cast<int>(packets.size()) < count && running && readHeld()) {
     const std::int64_t number = index->frameOf(held->pts);
     const std::int64_t wanted = first + static_cast<std::int64_t>(packets.size());
@@ -508,23 +597,15 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
       continue;
     }
     if (number != wanted) break;  // the packet stays for the reading that goes on
-    AVPacket* kept = av_packet_alloc();
-    if (!kept) {
+    if (!takeHeld(packets)) {
       *failed = true;
       return 0;
     }
-    av_packet_move_ref(kept, held);
-    hasHeld = false;
-    packets.push_back(kept);
   }
-  // The serial decoder starts afresh from the next key packet after the run.
-  avcodec_flush_buffers(codec);
-  needKey = true;
-  flushed = false;
+  resumeAfterRun();
 
   const std::size_t n = packets.size();
-  const std::size_t wantedWorkers =
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(n, 1)});
+  const std::size_t wantedWorkers = SideBySide(n);
   // A decoder carries tables from one packet to the next (a damaged packet decodes with those of
   // the one before): the first decoder starts afresh as a new serial one would, or goes on from the
   // last packet of the run it continues; the others decode the packet before their share first.
@@ -729,7 +810,7 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   return true;
 }
 
-std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded : 0; }
+std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded.load() : 0; }
 
 std::int64_t MovieDecoder::frameCount() const { return d_ && d_->index ? d_->index->frames : 0; }
 
@@ -776,6 +857,32 @@ std::int64_t MovieDecoder::streamFrameCount() const {
   if (!d_ || !d_->stream) return 0;
   if (d_->stream->nb_frames > 0) return d_->stream->nb_frames;
   return avformat_index_get_entries_count(d_->stream);
+}
+
+bool MovieDecoder::intraOnly() const { return d_ && d_->intraOnly; }
+
+std::vector<QImage> MovieDecoder::framesAt(const std::vector<int>& frames) {
+  std::vector<QImage> images;
+  if (!d_ || !d_->codec || frames.empty()) return images;
+  State& s = *d_;
+  const bool rising = std::adjacent_find(frames.begin(), frames.end(), std::greater_equal<>()) == frames.end();
+  const bool inStream = frames.front() >= 0 && frames.back() < s.index->frames;
+  if (s.intraOnly && independent_ && rising && inStream && frames.size() > 1) {
+    s.last = QImage();
+    s.lastIndex = -1;
+    images = s.decodeSparse(frames);
+    if (!images.empty()) {
+      s.last = images.back();
+      s.lastIndex = frames[images.size() - 1];
+    }
+    return images;
+  }
+  for (const int n : frames) {
+    QImage image = frameAt(n);
+    if (image.isNull()) break;
+    images.push_back(std::move(image));
+  }
+  return images;
 }
 
 bool MovieDecoder::continues(int first) const { return d_ && d_->codec && d_->near(first); }

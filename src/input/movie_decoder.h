@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pv {
 
@@ -85,6 +86,14 @@ class MovieDecoder {
   // The last frame given is kept, so asking for it again decodes nothing. A null picture when n
   // does not exist or cannot be decoded.
   QImage frameAt(int n);
+
+  // Frames `frames` (0-based, rising) for readers that ask in rising order, as frameAt gives them
+  // one by one; the frames of an intra-only stream are decoded side by side, each packet by a
+  // decoder of its own. Stops at the first frame that cannot be had: fewer pictures than frames.
+  std::vector<QImage> framesAt(const std::vector<int>& frames);
+
+  // True for a stream whose every frame decodes on its own (MJPEG and the like).
+  bool intraOnly() const;
 
   // Packets sent to the decoders since open (also those of frames passed over), for benchmarks.
   std::int64_t decodedFrames() const;

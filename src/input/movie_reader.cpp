@@ -22,6 +22,19 @@ QImage MovieFrameReader::frame(int n) {
   return one.bitmapListItem(0);
 }
 
+std::vector<QImage> MovieFrameReader::frames(const std::vector<int>& numbers) {
+  if (decoder_) return decoder_->framesAt(numbers);
+  std::vector<QImage> images;
+  for (const int n : numbers) {
+    QImage image = frame(n);
+    if (image.isNull()) break;
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+bool MovieFrameReader::intraOnly() const { return decoder_ && decoder_->intraOnly(); }
+
 QSize MovieFrameReader::frameSize() const { return decoder_ ? decoder_->frameSize() : QSize(); }
 
 std::int64_t MovieFrameReader::decodedFrames() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pv {
 
@@ -25,6 +26,11 @@ class MovieFrameReader {
   // Frame n (0-based from the stream's first frame, as LoadPicture numbers them), 24 bits a dot;
   // null when the file cannot be read or the frame does not exist or cannot be decoded.
   QImage frame(int n);
+
+  // Frames `frames` (rising), as frame gives them one by one: an intra-only stream's side by side.
+  // Stops at the first that cannot be had.
+  std::vector<QImage> frames(const std::vector<int>& frames);
+  bool intraOnly() const;
 
   // The size of the file's frames as shown, without decoding one; empty when the decoder does not
   // read the file.

@@ -2,6 +2,11 @@
 
 #include "input/movie_reader.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace pv {
 
 std::vector<SequenceFile> SequenceOf(const TFrameControl& store) {
@@ -16,9 +21,96 @@ SequenceFrameReader::SequenceFrameReader(std::vector<SequenceFile> files, int th
   for (const SequenceFile& f : files_) total_ = std::max(total_, f.firstFrame + f.frameCount);
 }
 
-SequenceFrameReader::~SequenceFrameReader() = default;
+struct SequenceFrameReader::Ahead {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<int, QImage>> ready;  // the plan's next frames, in its order; null: failed
+  std::size_t room = 2;                      // the most frames ready at once
+  bool stop = false;
+  bool done = false;
+};
 
-void SequenceFrameReader::Plan(std::vector<int> frames) { plan_ = std::move(frames); }
+SequenceFrameReader::~SequenceFrameReader() { StopAhead(); }
+
+void SequenceFrameReader::Plan(std::vector<int> frames) {
+  StopAhead();
+  plan_ = std::move(frames);
+  if (plan_.empty()) return;
+  // Frames ready ahead: what fits in about 96 MiB, 2 to 8 of them.
+  const QSize size = FrameSize(plan_.front());
+  ahead_ = std::make_unique<Ahead>();
+  const qint64 bytes = std::max<qint64>(qint64{size.width()} * size.height() * 3, 1);
+  ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(qint64{96} * 1024 * 1024 / bytes, 2, 8));
+  try {
+    ahead_->thread = std::thread([this] { RunAhead(); });
+  } catch (const std::system_error&) {
+    ahead_.reset();
+  }
+}
+
+void SequenceFrameReader::StopAhead() {
+  if (!ahead_) return;
+  {
+    const std::lock_guard lock(ahead_->mutex);
+    ahead_->stop = true;
+  }
+  ahead_->changed.notify_all();
+  if (ahead_->thread.joinable()) ahead_->thread.join();
+  ahead_.reset();
+}
+
+void SequenceFrameReader::RunAhead() {
+  Ahead& a = *ahead_;
+  for (std::size_t i = 0; i < plan_.size();) {
+    std::size_t room = 0;
+    {
+      std::unique_lock lock(a.mutex);
+      a.changed.wait(lock, [&a] { return a.stop || a.ready.size() < a.room; });
+      if (a.stop) return;
+      room = a.room - a.ready.size();
+    }
+    const SequenceFile* f = FileOf(plan_[i]);
+    if (f == nullptr || Cancelled()) break;
+    std::vector<int> numbers{plan_[i]};
+    std::vector<QImage> images;
+    if (f->still) {
+      images.push_back(Still(*f));
+    } else {
+      MovieFrameReader& movie = MovieOf(*f);
+      // An intra-only movie's next frames of the plan go together, to be decoded side by side.
+      if (movie.intraOnly()) {
+        for (std::size_t j = i + 1; j < plan_.size() && numbers.size() < room; ++j) {
+          if (FileOf(plan_[j]) != f || plan_[j] <= numbers.back()) break;
+          numbers.push_back(plan_[j]);
+        }
+      }
+      std::vector<int> local;
+      for (const int n : numbers) local.push_back(n - f->firstFrame);
+      images = movie.frames(local);
+    }
+    CountDecoded();
+    i += numbers.size();
+    LetStillsGo(i);
+    const bool failed = images.size() < numbers.size() || images.front().isNull();
+    {
+      const std::lock_guard lock(a.mutex);
+      for (std::size_t k = 0; k < images.size(); ++k) a.ready.emplace_back(numbers[k], std::move(images[k]));
+      if (failed) a.ready.emplace_back(numbers[std::min(images.size(), numbers.size() - 1)], QImage());
+    }
+    a.changed.notify_all();
+    if (failed) break;
+  }
+  {
+    const std::lock_guard lock(a.mutex);
+    a.done = true;
+  }
+  a.changed.notify_all();
+}
+
+void SequenceFrameReader::CountDecoded() {
+  decoded_.store(closedDecoded_ + (movie_ ? movie_->decodedFrames() : 0), std::memory_order_relaxed);
+}
 
 const SequenceFile* SequenceFrameReader::FileOf(int n) const {
   for (const SequenceFile& f : files_)
@@ -42,7 +134,29 @@ QImage SequenceFrameReader::Frame(int n) {
   for (const auto& [number, picture] : kept_)
     if (number == n) return picture;
 
-  if (planned_ < plan_.size() && plan_[planned_] == n) ++planned_;
+  QImage frame;
+  if (ahead_) {
+    std::unique_lock lock(ahead_->mutex);
+    ahead_->changed.wait(lock, [this] { return !ahead_->ready.empty() || ahead_->done; });
+    if (!ahead_->ready.empty() && ahead_->ready.front().first == n) {
+      frame = std::move(ahead_->ready.front().second);
+      ahead_->ready.pop_front();
+      lock.unlock();
+      ahead_->changed.notify_all();
+    }
+  }
+  if (frame.isNull()) {
+    // Off the plan, or a frame that failed ahead: read here, the failure told as it is met.
+    StopAhead();
+    frame = Direct(n, f);
+    if (frame.isNull()) return frame;
+  }
+  if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
+  kept_.emplace_back(n, frame);
+  return frame;
+}
+
+QImage SequenceFrameReader::Direct(int n, const SequenceFile* f) {
   QImage frame;
   if (f->still) {
     frame = Still(*f);
@@ -51,12 +165,19 @@ QImage SequenceFrameReader::Frame(int n) {
     frame = MovieOf(*f).frame(n - f->firstFrame);
     if (frame.isNull()) return Fail(n, f, LoadFailure::kFrameNotDecoded);
   }
+  CountDecoded();
   // Stills the rest of the plan does not ask for are let go.
-  if (!plan_.empty())
-    std::erase_if(stills_, [this](const auto& still) { return !StillWanted(still.first); });
-  if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
-  kept_.emplace_back(n, frame);
+  const auto at = std::find(plan_.begin(), plan_.end(), n);
+  LetStillsGo(at == plan_.end() ? plan_.size() : static_cast<std::size_t>(at - plan_.begin()) + 1);
   return frame;
+}
+
+void SequenceFrameReader::LetStillsGo(std::size_t from) {
+  if (plan_.empty()) {
+    if (stills_.size() > 1) stills_.erase(stills_.begin(), stills_.end() - 1);
+    return;
+  }
+  std::erase_if(stills_, [this, from](const auto& still) { return !StillWanted(still.first, from); });
 }
 
 MovieFrameReader& SequenceFrameReader::MovieOf(const SequenceFile& file) {
@@ -67,8 +188,8 @@ MovieFrameReader& SequenceFrameReader::MovieOf(const SequenceFile& file) {
   return *movie_;
 }
 
-bool SequenceFrameReader::StillWanted(const QString& fileName) const {
-  for (std::size_t i = planned_; i < plan_.size(); ++i) {
+bool SequenceFrameReader::StillWanted(const QString& fileName, std::size_t from) const {
+  for (std::size_t i = from; i < plan_.size(); ++i) {
     const SequenceFile* f = FileOf(plan_[i]);
     if (f != nullptr && f->fileName == fileName) return true;
   }
@@ -86,6 +207,12 @@ QImage SequenceFrameReader::Still(const SequenceFile& file) {
 
 QSize SequenceFrameReader::FrameSize(int n) {
   const SequenceFile* f = FileOf(n);
+  if (ahead_) {
+    // The decoding ahead uses the movie: no size from it while it runs.
+    for (const auto& [number, picture] : kept_)
+      if (number == n) return picture.size();
+    StopAhead();
+  }
   if (f != nullptr && !f->still && !Cancelled()) {
     const QSize size = MovieOf(*f).frameSize();
     if (size.isValid()) return size;
@@ -101,9 +228,7 @@ TLEAD& SequenceFrameReader::Select(int n) {
   return picture_;
 }
 
-std::int64_t SequenceFrameReader::DecodedFrames() const {
-  return closedDecoded_ + (movie_ ? movie_->decodedFrames() : 0);
-}
+std::int64_t SequenceFrameReader::DecodedFrames() const { return decoded_.load(std::memory_order_relaxed); }
 
 int ChainSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   const InputKind kind = InputKindOf(fileName);

@@ -45,8 +45,9 @@ class SequenceFrameReader {
   int TotalFrames() const { return total_; }
 
   // The frames the caller is going to ask for, in the order it will ask them (0-based numbers of
-  // the whole sequence). Optional: with it the reader may decode ahead and pass over frames nobody
-  // asks for; what Frame returns stays the same.
+  // the whole sequence). Optional: with it the reader decodes ahead on a thread of its own (a few
+  // frames, an intra-only movie's side by side) and lets stills go after their last use; what
+  // Frame returns stays the same. A frame asked for out of the plan ends the decoding ahead.
   void Plan(std::vector<int> frames);
 
   // Frame n (0-based, whole sequence) as the loader gives it: 24 bits a dot, upright. Null when it
@@ -77,17 +78,27 @@ class SequenceFrameReader {
  private:
   const SequenceFile* FileOf(int n) const;
   QImage Fail(int n, const SequenceFile* file, LoadFailure why);
+  QImage Direct(int n, const SequenceFile* file);
 
   std::vector<SequenceFile> files_;
   int total_ = 0;
   int threads_ = 0;
   std::vector<int> plan_;
-  std::size_t planned_ = 0;  // the plan's entries asked for so far
-  // Still pictures decoded in this run, each kept until the plan asks for it no more.
+  // Still pictures decoded in this run, each kept until the plan asks for it no more (without a
+  // plan, the last one).
   std::vector<std::pair<QString, QImage>> stills_;
-  bool StillWanted(const QString& fileName) const;
+  bool StillWanted(const QString& fileName, std::size_t from) const;
+  void LetStillsGo(std::size_t from);
   QImage Still(const SequenceFile& file);
   MovieFrameReader& MovieOf(const SequenceFile& file);
+  void CountDecoded();
+
+  // The decoding ahead of the plan. While it runs, its thread alone uses movie_ and stills_.
+  struct Ahead;
+  std::unique_ptr<Ahead> ahead_;
+  void RunAhead();
+  void StopAhead();
+  std::atomic<std::int64_t> decoded_{0};
   std::unique_ptr<MovieFrameReader> movie_;  // the one movie decoder open; the creation goes through the files in order
   std::int64_t closedDecoded_ = 0;           // frames decoded by movie readers already closed
   // The last few frames given: a creation asks for its cut frames again.

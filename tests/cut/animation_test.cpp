@@ -100,6 +100,27 @@ class Creation : public ::testing::Test {
   CreationProgress progress = [this](int done, int total) { progressCalls.emplace_back(done, total); };
 };
 
+TEST_F(Creation, TheFramesAskedAreKnownBeforehand) {
+  MakeNumberedInputs(40);
+  for (int method = 0; method < 9; ++method) {
+    for (const int n : {1, 2, 3, 4, 5, 6, 9, 30}) {
+      for (const bool sized : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "method " << method << ", " << n << " frames, sized " << sized);
+        start = InitialCut(PanelGeometry{}, kStartCut);
+        end = InitialCut(PanelGeometry{}, kEndCut);
+        start.FrameNo = 7;
+        end.FrameNo = 31;
+        if (sized) start.SourceWidth = start.SourceHeight = end.SourceWidth = end.SourceHeight = 100;
+        const CreationRequest request{start, end, n, method, 0, 0, 160, 54};
+        const std::vector<int> planned = InputFramesAsked(request);
+        ResetOutput();
+        ASSERT_TRUE(Run(n, method).has_value());
+        EXPECT_EQ(planned, asked);
+      }
+    }
+  }
+}
+
 TEST_F(Creation, ZoomPanCutsMiddleFramesFromTheFramesBetween) {
   MakeNumberedInputs(10);
   start.FrameNo = 1;

@@ -382,3 +382,50 @@ TEST(MovieDecoded, PacketsAreTheFramesAskedAndThoseFromTheirKeyFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a plan the reader decodes ahead (an intra-only movie's frames side by side); the frames are
+// those it gives without one, also when the caller leaves the plan.
+TEST(SequencePlan, PlannedFramesAreTheUnplannedOnes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString mjpeg = dir.filePath(u"m.avi"_s);
+  const QString h264 = dir.filePath(u"h.mp4"_s);
+  const QString still = dir.filePath(u"s.png"_s);
+  bool ok = false;
+  for (const auto& [file, codec] : {std::pair{mjpeg, QStringList{u"-c:v"_s, u"mjpeg"_s, u"-q:v"_s, u"3"_s}},
+                                    std::pair{h264, kH264}}) {
+    test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
+                     codec + QStringList{file},
+                 &ok);
+    ASSERT_TRUE(ok);
+  }
+  QImage picture(kW, kH, QImage::Format_RGB32);
+  picture.fill(qRgb(255, 255, 255));  // every bit set: 4095
+  ASSERT_TRUE(picture.save(still));
+  const std::vector<SequenceFile> files{{mjpeg, 0, kFrames, false},
+                                        {still, kFrames, 1, true},
+                                        {h264, kFrames + 1, kFrames, false}};
+  const std::vector<int> plan{0, 3, 4, 5, 6, 7, 8, 9, 90, 91, 160, 161, 200, 200, 250, 320, 159};
+  // Asked as planned, then with a frame out of the plan in the middle.
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave);
+    SequenceFrameReader planned(files, 2);
+    SequenceFrameReader unplanned(files, 2);
+    planned.Plan(plan);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      if (leave && i == 9) {
+        EXPECT_EQ(NumberIn(planned.Frame(40)), NumberIn(unplanned.Frame(40)));
+      }
+      const int n = plan[i];
+      const QImage a = planned.Frame(n);
+      ASSERT_FALSE(a.isNull()) << n;
+      EXPECT_EQ(NumberIn(a), NumberIn(unplanned.Frame(n))) << n;
+      EXPECT_EQ(NumberIn(a), n < kFrames ? n : n == kFrames ? 4095 : n - kFrames - 1) << n;
+    }
+    EXPECT_EQ(planned.FailedFrame(), 0);
+  }
+}
+
+}  // namespace
