@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cut/cut_pictures.h"
+#include "imaging/picture_memory.h"
 
 namespace pv {
 
@@ -47,7 +48,7 @@ bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const Fra
   for (int j = 1; j <= m; ++j) {
     TLEAD& picture = select(ZoomPanInputFrame(start, end, m, j) - 1);
     if (!picture.hasBitmap()) return false;
-    CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH);
+    if (!CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH)) return false;
     StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
     Notify(stored);
   }
@@ -141,14 +142,14 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
     if (endCut) return true;
     TLEAD& endPicture = select(end.FrameNo - 1);
     if (!endPicture.hasBitmap()) return false;
-    CutToPanelBitmap(end, endPicture, end.Zoom, work.wk2, w, h);
+    if (!CutToPanelBitmap(end, endPicture, end.Zoom, work.wk2, w, h)) return false;
     endCut = true;
     return true;
   };
   TLEAD& startPicture = select(start.FrameNo - 1);
   if (!startPicture.hasBitmap()) return false;
-  CutToPanelBitmap(start, startPicture, start.Zoom, work.wk1, w, h);
-  work.wkCom.createBitmap(w, h, 24);
+  if (!CutToPanelBitmap(start, startPicture, start.Zoom, work.wk1, w, h)) return false;
+  if (!work.wkCom.createBitmap(w, h, 24)) return false;
   blackOverlay();
   if ((family != kZoomPan || n == 1) && !cutEnd()) return false;
 
@@ -236,7 +237,9 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   TLEAD runColour, runMono;
   MonoRun monoRun;  // the frames are stored in the order they are shown
   OutputLists run{runColour, runMono, out.grWk, &monoRun};
-  if (!MakeRun(request, select, work, run, random, stored)) return std::nullopt;
+  ClearPictureMemoryFailure();
+  // A picture that could not be made anywhere on the way fails the run.
+  if (!MakeRun(request, select, work, run, random, stored) || PictureMemoryFailure()) return std::nullopt;
   // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
   return InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count));

@@ -16,14 +16,13 @@ int SizeOf(float extent) {
 }
 
 // Copies the real-bounded part (l, t)-(r, b) of picture's bitmap into a new bitmap of target and
-// resizes it to the panel.
-void CopyPart(const TLEAD& picture, float l, float t, float r, float b, TLEAD& target, int panelW,
+// resizes it to the panel. False when a picture on the way cannot be made.
+bool CopyPart(const TLEAD& picture, float l, float t, float r, float b, TLEAD& target, int panelW,
               int panelH) {
   const float w = r - l;
   const float h = b - t;
-  target.createBitmap(SizeOf(w), SizeOf(h), 24);
-  target.combine(0, 0, w, h, picture.bitmap(), l, t, kCombineCopy);
-  target.size(panelW, panelH, 0);
+  return target.createBitmap(SizeOf(w), SizeOf(h), 24) &&
+         target.combine(0, 0, w, h, picture.bitmap(), l, t, kCombineCopy) && target.size(panelW, panelH, 0);
 }
 
 struct Fractions {
@@ -42,7 +41,7 @@ Fractions FractionsOf(const FrameRect& cut) {
 
 }  // namespace
 
-void CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& target, int panelW, int panelH) {
+bool CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& target, int panelW, int panelH) {
   if (zoom <= 0) zoom = 100;
   picture.setPaintZoomFactor(zoom);
   const float f = static_cast<float>(zoom) * 0.01f;
@@ -50,10 +49,10 @@ void CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& tar
   const float r = static_cast<float>(cut.Right) / f;
   const float t = static_cast<float>(cut.Top) / f;
   const float b = static_cast<float>(cut.Bottom) / f;
-  CopyPart(picture, l, t, r, b, target, panelW, panelH);
+  return CopyPart(picture, l, t, r, b, target, panelW, panelH);
 }
 
-void CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
+bool CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
                      TLEAD& target, int panelW, int panelH) {
   const Fractions fs = FractionsOf(start);
   const Fractions fe = FractionsOf(end);
@@ -65,7 +64,7 @@ void CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& en
   const float t = static_cast<float>(lerp(fs.top, fe.top) * sh);
   const float r = static_cast<float>(lerp(fs.right, fe.right) * sw);
   const float b = static_cast<float>(lerp(fs.bottom, fe.bottom) * sh);
-  CopyPart(picture, l, t, r, b, target, panelW, panelH);
+  return CopyPart(picture, l, t, r, b, target, panelW, panelH);
 }
 
 }  // namespace pv

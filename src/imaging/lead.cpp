@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "imaging/picture_memory.h"
+
 #include <algorithm>
 
 namespace pv {
@@ -38,14 +40,14 @@ QImage TLEAD::bitmap() const {
   return items_[static_cast<size_t>(index_)];
 }
 
-void TLEAD::setBitmap(const QImage& picture) {
+bool TLEAD::setBitmap(const QImage& picture) {
   releaseBitmapDC();
   if (picture.isNull()) {
     clearBitmap();
-    return;
+    return true;
   }
-  QImage copy = picture;
-  copy.detach();
+  QImage copy = CopyPicture(picture);
+  if (copy.isNull()) return false;
   if (items_.empty()) {
     items_.push_back(std::move(copy));
     index_ = 0;
@@ -53,6 +55,7 @@ void TLEAD::setBitmap(const QImage& picture) {
     current() = std::move(copy);
   }
   pictureChanged();
+  return true;
 }
 
 void TLEAD::clearBitmap() {
@@ -78,11 +81,11 @@ void TLEAD::setBitmapListIndex(int index) {
   pictureChanged();
 }
 
-void TLEAD::insertBitmapListItem(int index, const QImage& picture) {
-  if (picture.isNull()) return;
+bool TLEAD::insertBitmapListItem(int index, const QImage& picture) {
+  if (picture.isNull()) return true;
   releaseBitmapDC();
-  QImage copy = picture;
-  copy.detach();
+  QImage copy = CopyPicture(picture);
+  if (copy.isNull()) return false;
   const bool wasEmpty = items_.empty();
   if (index < 0 || index >= static_cast<int>(items_.size())) {
     items_.push_back(std::move(copy));
@@ -93,6 +96,7 @@ void TLEAD::insertBitmapListItem(int index, const QImage& picture) {
     index_ = 0;
     pictureChanged();
   }
+  return true;
 }
 
 const QImage& TLEAD::bitmapListItem(int index) const {
@@ -178,16 +182,20 @@ QImage TLEAD::colorPlanes(int i) const {
   return planes_[static_cast<size_t>(i)];
 }
 
-void TLEAD::setColorPlanes(int i, const QImage& plane) {
-  if (i < 0 || i > 2) return;
-  planes_[static_cast<size_t>(i)] = plane.convertToFormat(QImage::Format_Grayscale8);
+bool TLEAD::setColorPlanes(int i, const QImage& plane) {
+  if (i < 0 || i > 2) return true;
+  QImage grey = ConvertPicture(plane, QImage::Format_Grayscale8);
+  if (grey.isNull() && !plane.isNull()) return false;
+  planes_[static_cast<size_t>(i)] = std::move(grey);
+  return true;
 }
 
-void TLEAD::createBitmap(int width, int height, int bits) {
+bool TLEAD::createBitmap(int width, int height, int bits) {
   releaseBitmapDC();
   width = std::max(1, width);
   height = std::max(1, height);
-  QImage img(width, height, bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+  QImage img = NewPicture(width, height, bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+  if (img.isNull()) return false;
   img.fill(0);
   if (items_.empty()) {
     items_.push_back(std::move(img));
@@ -196,26 +204,42 @@ void TLEAD::createBitmap(int width, int height, int bits) {
     current() = std::move(img);
   }
   pictureChanged();
+  return true;
 }
 
-void TLEAD::fill(QRgb colour) {
-  if (items_.empty()) return;
+bool TLEAD::fill(QRgb colour) {
+  if (items_.empty()) return true;
   releaseBitmapDC();
   QImage& img = current();
-  if (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Grayscale8)
-    img = img.convertToFormat(QImage::Format_RGB32);
+  // Every dot is written: a picture of another layout or shared with a copy is made afresh.
+  const QImage::Format format = img.format() == QImage::Format_RGB888 ? img.format() : QImage::Format_RGB32;
+  if (img.format() != format || !img.isDetached()) {
+    QImage fresh = NewPicture(img.width(), img.height(), format);
+    if (fresh.isNull()) return false;
+    img = std::move(fresh);
+  }
   if (img.format() == QImage::Format_RGB888)
     img.fill(QColor::fromRgb(colour | 0xFF000000u));
   else
     img.fill(colour | 0xFF000000u);
   pictureChanged();
+  return true;
+}
+
+bool TLEAD::widenCurrent() {
+  QImage& img = current();
+  if (img.format() == QImage::Format_RGB32 && img.isDetached()) return true;
+  QImage wide = img.format() == QImage::Format_RGB32 ? CopyPicture(img) : ConvertPicture(img, QImage::Format_RGB32);
+  if (wide.isNull()) return false;
+  img = std::move(wide);
+  return true;
 }
 
 QPainter* TLEAD::getBitmapDC() {
   if (items_.empty()) return nullptr;
   releaseBitmapDC();
+  if (!widenCurrent()) return nullptr;
   QImage& img = current();
-  if (img.format() != QImage::Format_RGB32) img = img.convertToFormat(QImage::Format_RGB32);
   dc_ = std::make_unique<QPainter>(&img);
   return dc_.get();
 }
@@ -255,19 +279,25 @@ QRgb TLEAD::pixel(int x, int y) const {
   return img.pixel(x, y) & 0xFFFFFFu;
 }
 
-void TLEAD::setPixel(int x, int y, QRgb colour) {
-  if (items_.empty()) return;
+bool TLEAD::setPixel(int x, int y, QRgb colour) {
+  if (items_.empty()) return true;
   QImage& img = current();
-  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return true;
+  if (img.format() == QImage::Format_RGB888 && !img.isDetached()) {
+    QImage own = CopyPicture(img);
+    if (own.isNull()) return false;
+    img = std::move(own);
+  }
   if (img.format() == QImage::Format_RGB888) {
     uchar* p = img.scanLine(y) + 3 * x;
     p[0] = static_cast<uchar>(qRed(colour));
     p[1] = static_cast<uchar>(qGreen(colour));
     p[2] = static_cast<uchar>(qBlue(colour));
-    return;
+    return true;
   }
-  if (img.format() != QImage::Format_RGB32) img = img.convertToFormat(QImage::Format_RGB32);
-  reinterpret_cast<QRgb*>(img.scanLine(y))[x] = colour | 0xFF000000u;
+  if (!widenCurrent()) return false;
+  reinterpret_cast<QRgb*>(current().scanLine(y))[x] = colour | 0xFF000000u;
+  return true;
 }
 
 }  // namespace pv

@@ -14,6 +14,9 @@
 //   - 8-bit grey planes (ColorSeparate): QImage::Format_Grayscale8 (BitmapBits 8).
 // Colours passed in and out (Fill, Pixel, palettes, pen) are QRgb values; Pixel() reads 0x00RRGGBB
 // with the alpha byte cleared, so black reads as 0.
+//
+// Memory: the operations that make a picture return false when it cannot be had, leaving the holder
+// as it was; PictureMemoryFailure() (imaging/picture_memory.h) then tells the size that failed.
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -66,6 +69,7 @@ enum LoadResult : int {
   kLoadOk = 0,
   kLoadFileMissing = -2,   // the file does not exist or cannot be read
   kLoadBadFormat = -9,     // not a picture the reader understands
+  kLoadNoMemory = 12,      // the picture cannot be held in memory
   kLoadTooLarge = -13,     // beyond kMaxPictureDots
 };
 
@@ -84,7 +88,7 @@ class TLEAD {
   QImage bitmap() const;                                      // current picture; null when none
   // Bitmap = picture: stores a copy, into the current list item when a list exists. A null
   // picture means Bitmap = 0.
-  void setBitmap(const QImage& picture);
+  bool setBitmap(const QImage& picture);
   void clearBitmap();                                         // Bitmap = 0: removes the current item
 
   bool hasBitmapList() const { return !items_.empty(); }      // BitmapList != 0 (one picture counts)
@@ -94,7 +98,7 @@ class TLEAD {
   void setBitmapListIndex(int index);                         // out of range: ignored
   // Inserts a copy at index (-1 or >= count appends). The current index keeps its number, except
   // that inserting into an empty holder makes the new item current.
-  void insertBitmapListItem(int index, const QImage& picture);
+  bool insertBitmapListItem(int index, const QImage& picture);
   const QImage& bitmapListItem(int index) const;              // read without selecting
   // Replaces the whole list (for loaders): index 0 becomes current.
   void setBitmapList(std::vector<QImage> pictures);
@@ -141,7 +145,7 @@ class TLEAD {
   QRgb bitmapPalette(int i) const;                            // palette entry of the current picture
   void setBitmapPalette(int i, QRgb colour);                  // ignored for 24-bit pictures
   QImage colorPlanes(int i) const;                            // plane i after ColorSeparate (Grayscale8)
-  void setColorPlanes(int i, const QImage& plane);
+  bool setColorPlanes(int i, const QImage& plane);
 
   // ---- Progress and file information ---------------------------------------------------------
   bool enableProgressEvent() const { return enableProgressEvent_; }
@@ -150,8 +154,8 @@ class TLEAD {
   int infoTotalPages() const { return infoTotalPages_; }
 
   // ---- Operations ----------------------------------------------------------------------------
-  void createBitmap(int width, int height, int bits);         // 24 (RGB32) or 8 (Grayscale8); black
-  void fill(QRgb colour);                                     // every pixel of the current picture
+  bool createBitmap(int width, int height, int bits);         // 24 (RGB32) or 8 (Grayscale8); black
+  bool fill(QRgb colour);                                     // every pixel of the current picture
   // Reads a picture file through the generic reader: 0 on success, else a LoadResult code.
   // A picture of several pages loads `page` (0-based) only.
   int load(const QString& fileName, int bits, int page, int pages);
@@ -160,27 +164,28 @@ class TLEAD {
   // Returns false, leaving the holder unchanged, when the data is not such a bitmap.
   bool setDIB(const QByteArray& packedDib);
   // Painter on the current picture (converted to 24 bits first); end it with releaseBitmapDC().
+  // Null without a picture or the memory to widen it.
   QPainter* getBitmapDC();
   void releaseBitmapDC();
 
-  void size(int width, int height, int flags);                // shrink averages, enlarge repeats
+  bool size(int width, int height, int flags);                // shrink averages, enlarge repeats
   // Combines the part of `source` at (sl, st) into the rectangle (dl, dt, dw, dh) of the current
   // picture. Real bounds are rounded to the nearest pixel; parts outside either picture are
   // skipped. Flags: CombineFlag.
-  void combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
+  bool combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
                int flags);
   // (24, 0 or 4, 0, 0): to 24 bits. (b, 16, d, 2^b) for b = 1, 2, 4, 8: to b bits with the user
   // palette, dithering code d.
-  void colorRes(int bits, int paletteFlags, int dither, int colours);
-  void colorSeparate(int model);                              // 2: H,S,V planes; 3: H,L,S planes
-  void colorMerge(int model);                                 // from the planes back to 24 bits
-  void histoEqualize();
-  void intensity(int strength);                               // -1000..1000
-  void contrast(int strength);                                // -1000..1000
-  void sharpen(int strength);                                 // -1000..1000
-  void invert();
-  void median(int neighbourhood);
-  void rotate(int hundredthsOfDegree, int flags, QRgb fill);  // grows to hold the rotated picture
+  bool colorRes(int bits, int paletteFlags, int dither, int colours);
+  bool colorSeparate(int model);                              // 2: H,S,V planes; 3: H,L,S planes
+  bool colorMerge(int model);                                 // from the planes back to 24 bits
+  bool histoEqualize();
+  bool intensity(int strength);                               // -1000..1000
+  bool contrast(int strength);                                // -1000..1000
+  bool sharpen(int strength);                                 // -1000..1000
+  bool invert();
+  bool median(int neighbourhood);
+  bool rotate(int hundredthsOfDegree, int flags, QRgb fill);  // grows to hold the rotated picture
 
   // XOR outline on the displayed view (DrawMode 7). Drawing the same rectangle twice removes it;
   // any repaint of the picture removes all. The rectangles are in view pixels.
@@ -189,13 +194,19 @@ class TLEAD {
   void forceRepaint();
 
   QRgb pixel(int x, int y) const;                             // 0x00RRGGBB; 0 outside
-  void setPixel(int x, int y, QRgb colour);                   // ignored outside
+  bool setPixel(int x, int y, QRgb colour);                   // ignored outside
 
   // Called whenever what a view shows changes (picture, paint properties, XOR outline).
   std::function<void()> onChanged;
 
  private:
   QImage& current();
+  // The current picture replaced by make(current), or changed in place by change(current); false,
+  // the picture as it was, when memory runs out.
+  bool replaceCurrent(const std::function<QImage(const QImage&)>& make);
+  bool changeCurrent(const std::function<bool(QImage&)>& change);
+  // The current picture as an RGB32 picture of its own (not shared), for writing dots.
+  bool widenCurrent();
   void notifyChanged();
   void pictureChanged();
 

@@ -7,9 +7,12 @@
 #include "imaging/kernels/resample.h"
 #include "imaging/kernels/rotate.h"
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
 
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <new>
 
 namespace pv {
 
@@ -34,6 +37,17 @@ bool modelOf(int model, kernels::PlaneModel& out) {
   }
 }
 
+// Runs a kernel on `picture`; a buffer it cannot have counts as a failed picture of that size.
+template <class Work>
+bool Guarded(const QImage& picture, Work&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    RecordPictureMemoryFailure(picture.size());
+    return false;
+  }
+}
+
 }  // namespace
 
 int TLEAD::load(const QString& fileName, int bits, int page, int pages) {
@@ -52,11 +66,15 @@ int TLEAD::load(const QString& fileName, int bits, int page, int pages) {
     return kLoadTooLarge;
   if (page > 0 && !reader.jumpToImage(page)) return kLoadBadFormat;
   QImage picture = reader.read();
-  if (picture.isNull()) return kLoadBadFormat;
+  if (picture.isNull()) {
+    // The reader allocates the picture itself: a size that cannot be had is a memory failure.
+    if (declared.isValid() && NewPicture(declared.width(), declared.height(), QImage::Format_RGB32).isNull())
+      return kLoadNoMemory;
+    return kLoadBadFormat;
+  }
   if (static_cast<qint64>(picture.width()) * picture.height() > kMaxPictureDots) return kLoadTooLarge;
-  if (picture.format() != QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_RGB32);
-
-  setBitmap(picture);
+  picture = ConvertPicture(picture, QImage::Format_RGB32);
+  if (picture.isNull() || !setBitmap(picture)) return kLoadNoMemory;
   if (report) onProgressStatus(100);
   return kLoadOk;
 }
@@ -76,108 +94,121 @@ int TLEAD::getFileInfo(const QString& fileName, int page, int flags) {
 bool TLEAD::setDIB(const QByteArray& packedDib) {
   const QImage picture = kernels::decodePackedDib(packedDib);
   if (picture.isNull()) return false;
-  setBitmap(picture);
+  return setBitmap(picture);
+}
+
+bool TLEAD::replaceCurrent(const std::function<QImage(const QImage&)>& make) {
+  releaseBitmapDC();
+  QImage made;
+  if (!Guarded(current(), [&] {
+        made = make(current());
+        return !made.isNull();
+      }))
+    return false;
+  current() = std::move(made);
+  pictureChanged();
   return true;
 }
 
-void TLEAD::size(int width, int height, int flags) {
+bool TLEAD::changeCurrent(const std::function<bool(QImage&)>& change) {
+  releaseBitmapDC();
+  // The kernels make every picture and buffer they need before they write a dot, so a failure
+  // leaves the held picture as it was.
+  if (!Guarded(current(), [&] { return change(current()); })) return false;
+  pictureChanged();
+  return true;
+}
+
+bool TLEAD::size(int width, int height, int flags) {
   Q_UNUSED(flags);  // 0: the one resampling rule
   if (!hasBitmap() || width <= 0 || height <= 0 || static_cast<qint64>(width) * height > kMaxPictureDots)
-    return;
-  releaseBitmapDC();
-  current() = kernels::resizePicture(current(), width, height);
-  pictureChanged();
+    return true;
+  return replaceCurrent([&](const QImage& p) { return kernels::resizePicture(p, width, height); });
 }
 
-void TLEAD::combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
+bool TLEAD::combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
                     int flags) {
-  if (!hasBitmap() || source.isNull()) return;
-  releaseBitmapDC();
+  if (!hasBitmap() || source.isNull()) return true;
   const QImage from = source;  // keeps the source intact when it is this holder's own picture
-  kernels::combinePictures(current(), dl, dt, dw, dh, from, sl, st, flags);
-  pictureChanged();
+  return changeCurrent([&](QImage& p) { return kernels::combinePictures(p, dl, dt, dw, dh, from, sl, st, flags); });
 }
 
-void TLEAD::colorRes(int bits, int paletteFlags, int dither, int colours) {
+bool TLEAD::colorRes(int bits, int paletteFlags, int dither, int colours) {
   Q_UNUSED(colours);  // the table always has 2^bits entries
-  if (!hasBitmap()) return;
+  if (!hasBitmap()) return true;
   if (bits >= 24) {
     // RGB888 (loaded pictures) is 24 bits already.
-    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888) return;
-    releaseBitmapDC();
-    current() = current().convertToFormat(QImage::Format_RGB32);
-    pictureChanged();
-    return;
+    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888) return true;
+    return replaceCurrent([](const QImage& p) { return ConvertPicture(p, QImage::Format_RGB32); });
   }
-  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || (paletteFlags & kPaletteUser) == 0) return;
+  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || (paletteFlags & kPaletteUser) == 0) return true;
   QList<QRgb> palette;
   for (int i = 0; i < (1 << bits); ++i) palette.push_back(userPalette(i));
-  releaseBitmapDC();
-  current() = kernels::reduceToPalette(current(), palette, dither);
-  pictureChanged();
+  return replaceCurrent([&](const QImage& p) { return kernels::reduceToPalette(p, palette, dither); });
 }
 
-void TLEAD::colorSeparate(int model) {
+bool TLEAD::colorSeparate(int model) {
   kernels::PlaneModel m{};
-  if (!hasBitmap() || !modelOf(model, m)) return;
-  planes_ = kernels::separatePlanes(current(), m);
+  if (!hasBitmap() || !modelOf(model, m)) return true;
+  kernels::ColourPlanes planes;
+  if (!Guarded(current(), [&] {
+        planes = kernels::separatePlanes(current(), m);
+        return !planes[0].isNull();
+      }))
+    return false;
+  planes_ = std::move(planes);
+  return true;
 }
 
-void TLEAD::colorMerge(int model) {
+bool TLEAD::colorMerge(int model) {
   kernels::PlaneModel m{};
-  if (!modelOf(model, m)) return;
-  const QImage merged = kernels::mergePlanes(planes_, m);
-  if (merged.isNull()) return;
-  setBitmap(merged);
+  if (!modelOf(model, m)) return true;
+  const bool complete = !planes_[0].isNull() && planes_[0].size() == planes_[1].size() &&
+                        planes_[0].size() == planes_[2].size();
+  if (!complete) return true;
+  QImage merged;
+  if (!Guarded(planes_[0], [&] {
+        merged = kernels::mergePlanes(planes_, m);
+        return !merged.isNull();
+      }))
+    return false;
+  return setBitmap(merged);
 }
 
-void TLEAD::histoEqualize() {
-  if (!hasBitmap()) return;
-  releaseBitmapDC();
-  current() = kernels::equalizeHistogram(current());
-  pictureChanged();
+bool TLEAD::histoEqualize() {
+  if (!hasBitmap()) return true;
+  return replaceCurrent([](const QImage& p) { return kernels::equalizeHistogram(p); });
 }
 
-void TLEAD::intensity(int strength) {
-  if (!hasBitmap() || strength == 0) return;
-  releaseBitmapDC();
-  kernels::adjustIntensity(current(), strength);
-  pictureChanged();
+bool TLEAD::intensity(int strength) {
+  if (!hasBitmap() || strength == 0) return true;
+  return changeCurrent([strength](QImage& p) { return kernels::adjustIntensity(p, strength); });
 }
 
-void TLEAD::contrast(int strength) {
-  if (!hasBitmap() || strength == 0) return;
-  releaseBitmapDC();
-  kernels::adjustContrast(current(), strength);
-  pictureChanged();
+bool TLEAD::contrast(int strength) {
+  if (!hasBitmap() || strength == 0) return true;
+  return changeCurrent([strength](QImage& p) { return kernels::adjustContrast(p, strength); });
 }
 
-void TLEAD::sharpen(int strength) {
-  if (!hasBitmap() || strength == 0) return;
-  releaseBitmapDC();
-  kernels::sharpenPicture(current(), strength);
-  pictureChanged();
+bool TLEAD::sharpen(int strength) {
+  if (!hasBitmap() || strength == 0) return true;
+  return changeCurrent([strength](QImage& p) { return kernels::sharpenPicture(p, strength); });
 }
 
-void TLEAD::invert() {
-  if (!hasBitmap()) return;
-  releaseBitmapDC();
-  kernels::invertPicture(current());
-  pictureChanged();
+bool TLEAD::invert() {
+  if (!hasBitmap()) return true;
+  return changeCurrent([](QImage& p) { return kernels::invertPicture(p); });
 }
 
-void TLEAD::median(int neighbourhood) {
-  if (!hasBitmap()) return;
-  releaseBitmapDC();
-  kernels::medianFilter(current(), neighbourhood);
-  pictureChanged();
+bool TLEAD::median(int neighbourhood) {
+  if (!hasBitmap()) return true;
+  return changeCurrent([neighbourhood](QImage& p) { return kernels::medianFilter(p, neighbourhood); });
 }
 
-void TLEAD::rotate(int hundredthsOfDegree, int flags, QRgb fill) {
-  if (!hasBitmap()) return;
-  releaseBitmapDC();
-  current() = kernels::rotatePicture(current(), hundredthsOfDegree, (flags & 1) != 0, fill);
-  pictureChanged();
+bool TLEAD::rotate(int hundredthsOfDegree, int flags, QRgb fill) {
+  if (!hasBitmap()) return true;
+  return replaceCurrent(
+      [&](const QImage& p) { return kernels::rotatePicture(p, hundredthsOfDegree, (flags & 1) != 0, fill); });
 }
 
 }  // namespace pv

@@ -1,6 +1,7 @@
 #include "input/bmp_decoder.h"
 
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -64,10 +65,12 @@ QImage DecodeBmp(const QByteArray& data) {
       static_cast<qint64>(size.width()) * size.height() > kMaxPictureDots) {
     return {};
   }
+  // Qt's reader makes the picture itself; one it cannot make is told from a damaged file here.
+  if (NewPicture(size.width(), size.height(), QImage::Format_RGB32).isNull()) return {};
   QImage image;
   if (!reader.read(&image) || image.isNull()) return {};
   if (image.size() != size) return {};
-  return image.convertToFormat(QImage::Format_RGB32);
+  return ConvertPicture(image, QImage::Format_RGB32);
 }
 
 }  // namespace pv

@@ -1,6 +1,7 @@
 #include "input/jpeg_decoder.h"
 
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -99,7 +100,7 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteArray* 
   const int h = static_cast<int>(cinfo->output_height);
   if (cinfo->out_color_space == JCS_RGB) {
     // R, G, B bytes: the layout of Format_RGB888, decoded into the picture's rows.
-    out->image = QImage(w, h, QImage::Format_RGB888);
+    out->image = NewPicture(w, h, QImage::Format_RGB888);
     if (out->image.isNull()) return false;
     while (cinfo->output_scanline < cinfo->output_height) {
       JSAMPROW rows[1] = {out->image.scanLine(static_cast<int>(cinfo->output_scanline))};
@@ -109,7 +110,7 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteArray* 
     jpeg_finish_decompress(cinfo);
     return !err->truncated;
   }
-  out->image = QImage(w, h, QImage::Format_RGB32);
+  out->image = NewPicture(w, h, QImage::Format_RGB32);
   if (out->image.isNull()) return false;
   out->row.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(cinfo->output_components));
   while (cinfo->output_scanline < cinfo->output_height) {

@@ -1,5 +1,8 @@
 #include "input/loader.h"
 
+#include "imaging/error_numbers.h"
+#include "imaging/picture_memory.h"
+
 #include "input/avi_riff.h"
 #include "input/bmp_decoder.h"
 #include "input/frame_store.h"
@@ -116,7 +119,9 @@ int DecodeQtAnimation(const QString& fileName, int first, int count, std::vector
     QImage frame = reader.read();
     if (frame.isNull()) break;
     if (static_cast<qint64>(frame.width()) * frame.height() > kMaxPictureDots) return 0;
-    out.push_back(frame.convertToFormat(QImage::Format_RGB888));
+    frame = ConvertPicture(frame, QImage::Format_RGB888);
+    if (frame.isNull()) return 0;
+    out.push_back(std::move(frame));
     ++n;
   }
   return n;
@@ -374,13 +379,13 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
       picture = DecodeStill(LowerExtension(fileName), data);
       if (picture.isNull()) return 0;
       // Stored as movie frames are: 3 bytes a dot.
-      if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);
+      picture = ConvertPicture(picture, QImage::Format_RGB888);
+      if (picture.isNull()) return 0;
       KeepStill(path, data, picture);
     }
     control.clearBitmap();
     control.clearBitmapList();
-    control.setBitmap(picture);
-    return 1;
+    return control.setBitmap(picture) ? 1 : 0;
   } catch (const std::exception& e) {
     qCWarning(lcLoader) << fileName << e.what();
     return 0;
@@ -451,7 +456,9 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
       if (!fits) return LoadFailure::kTooLargeForMemory;
     }
   }
+  ClearPictureMemoryFailure();
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
+  if (PictureMemoryFailure()) return LoadFailure::kNoMemory;
   if (kind == InputKind::kStill) {
     QImageReader reader(fileName);
     const QSize size = reader.size();
@@ -474,7 +481,7 @@ int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
   probe.clearBitmapList();
   if (why) *why = failure;
   if (failure == LoadFailure::kNone) return 0;
-  return failure == LoadFailure::kNotRegularFile ? 1 : 7;
+  return failure == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded;
 }
 
 namespace {
@@ -497,6 +504,7 @@ constexpr FailureWords kFailureWords[] = {
     {LoadFailure::kCancelled, u"Cancelled", u"cancelled"},
     {LoadFailure::kTooLarge, u"TooLarge", u"the picture is too large"},
     {LoadFailure::kTooLargeForMemory, u"TooLargeForMemory", u"the movie's frames are too large for memory"},
+    {LoadFailure::kNoMemory, u"NoMemory", u"not enough memory"},  // LoadFailureText adds the size
 };
 
 const FailureWords* WordsOf(LoadFailure failure) {
@@ -508,6 +516,7 @@ const FailureWords* WordsOf(LoadFailure failure) {
 }  // namespace
 
 QString LoadFailureText(LoadFailure failure) {
+  if (failure == LoadFailure::kNoMemory) return NoMemoryText(PictureMemoryFailure().value_or(QSize()));
   const FailureWords* words = WordsOf(failure);
   return words != nullptr ? QString::fromUtf16(words->text) : QString();
 }
@@ -518,6 +527,10 @@ QString LoadFailureKey(LoadFailure failure) {
 }
 
 qint64 MovieWindowBudget() { return PhysicalMemoryBytes() / 2; }
+
+QString NoMemoryText(QSize size) {
+  return u"not enough memory for a %1 x %2 picture"_s.arg(size.width()).arg(size.height());
+}
 
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   try {

@@ -55,6 +55,7 @@ enum class LoadFailure {
   kCancelled,        // the reading was cancelled
   kTooLarge,         // the picture has more dots than kMaxPictureDots
   kTooLargeForMemory,  // a window of the movie's frames does not fit the memory budget
+  kNoMemory,  // a picture of the file cannot be made: PictureMemoryFailure() tells its size
 };
 
 // The most bytes of pictures one movie window may hold: half the physical memory.
@@ -70,6 +71,8 @@ int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullp
 
 // An English sentence for a failure ("the file does not exist"), for the converter's messages.
 QString LoadFailureText(LoadFailure failure);
+// "not enough memory for a W x H picture".
+QString NoMemoryText(QSize size);
 
 // The key of a failure's sentence in the message catalogue's section "LoadFailure" ("Missing",
 // "Damaged", ...); empty for kNone.

@@ -1,6 +1,7 @@
 #include "input/png_decoder.h"
 
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
 
 #include <png.h>
 
@@ -64,7 +65,7 @@ bool Decode(png_structp png, png_infop info, Output* out) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) return false;
 
-  out->image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+  out->image = NewPicture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
   if (out->image.isNull()) return false;
   out->rows.resize(height);
   for (png_uint_32 y = 0; y < height; ++y) out->rows[y] = out->image.scanLine(static_cast<int>(y));

@@ -1,5 +1,7 @@
 #include "imaging/kernels/colour_planes.h"
 
+#include "imaging/picture_memory.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -124,8 +126,12 @@ ColourPlanes separatePlanes(const QImage& source, PlaneModel model) {
   ColourPlanes planes;
   if (source.isNull()) return planes;
   const bool direct = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_RGB888;
-  const QImage in = direct ? source : source.convertToFormat(QImage::Format_RGB32);
-  for (QImage& p : planes) p = QImage(in.width(), in.height(), QImage::Format_Grayscale8);
+  const QImage in = direct ? source : ConvertPicture(source, QImage::Format_RGB32);
+  if (in.isNull()) return {};
+  for (QImage& p : planes) {
+    p = NewPicture(in.width(), in.height(), QImage::Format_Grayscale8);
+    if (p.isNull()) return {};
+  }
   if (in.format() == QImage::Format_RGB888)
     separateRows<Rgb888Row>(in, model, planes);
   else
@@ -140,9 +146,12 @@ QImage mergePlanes(const ColourPlanes& planes, PlaneModel model) {
   for (size_t i = 0; i < 3; ++i)
     grey[i] = planes[i].format() == QImage::Format_Grayscale8
                   ? planes[i]
-                  : planes[i].convertToFormat(QImage::Format_Grayscale8);
+                  : ConvertPicture(planes[i], QImage::Format_Grayscale8);
+  for (const QImage& p : grey)
+    if (p.isNull()) return {};
   const int w = grey[0].width();
-  QImage out(w, grey[0].height(), QImage::Format_RGB32);
+  QImage out = NewPicture(w, grey[0].height(), QImage::Format_RGB32);
+  if (out.isNull()) return {};
   for (int y = 0; y < out.height(); ++y) {
     const uchar* p0 = grey[0].constScanLine(y);
     const uchar* p1 = grey[1].constScanLine(y);
@@ -175,6 +184,7 @@ QImage equalizeHistogram(const QImage& source) {
   if (source.isNull()) return {};
   if (source.format() != QImage::Format_Grayscale8) {
     ColourPlanes planes = separatePlanes(source, PlaneModel::Hls);
+    if (planes[0].isNull()) return {};
     planes[1] = equalizeHistogram(planes[1]);
     return mergePlanes(planes, PlaneModel::Hls);
   }
@@ -199,7 +209,8 @@ QImage equalizeHistogram(const QImage& source) {
     map[v] = static_cast<uchar>(
         cdf <= cdfMin ? 0 : (510 * (cdf - cdfMin) + (total - cdfMin)) / (2 * (total - cdfMin)));
   }
-  QImage out(source.size(), QImage::Format_Grayscale8);
+  QImage out = NewPicture(source.width(), source.height(), QImage::Format_Grayscale8);
+  if (out.isNull()) return {};
   for (int y = 0; y < source.height(); ++y) {
     const uchar* in = source.constScanLine(y);
     uchar* dst = out.scanLine(y);

@@ -1,5 +1,7 @@
 #include "imaging/kernels/combine.h"
 
+#include "imaging/picture_memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -58,16 +60,20 @@ QRect roundedBounds(double left, double top, double width, double height) {
   return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
-void combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& sourceIn,
+bool combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& sourceIn,
                      double sl, double st, int flags) {
   // A shared copy: writing into the target then detaches it, even when both name one picture.
   const QImage source = sourceIn;
-  if (target.isNull() || source.isNull()) return;
-  if (flags != 800 && flags != 768 && flags != 0 && flags != 256) return;
+  if (target.isNull() || source.isNull()) return true;
+  if (flags != 800 && flags != 768 && flags != 0 && flags != 256) return true;
   const QRect bounds = roundedBounds(dl, dt, dw, dh);
   int sx = 0, sy = 0;
-  if (bounds.isEmpty() || !roundCoordinate(sl, sx) || !roundCoordinate(st, sy)) return;
-  if (target.format() != QImage::Format_RGB32) target = target.convertToFormat(QImage::Format_RGB32);
+  if (bounds.isEmpty() || !roundCoordinate(sl, sx) || !roundCoordinate(st, sy)) return true;
+  if (target.format() != QImage::Format_RGB32) {
+    QImage wide = ConvertPicture(target, QImage::Format_RGB32);
+    if (wide.isNull()) return false;
+    target = std::move(wide);
+  }
 
   // Clip the destination rectangle against the target and against the source (shifted).
   const int dx = sx - bounds.left();  // source x = destination x + dx
@@ -75,7 +81,7 @@ void combinePictures(QImage& target, double dl, double dt, double dw, double dh,
   const QRect inTarget = bounds.intersected(target.rect());
   const QRect inSource = QRect(source.rect()).translated(-dx, -dy);
   const QRect area = inTarget.intersected(inSource);
-  if (area.isEmpty()) return;
+  if (area.isEmpty()) return true;
 
   // RGB32 sources are read in place. Of any other format only the needed part is converted; an
   // RGB888 part (a loaded picture) is converted straight from the source's rows, without a copy.
@@ -88,11 +94,24 @@ void combinePictures(QImage& target, double dl, double dt, double dw, double dh,
   } else if (source.format() == QImage::Format_RGB888) {
     const QImage view(source.constScanLine(from.top()) + 3 * static_cast<qsizetype>(from.left()),
                       from.width(), from.height(), source.bytesPerLine(), QImage::Format_RGB888);
-    part = view.convertToFormat(QImage::Format_RGB32);
+    part = ConvertPicture(view, QImage::Format_RGB32);
   } else {
-    part = source.copy(from).convertToFormat(QImage::Format_RGB32);
+    const QImage copied = source.copy(from);
+    if (copied.isNull()) {
+      RecordPictureMemoryFailure(from.size());
+      return false;
+    }
+    part = ConvertPicture(copied, QImage::Format_RGB32);
+  }
+  if (part.isNull()) return false;
+  // Writing detaches a target shared with the caller's copy of it.
+  if (!target.isDetached()) {
+    QImage own = CopyPicture(target);
+    if (own.isNull()) return false;
+    target = std::move(own);
   }
   combineRows(target, area, part, at, flags);
+  return true;
 }
 
 }  // namespace pv::kernels

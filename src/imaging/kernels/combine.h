@@ -19,8 +19,9 @@ QRect roundedBounds(double left, double top, double width, double height);
 
 // Combines `source` into `target` (converted to RGB32 when it is not) with a combine flag:
 // 800 copy, 768 saturating add per component, 0 bitwise AND, 256 bitwise OR of the 24-bit colour.
-// An unknown flag changes nothing. `source` may be of any format.
-void combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& source,
+// An unknown flag changes nothing. `source` may be of any format. False, the target unchanged, when
+// a picture it needs cannot be made.
+bool combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& source,
                      double sl, double st, int flags);
 
 }  // namespace pv::kernels

@@ -1,5 +1,7 @@
 #include "imaging/kernels/dib.h"
 
+#include "imaging/picture_memory.h"
+
 #include "imaging/lead.h"
 
 #include <QtEndian>
@@ -62,7 +64,7 @@ QImage decodePackedDib(const QByteArray& packedDib) {
       table[i] = qRgb(q[2], q[1], q[0]);
     }
 
-  QImage out(width, static_cast<int>(height), QImage::Format_RGB32);
+  QImage out = NewPicture(width, static_cast<int>(height), QImage::Format_RGB32);
   if (out.isNull()) return {};
   for (int64_t y = 0; y < height; ++y) {
     const uchar* row = data + pixelOffset + stride * static_cast<uint64_t>(topDown ? y : height - 1 - y);

@@ -1,6 +1,7 @@
 #include "imaging/kernels/dither.h"
 
 #include "imaging/kernels/diffusion.h"
+#include "imaging/picture_memory.h"
 #include "imaging/lead.h"
 
 #include <algorithm>
@@ -131,16 +132,21 @@ QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int dit
   const QImage in =
       format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 || format == QImage::Format_RGB888
           ? source
-          : source.convertToFormat(QImage::Format_RGB32);
-  QImage target(in.width(), in.height(), QImage::Format_Indexed8);
+          : ConvertPicture(source, QImage::Format_RGB32);
+  if (in.isNull()) return {};
+  QImage target = NewPicture(in.width(), in.height(), QImage::Format_Indexed8);
+  if (target.isNull()) return {};
   target.setColorTable(table);
   const bool greyPalette = std::all_of(table.begin(), table.end(),
                                        [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
   if (in.format() == QImage::Format_Grayscale8 && greyPalette)
     reduce<1>(in, table, ditherCode, target);
+  else if (in.format() != QImage::Format_Grayscale8)
+    reduce<3>(in, table, ditherCode, target);
+  else if (const QImage wide = ConvertPicture(in, QImage::Format_RGB32); !wide.isNull())
+    reduce<3>(wide, table, ditherCode, target);
   else
-    reduce<3>(in.format() == QImage::Format_Grayscale8 ? in.convertToFormat(QImage::Format_RGB32) : in, table,
-              ditherCode, target);
+    return {};
   return target;
 }
 

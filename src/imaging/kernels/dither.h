@@ -32,7 +32,7 @@ namespace pv::kernels {
 
 // `source` reduced to an Indexed8 picture whose colour table is `palette` (1 to 256 entries).
 // Grayscale8 sources are read as grey colours; RGB888 as it is; any other format as RGB32. A null
-// source or an empty palette gives a null picture.
+// source or an empty palette gives a null picture, as does a picture that cannot be made.
 QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int ditherCode);
 
 }  // namespace pv::kernels

@@ -1,5 +1,7 @@
 #include "imaging/kernels/effects.h"
 
+#include "imaging/picture_memory.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,14 +11,21 @@ namespace pv::kernels {
 
 namespace {
 
-// RGB32 and Grayscale8 are worked on as they are; anything else becomes RGB32.
-void prepare(QImage& picture) {
-  if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_Grayscale8)
-    picture = picture.convertToFormat(QImage::Format_RGB32);
+// RGB32 and Grayscale8 are worked on as they are; anything else becomes RGB32. A picture shared
+// with another copy gets data of its own first. False, the picture unchanged, when memory runs out.
+bool prepare(QImage& picture) {
+  QImage ready = picture;
+  if (ready.format() != QImage::Format_RGB32 && ready.format() != QImage::Format_Grayscale8)
+    ready = ConvertPicture(picture, QImage::Format_RGB32);
+  else if (!picture.isDetached())
+    ready = CopyPicture(picture);
+  if (ready.isNull()) return false;
+  picture = std::move(ready);
+  return true;
 }
 
-void applyTable(QImage& picture, const std::array<uchar, 256>& table) {
-  prepare(picture);
+bool applyTable(QImage& picture, const std::array<uchar, 256>& table) {
+  if (!prepare(picture)) return false;
   const int w = picture.width();
   for (int y = 0; y < picture.height(); ++y) {
     if (picture.format() == QImage::Format_Grayscale8) {
@@ -29,6 +38,7 @@ void applyTable(QImage& picture, const std::array<uchar, 256>& table) {
                     table[static_cast<size_t>(qBlue(p[x]))]);
     }
   }
+  return true;
 }
 
 inline uchar clampByte(long v) { return static_cast<uchar>(std::clamp(v, 0L, 255L)); }
@@ -91,36 +101,36 @@ std::vector<int> clampedIndex(int length, int radius) {
 
 }  // namespace
 
-void adjustIntensity(QImage& picture, int strength) {
+bool adjustIntensity(QImage& picture, int strength) {
   strength = std::clamp(strength, -1000, 1000);
-  if (strength == 0 || picture.isNull()) return;
+  if (strength == 0 || picture.isNull()) return true;
   const int offset = roundDiv(128 * strength, 1000);
   std::array<uchar, 256> table{};
   for (int v = 0; v < 256; ++v) table[static_cast<size_t>(v)] = clampByte(v + offset);
-  applyTable(picture, table);
+  return applyTable(picture, table);
 }
 
-void adjustContrast(QImage& picture, int strength) {
+bool adjustContrast(QImage& picture, int strength) {
   strength = std::clamp(strength, -1000, 1000);
-  if (strength == 0 || picture.isNull()) return;
+  if (strength == 0 || picture.isNull()) return true;
   const double factor = std::exp2(strength / 500.0);
   std::array<uchar, 256> table{};
   for (int v = 0; v < 256; ++v)
     table[static_cast<size_t>(v)] = clampByte(std::lround(128.0 + (v - 128) * factor));
-  applyTable(picture, table);
+  return applyTable(picture, table);
 }
 
-void invertPicture(QImage& picture) {
-  if (picture.isNull()) return;
+bool invertPicture(QImage& picture) {
+  if (picture.isNull()) return true;
   std::array<uchar, 256> table{};
   for (int v = 0; v < 256; ++v) table[static_cast<size_t>(v)] = static_cast<uchar>(255 - v);
-  applyTable(picture, table);
+  return applyTable(picture, table);
 }
 
-void sharpenPicture(QImage& picture, int strength) {
+bool sharpenPicture(QImage& picture, int strength) {
   strength = std::clamp(strength, -1000, 1000);
-  if (strength == 0 || picture.isNull()) return;
-  prepare(picture);
+  if (strength == 0 || picture.isNull()) return true;
+  if (!prepare(picture)) return false;
   Planes planes = split(picture);
   const int w = planes.width, h = planes.height;
   const std::vector<int> xs = clampedIndex(w, 1);
@@ -147,13 +157,14 @@ void sharpenPicture(QImage& picture, int strength) {
     channel.swap(out);
   }
   join(planes, picture);
+  return true;
 }
 
-void medianFilter(QImage& picture, int neighbourhood) {
-  if (neighbourhood < 3 || picture.isNull()) return;
+bool medianFilter(QImage& picture, int neighbourhood) {
+  if (neighbourhood < 3 || picture.isNull()) return true;
   neighbourhood = std::min(15, neighbourhood | 1);
   const int radius = neighbourhood / 2;
-  prepare(picture);
+  if (!prepare(picture)) return false;
   Planes planes = split(picture);
   const int w = planes.width, h = planes.height;
   const std::vector<int> xs = clampedIndex(w, radius);
@@ -180,6 +191,7 @@ void medianFilter(QImage& picture, int neighbourhood) {
     channel.swap(out);
   }
   join(planes, picture);
+  return true;
 }
 
 }  // namespace pv::kernels

@@ -18,10 +18,12 @@
 
 namespace pv::kernels {
 
-void adjustIntensity(QImage& picture, int strength);
-void adjustContrast(QImage& picture, int strength);
-void sharpenPicture(QImage& picture, int strength);
-void invertPicture(QImage& picture);
-void medianFilter(QImage& picture, int neighbourhood);
+// Each returns false, the picture unchanged, when a picture it needs cannot be made
+// (PictureMemoryFailure() tells which); a buffer it cannot have throws std::bad_alloc.
+bool adjustIntensity(QImage& picture, int strength);
+bool adjustContrast(QImage& picture, int strength);
+bool sharpenPicture(QImage& picture, int strength);
+bool invertPicture(QImage& picture);
+bool medianFilter(QImage& picture, int neighbourhood);
 
 }  // namespace pv::kernels

@@ -1,5 +1,7 @@
 #include "imaging/kernels/resample.h"
 
+#include "imaging/picture_memory.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -120,7 +122,8 @@ QImage resizePicture(const QImage& source, int width, int height) {
       (source.format() == QImage::Format_Indexed8 && !shrinks)) {
     // One byte per pixel. Without shrinking every tap has the full weight, so palette indices are
     // copied exactly.
-    QImage target(width, height, source.format());
+    QImage target = NewPicture(width, height, source.format());
+    if (target.isNull()) return {};
     if (source.format() == QImage::Format_Indexed8) target.setColorTable(source.colorTable());
     resampleBytes<1, 1>(source, target);
     return target;
@@ -128,13 +131,16 @@ QImage resizePicture(const QImage& source, int width, int height) {
 
   if (source.format() == QImage::Format_RGB888) {
     // Read in place (3 bytes a dot); only the result is widened to RGB32.
-    QImage target(width, height, QImage::Format_RGB888);
+    QImage target = NewPicture(width, height, QImage::Format_RGB888);
+    if (target.isNull()) return {};
     resampleBytes<3, 3>(source, target);
-    return target.convertToFormat(QImage::Format_RGB32);
+    return ConvertPicture(target, QImage::Format_RGB32);
   }
   const QImage rgb =
-      source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-  QImage target(width, height, QImage::Format_RGB32);
+      source.format() == QImage::Format_RGB32 ? source : ConvertPicture(source, QImage::Format_RGB32);
+  if (rgb.isNull()) return {};
+  QImage target = NewPicture(width, height, QImage::Format_RGB32);
+  if (target.isNull()) return {};
   resampleBytes<3, 4>(rgb, target);
   return target;
 }

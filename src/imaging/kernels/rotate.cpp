@@ -1,5 +1,7 @@
 #include "imaging/kernels/rotate.h"
 
+#include "imaging/picture_memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -13,7 +15,8 @@ QImage quarterTurns(const QImage& in, int quarters) {
   const int w = in.width(), h = in.height();
   const bool swap = quarters % 2 == 1;
   const int ow = swap ? h : w, oh = swap ? w : h;
-  QImage out(ow, oh, QImage::Format_RGB32);
+  QImage out = NewPicture(ow, oh, QImage::Format_RGB32);
+  if (out.isNull()) return {};
   for (int y = 0; y < oh; ++y) {
     auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < ow; ++x) {
@@ -48,7 +51,8 @@ QImage rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QR
   const int angle = ((hundredthsOfDegree % 36000) + 36000) % 36000;
   if (angle == 0) return source;
   const QImage in =
-      source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+      source.format() == QImage::Format_RGB32 ? source : ConvertPicture(source, QImage::Format_RGB32);
+  if (in.isNull()) return {};
   if (angle % 9000 == 0 && (grow || in.width() == in.height() || angle == 18000))
     return quarterTurns(in, angle / 9000);
 
@@ -57,7 +61,8 @@ QImage rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QR
   const int w = in.width(), h = in.height();
   const int ow = grow ? ceilLength(std::fabs(w * c) + std::fabs(h * s)) : w;
   const int oh = grow ? ceilLength(std::fabs(w * s) + std::fabs(h * c)) : h;
-  QImage out(ow, oh, QImage::Format_RGB32);
+  QImage out = NewPicture(ow, oh, QImage::Format_RGB32);
+  if (out.isNull()) return {};
   const QRgb fillColour = fill | 0xFF000000u;
   // Screen coordinates (y down): a counter-clockwise turn maps (u, v) to (u c + v s, -u s + v c);
   // each destination pixel centre is turned back to find its source pixel.
