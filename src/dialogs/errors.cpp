@@ -24,12 +24,21 @@ void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorText
                      kBoxOk | kBoxIconWarning);
 }
 
+QString NoMemoryText(QSize size, const ErrorTexts& texts) {
+  if (texts.noMemory.isEmpty()) return texts.text[kErrorNoMemory];
+  return texts.noMemory.arg(size.width()).arg(size.height());
+}
+
 QString FatalErrorText(const ErrorTexts& texts) {
-  return texts.text[10] + QStringLiteral("\r\n") + texts.text[11];
+  return texts.text[kErrorFatal] + QStringLiteral("\r\n") + texts.text[kErrorFatalEnd];
 }
 
 void ShowError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts) {
   prompts.messageBox(owner, ErrorBoxText(number, texts), QStringLiteral("Error"), kBoxOk | kBoxIconWarning);
+}
+
+void ShowNoMemory(Prompts& prompts, QWidget* owner, QSize size, const ErrorTexts& texts) {
+  prompts.messageBox(owner, NoMemoryText(size, texts), QStringLiteral("Error"), kBoxOk | kBoxIconWarning);
 }
 
 void ShowFatalError(Prompts& prompts, QWidget* owner, const ErrorTexts& texts,

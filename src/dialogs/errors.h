@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "dialogs/prompts.h"
+#include "imaging/error_numbers.h"
+
+#include <QSize>
 
 class QWidget;
 
@@ -13,17 +16,22 @@ namespace pv {
 
 // Error texts 0 to 13, from the catalogue's section "Errors"; entries it does not give are empty.
 struct ErrorTexts {
-  std::array<QString, 14> text;
+  std::array<QString, kErrorTextCount> text;
+  QString noMemory;  // a picture that cannot be made: %1 its width, %2 its height
 };
 
 // The text of the error box for `number`: text 0 below 0, text `number` for 0 to 13, "Error:<number>"
 // above 13.
 QString ErrorBoxText(int number, const ErrorTexts& texts);
+// The text for a picture of `size` that cannot be made; text 12 when the catalogue gives none.
+QString NoMemoryText(QSize size, const ErrorTexts& texts);
 // Text 10, CR LF, text 11.
 QString FatalErrorText(const ErrorTexts& texts);
 
 // The error box: caption "Error", warning icon, one OK button; returns when the user closed it.
 void ShowError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts);
+// The same box with NoMemoryText.
+void ShowNoMemory(Prompts& prompts, QWidget* owner, QSize size, const ErrorTexts& texts);
 
 // The error box of a file that failed: the text of `number`, then a line with the file's name
 // and, when there is one, `reason` after it ("notes.png: the file is damaged or empty").

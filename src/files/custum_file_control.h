@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "imaging/error_numbers.h"
+
 class QFileDevice;
 class QImage;
 
@@ -28,16 +30,16 @@ class CustumFileControl {
 
   enum Result : int {
     kOk = 0,
-    kErrorOpen = 1,       // no panel file name, or the file cannot be opened / created
-    kErrorSize = 2,       // the size of the file cannot be determined
-    kErrorCheck = 3,      // a record fails the check byte test
-    kErrorMalformed = 4,  // short or malformed header or record, a frame without dots, or more
+    kErrorOpen = pv::kErrorOpen,       // no panel file name, or the file cannot be opened / created
+    kErrorSize = pv::kErrorSize,       // the size of the file cannot be determined
+    kErrorCheck = pv::kErrorCheckByte,      // a record fails the check byte test
+    kErrorMalformed = pv::kErrorMalformed,  // short or malformed header or record, a frame without dots, or more
                           // frames than the count holds
-    kErrorWrite = 5,      // the file could not be written (or synced to the disk) in full
-    kErrorDepth = 6,      // a depth other than 1, 2, 4 or 8 bits per dot
+    kErrorWrite = pv::kErrorWrite,      // the file could not be written (or synced to the disk) in full
+    kErrorDepth = pv::kErrorBits,      // a depth other than 1, 2, 4 or 8 bits per dot
     // A frame to write is wider or higher than kMaxFrameSide. Numbered apart from the error texts
     // 0 to 13, which say nothing of it.
-    kErrorFrameTooLarge = 14,
+    kErrorFrameTooLarge = pv::kErrorFrameTooLarge,
   };
 
   static constexpr int kMaxBaseNameBytes = 122;  // in code page 932 bytes

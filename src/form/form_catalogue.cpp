@@ -75,7 +75,8 @@ void TForm1::ApplyMessageCatalogue() {
   DefaultFontName = catalogue.text(u"Application"_s, u"DefaultFont"_s, u"FixedSys"_s);
 
   // 3. Fixed tables; entries beyond a table are refused.
-  catalogue.fillTable(u"Errors"_s, ErrorText.text);
+  catalogue.fillTable(QString::fromUtf16(kErrorSection), ErrorText.text);
+  ErrorText.noMemory = catalogue.text(u"DialogMessage"_s, u"NoMemory"_s);
   catalogue.fillTable(u"Messages"_s, InsertPosText);
   catalogue.fillTable(u"File"_s, FileTypeText);
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "form/form1.h"
+#include "imaging/picture_memory.h"
 #include "cut/animation.h"
 #include "form/form_work.h"
 #include "input/sequence_reader.h"
@@ -25,8 +26,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCreate, "picvane.form.create")
 
-// The loader's error number: the picture or movie did not load.
-constexpr int kErrorNotLoaded = 7;
 
 }  // namespace
 
@@ -41,7 +40,7 @@ void TForm1::abbExecuteClick() {
   if (Creating || Working != nullptr) return;
   const int frames = udGetFrm->Position();
   if (!document->RoomForRun(frames)) {
-    ShowError(prompts, this, 9, ErrorText);
+    ShowError(prompts, this, kErrorTooManyFrames, ErrorText);
     // The history is gone: Undo must not stay offered.
     UpdateCommandState(evOutputFrames);
     return;
@@ -105,7 +104,10 @@ void TForm1::abbExecuteClick() {
   }
   if (!run || !document->CommitRun(*run)) {
     // Nothing was inserted.
-    ShowError(prompts, this, kErrorNotLoaded, ErrorText);
+    if (const auto failed = PictureMemoryFailure())
+      ShowNoMemory(prompts, this, *failed, ErrorText);
+    else
+      ShowError(prompts, this, kErrorNotLoaded, ErrorText);
     UpdateCommandState(evOutputFrames);
     return;
   }

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "form/form1.h"
+#include "imaging/picture_memory.h"
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
 #include "output/output_store.h"
@@ -84,9 +85,11 @@ void TForm1::abbDesideEfAClick() {
   {
     ProgressShown progress(StatusBar1);
     OutputLists lists = Outputs();
+    ClearPictureMemoryFailure();
     ApplyEffectToAllFrames(lists, LeadWk1, cbEffect->currentIndex(), tbEffect->value(), CurrentDitherIndex(),
                            [&progress](int done, int total) { progress.report(done, total); });
   }
+  if (const auto failed = PictureMemoryFailure()) ShowNoMemory(prompts, this, *failed, ErrorText);
   const int current = tbOutPre->value() - 1;
   LeadCLF.setBitmapListIndex(current);
   LeadMNF.setBitmapListIndex(current);

@@ -18,8 +18,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kErrorNoFrames = 7;
-
 // The folder of a chosen file, without a trailing separator (except at the root).
 QString FolderOf(const QString& fileName) { return QFileInfo(fileName).absolutePath(); }
 
@@ -90,7 +88,7 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
     LoadFailure why = LoadFailure::kNone;  // for the error box
     int p = LeadMNF.bitmapListIndex();
     if (!QFileInfo(name).isFile()) {
-      error = kErrorNoFrames;
+      error = kErrorNotLoaded;
       why = FileAccessFailure(name);
     } else {
       DirImg = FolderOf(name);
@@ -98,7 +96,7 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
       if (FileControl->SetFileName(name) == CustumFileControl::kAnimationFile) {
         frames = FileControl->ReadFrameCount();
         if (frames == 0) {
-          error = kErrorNoFrames;
+          error = kErrorNotLoaded;
           why = LoadFailure::kDamaged;  // no header, or a count of 0
         }
       }

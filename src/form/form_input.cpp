@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "form/form1.h"
+#include "imaging/picture_memory.h"
 #include "catalogue/message_catalogue.h"
 #include "form/form_work.h"
 #include "input/loader.h"
@@ -79,7 +80,10 @@ int TForm1::TestLoadPicture(const QString& fileName) { return TestLoadFile(LeadW
 QString TForm1::LoadFailureReason(LoadFailure failure) const {
   const QString key = LoadFailureKey(failure);
   if (key.isEmpty()) return {};
-  return MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"LoadFailure"_s, key);
+  const QString text = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"LoadFailure"_s, key);
+  if (failure != LoadFailure::kNoMemory) return text;
+  const QSize failed = PictureMemoryFailure().value_or(QSize());
+  return text.arg(failed.width()).arg(failed.height());
 }
 
 void TForm1::abbIPClick() {

@@ -456,7 +456,6 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
       if (!fits) return LoadFailure::kTooLargeForMemory;
     }
   }
-  ClearPictureMemoryFailure();
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
   if (PictureMemoryFailure()) return LoadFailure::kNoMemory;
   if (kind == InputKind::kStill) {
@@ -476,6 +475,7 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
 }  // namespace
 
 int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
+  ClearPictureMemoryFailure();
   LoadFailure failure = FileAccessFailure(fileName);
   if (failure == LoadFailure::kNone) failure = LoadFailureOf(probe, fileName, InputKindOf(fileName));
   probe.clearBitmapList();

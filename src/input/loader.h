@@ -66,7 +66,8 @@ LoadFailure FileAccessFailure(const QString& fileName);
 
 // The import's test load: loads the file's first frame into `probe` exactly as the frame store
 // will (LoadPicture), then empties the probe's list. Returns 0 when it loads, else the error number
-// (1 for a file that is not a regular file, 7 for everything else); *why says which.
+// (1 for a file that is not a regular file, 7 for everything else); *why says which. Clears the
+// picture memory failure first, so that PictureMemoryFailure() afterwards tells of this load only.
 int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
 
 // An English sentence for a failure ("the file does not exist"), for the converter's messages.

@@ -24,6 +24,8 @@
 #include "files/panel_levels.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
+#include "imaging/error_numbers.h"
+#include "imaging/picture_memory.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
 #include "output/output_store.h"
@@ -35,28 +37,23 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kErrorOpen = 1;
-constexpr int kErrorWrite = 5;
-constexpr int kErrorNotLoaded = 7;
-constexpr int kErrorTooManyFrames = 9;
-
 QString CodecErrorText(int code) {
   switch (code) {
-    case 1:
+    case kErrorOpen:
       return u"cannot be opened or created"_s;
-    case 2:
+    case kErrorSize:
       return u"its size cannot be determined"_s;
-    case 3:
+    case kErrorCheckByte:
       return u"is damaged (check byte mismatch)"_s;
-    case 4:
+    case kErrorMalformed:
       return u"is malformed or too short"_s;
-    case 5:
+    case kErrorWrite:
       return u"could not be written completely"_s;
-    case 6:
+    case kErrorBits:
       return u"has an unsupported number of bits per dot"_s;
-    case CustumFileControl::kErrorFrameTooLarge:
+    case kErrorFrameTooLarge:
       return u"cannot hold the frames: the panel is larger than 256 x 256 dots"_s;
-    case 7:
+    case kErrorNotLoaded:
       return u"holds no frames"_s;
     default:
       return u"failed"_s;
@@ -330,7 +327,7 @@ int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
   const int rc = codec.ReadFrames(frames, scratch);
   if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(rc)));
   if (frames.bitmapListCount() < 1)
-    return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(7)));
+    return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(kErrorNotLoaded)));
 
   const QImage first = frames.bitmapListItem(0);
   const int side = std::max(first.width(), first.height());
@@ -399,8 +396,12 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   doc.Panel = panel;
   for (const QString& name : o.inputs) {
     LoadFailure why = LoadFailure::kNone;
+    ClearPictureMemoryFailure();
     if (const int rc = doc.ImportFile(name, 100, true, &why); rc != 0)
       return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
+    // The test load fitted, the store's own load of the file did not.
+    if (const auto failed = PictureMemoryFailure())
+      return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
     if (!doc.FrameControl->Current() || !doc.FrameControl->Current()->Lead->hasBitmap())
       return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
   }
@@ -458,6 +459,8 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   const std::optional<int> made =
       doc.Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }, building);
   report.endProgress();
+  if (const auto failed = PictureMemoryFailure(); !made && failed)
+    return report.error(kErrorNotLoaded, NoMemoryText(*failed));
   if (!made || reader.FailedFrame() != 0)
     return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile())
                                              .arg(reader.FailedFrame()));
@@ -468,10 +471,12 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   const int count = doc.OutputCount();
 
   if (o.effect != kEffectNone) {
+    ClearPictureMemoryFailure();
     WorkProgress applying;
     applying.report = [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); };
     doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
     report.endProgress();
+    if (const auto failed = PictureMemoryFailure()) return report.error(kErrorNotLoaded, NoMemoryText(*failed));
   }
 
   if (o.hasText) {
