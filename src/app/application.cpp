@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "dialogs/errors.h"
 #include "form/form1.h"
 
 namespace pv {
@@ -31,14 +32,14 @@ bool PicvaneApplication::notify(QObject* receiver, QEvent* event) {
       Form1->AppException(receiver, &e);
     } else {
       qCCritical(lcApplication) << "unexpected exception:" << e.what();
-      exit(0);
+      exit(kFatalExitStatus);
     }
   } catch (...) {
     if (Form1 != nullptr) {
       Form1->AppException(receiver, nullptr);
     } else {
       qCCritical(lcApplication) << "unexpected exception";
-      exit(0);
+      exit(kFatalExitStatus);
     }
   }
   return false;

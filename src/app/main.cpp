@@ -13,6 +13,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "dialogs/errors.h"
 #include "dialogs/qt_prompts.h"
 #include "form/form1.h"
 #include "input/memory_tuning.h"
@@ -59,6 +60,8 @@ int AnswerInformationOptions(int& argc, char** argv) {
   return 0;
 }
 
+void ReportFatal(const QString& what) { QTextStream(stderr) << "picvane: " << what << '\n' << Qt::flush; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
       pv::QtPrompts prompts;
       pv::TForm1 form(prompts, QCoreApplication::applicationFilePath());
       prompts.setWindow(&form);
-      if (form.Terminated()) return 0;
+      // A fatal error while the window was made has been reported already.
+      if (form.Terminated()) return pv::kFatalExitStatus;
       form.show();
       // Files named on the command line, once the window has painted: imported or loaded as the
       // buttons do, inserted after the current frame without a question.
@@ -93,14 +97,19 @@ int main(int argc, char** argv) {
           QCoreApplication::exit(0);
         });
       }
-      QApplication::exec();
+      return QApplication::exec();
     } catch (const std::exception& e) {
+      ReportFatal(QString::fromLocal8Bit(e.what()));
       QMessageBox::critical(nullptr, QStringLiteral("Picvane"), QString::fromLocal8Bit(e.what()));
     } catch (...) {
+      ReportFatal(QStringLiteral("unexpected error"));
       QMessageBox::critical(nullptr, QStringLiteral("Picvane"), QStringLiteral("Unexpected error"));
     }
+  } catch (const std::exception& e) {
+    // Without an application object standard error is the one place left to tell.
+    ReportFatal(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    // Without an application object there is nothing left to show the error with.
+    ReportFatal(QStringLiteral("unexpected error"));
   }
-  return 0;
+  return pv::kFatalExitStatus;
 }

@@ -47,7 +47,7 @@ void ShowFatalError(Prompts& prompts, QWidget* owner, const ErrorTexts& texts,
   if (terminate) {
     terminate();
   } else {
-    QCoreApplication::exit(1);
+    QCoreApplication::exit(kFatalExitStatus);
   }
 }
 

@@ -40,8 +40,11 @@ QString FileErrorText(int number, const ErrorTexts& texts, const QString& fileNa
 void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorTexts& texts,
                    const QString& fileName, const QString& reason = {});
 
+// The exit status of a program ended by a fatal error.
+inline constexpr int kFatalExitStatus = 1;
+
 // The fatal-error dialog (error icon, one OK button), then `terminate`, which ends the application:
-// QCoreApplication::exit(1) when none is given. The caller's close query and close handler do not
+// QCoreApplication::exit(kFatalExitStatus) when none is given. The caller's close query and close handler do not
 // run, so nothing is written back.
 void ShowFatalError(Prompts& prompts, QWidget* owner, const ErrorTexts& texts,
                     const std::function<void()>& terminate = {});

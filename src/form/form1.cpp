@@ -340,6 +340,7 @@ bool TForm1::Form1CloseQuery() {
 }
 
 void TForm1::Form1Close() {
+  const QString path = CompanionPath(QStringLiteral(".INI"));
   try {
     Settings s;
     s.top = y();
@@ -352,13 +353,13 @@ void TForm1::Form1Close() {
     s.animeUrl = AnimeURL;
     s.stableFrames = ckStable->isChecked();
     s.dotsView = ckDots->isChecked();
-    if (const QString path = CompanionPath(QStringLiteral(".INI")); !WriteSettings(path, s)) {
-      ReportSettingsNotWritten(path);
-    }
-    Confirm.reset();
-  } catch (...) {
-    // Closing goes on whatever happened while the settings were written.
+    if (!WriteSettings(path, s)) ReportSettingsNotWritten(path);
+  } catch (const std::exception& e) {
+    // Closing goes on; the user hears that the settings were not written.
+    qCWarning(lcForm) << "writing the settings failed:" << e.what();
+    ReportSettingsNotWritten(path);
   }
+  Confirm.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -387,7 +388,7 @@ void TForm1::AppException(QObject* /*sender*/, const std::exception* error) {
     if (terminateApplication) {
       terminateApplication();
     } else {
-      QCoreApplication::exit(0);
+      QCoreApplication::exit(kFatalExitStatus);
     }
   });
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <exception>
 #include <future>
+#include <limits>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -215,10 +217,14 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
   if (!StartPrefetch(f, replaced)) {
     // Freeing a window of large pictures and returning the memory can take longer than a
     // playback tick: a thread of its own does it (one still freeing the window before is waited for).
-    freeing_ = std::async(std::launch::async, [replaced = std::move(replaced)]() mutable {
-      replaced.clear();
-      ReturnFreedMemory();
-    });
+    try {
+      freeing_ = std::async(std::launch::async, [replaced = std::move(replaced)]() mutable {
+        replaced.clear();
+        ReturnFreedMemory();
+      });
+    } catch (const std::system_error&) {
+      replaced.clear();  // no thread to be had (memory is short): freed here
+    }
   }
   return true;
 }
@@ -276,6 +282,8 @@ void TFrameControl::Link(TFrameData* f, int scale, bool after, const std::functi
   f->FirstFrame = start;
   f->Scale = scale;
   current_ = f;
+  // Headers can claim any length: the frames beyond what a frame number can count are dropped.
+  f->FrameCount = std::min(f->FrameCount, std::numeric_limits<int>::max() - totalFrames_);
   totalFrames_ += f->FrameCount;
   currentFrame_ = start;
   load(*f);

@@ -24,6 +24,7 @@
 #include "convert_run.h"
 #include "cut/animation.h"
 #include "files/custum_file_control.h"
+#include "imaging/picture_memory.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
 #include "support/animation_probe.h"
@@ -162,6 +163,31 @@ TEST_F(ConvertRun, WipeRightFromTwoPicturesFrameByFrame) {
   // --info on the result.
   ASSERT_EQ(Run(u"--info @DIR/w.qla"_s), 0);
   EXPECT_EQ(outText, u"kind: animation\nframes: 4\nwidth: 160\nheight: 54\nbits: 2\ncolour: 27\n"_s);
+}
+
+TEST_F(ConvertRun, APictureThatCannotBeMadeEndsTheRunWithError7AndWritesNothing) {
+  struct Case {
+    int w, h;
+    qint64 faultDots;
+    const char* line;
+  };
+  // The input itself; the panel-sized frames made from a small picture.
+  const Case cases[] = {{400, 300, 400 * 300, "in.png: not enough memory for a 400 x 300 picture (error 7)"},
+                        {100, 40, 160 * 54, "not enough memory for a 160 x 54 picture (error 7)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Picture(u"in.png"_s, qRgb(200, 100, 50), c.w, c.h);
+    int rc = 0;
+    {
+      const PictureAllocationFault fault(c.faultDots);
+      rc = Run(u"@DIR/in.png --frames 3 -o @DIR/out.qla --export-png @DIR/frames --export-gif @DIR/a.gif"_s);
+    }
+    EXPECT_EQ(rc, 7);
+    EXPECT_TRUE(errText.trimmed().endsWith(QString::fromLatin1(c.line))) << errText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(u"out.qla"_s)));
+    EXPECT_FALSE(QFileInfo::exists(Path(u"a.gif"_s)));
+    EXPECT_TRUE(QDir(Path(u"frames"_s)).isEmpty());
+  }
 }
 
 TEST_F(ConvertRun, StillOutputWritesTheFirstFrameWithANote) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/picture_memory.h"
 #include "support/image_compare.h"
 
 namespace pv {
@@ -304,6 +305,35 @@ TEST_F(Creation, AnInputFrameWithoutAPictureFailsTheRunAndInsertsNothing) {
     EXPECT_EQ(colour_.bitmapListIndex(), 0);
     EXPECT_EQ(mono.bitmapListIndex(), 0);
   }
+}
+
+TEST_F(Creation, APictureThatCannotBeMadeFailsTheRunAndInsertsNothing) {
+  MakeNumberedInputs(10);
+  start.FrameNo = 1;
+  end.FrameNo = 10;
+  // Every family, one way and there and back, failing on the panel-sized pictures every run makes.
+  constexpr qint64 kPanelDots = 160 * 54;
+  for (const int method : {0, 1, 2, 4, 6}) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    ResetOutput();
+    StoreExisting(qRgb(0, 255, 0));
+    ClearPictureMemoryFailure();
+    std::optional<int> made;
+    {
+      const PictureAllocationFault fault(kPanelDots);
+      made = Run(5, method, 1);
+    }
+    EXPECT_EQ(made, std::nullopt);
+    const std::optional<QSize> failed = PictureMemoryFailure();
+    ASSERT_TRUE(failed);
+    EXPECT_GE(qint64{failed->width()} * failed->height(), kPanelDots);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(mono.bitmapListCount(), 1);
+    EXPECT_EQ(ColourAt(0), 0x00FF00u);
+  }
+  ClearPictureMemoryFailure();
+  ResetOutput();
+  EXPECT_EQ(Run(5, 0), 4) << "the same run without the fault";
 }
 
 TEST(CreationLimit, NinetyFramesAtMost) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/picture_memory.h"
 #include "support/image_compare.h"
 
 namespace pv {
@@ -44,6 +45,25 @@ TEST(CutToPanelBitmap, CutsInPicturePixelsOfTheCutsZoom) {
   // The start-up cut at 100 percent takes the whole picture, resized to the panel.
   CutToPanelBitmap(Cut(0, 0, 202, 54, 100, 0, 0), picture, 100, target, 160, 54);
   EXPECT_EQ(target.bitmap().size(), QSize(160, 54));
+  EXPECT_EQ(target.pixel(0, 0), kRed);
+  EXPECT_EQ(target.pixel(159, 53), kBlue);
+}
+
+TEST(CutToPanelBitmap, FailsWhenTheCutsPictureCannotBeMade) {
+  TLEAD picture;
+  picture.setBitmap(TwoPart(800, 300, 400));
+  TLEAD target;
+  // The cut's own picture (600 x 200) before it is resized, then the panel-sized result.
+  for (const qint64 faultDots : {qint64{600 * 200}, qint64{160 * 54}}) {
+    SCOPED_TRACE(faultDots);
+    ClearPictureMemoryFailure();
+    const PictureAllocationFault fault(faultDots);
+    EXPECT_FALSE(CutToPanelBitmap(Cut(100, 50, 700, 250, 100, 0, 0), picture, 100, target, 160, 54));
+    ASSERT_TRUE(PictureMemoryFailure());
+    EXPECT_GE(qint64{PictureMemoryFailure()->width()} * PictureMemoryFailure()->height(), faultDots);
+  }
+  ClearPictureMemoryFailure();
+  EXPECT_TRUE(CutToPanelBitmap(Cut(100, 50, 700, 250, 100, 0, 0), picture, 100, target, 160, 54));
   EXPECT_EQ(target.pixel(0, 0), kRed);
   EXPECT_EQ(target.pixel(159, 53), kBlue);
 }

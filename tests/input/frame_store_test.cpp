@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -343,6 +344,19 @@ TEST_F(FrameStoreTest, AFileWithoutFramesIsPassedOver) {
   store.SelectFrame(0);
   EXPECT_EQ(Selected(3), FrameMark(source.IdOf(u"c.avi"_s), 0));
   EXPECT_EQ(store.Current()->FileName, u"c.avi"_s);
+}
+
+TEST_F(FrameStoreTest, HugeClaimedFrameCountsStopAtTheLargestFrameNumber) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  store.InsertAfter(File(u"a.avi"_s, 3), 100);
+  store.InsertAfter(File(u"huge1.avi"_s, kMax - 10), 100);
+  store.InsertBefore(File(u"huge2.avi"_s, kMax - 10), 100);
+  EXPECT_EQ(store.TotalFrames(), kMax);
+  ExpectConsistentChain();
+  EXPECT_EQ(store.Current()->FrameCount, 7) << "the second claim keeps what is left";
+  EXPECT_EQ(Order(), (std::vector<QString>{u"a.avi"_s, u"huge2.avi"_s, u"huge1.avi"_s}));
+  EXPECT_EQ(store.FindFile(kMax)->FileName, u"huge1.avi"_s);
+  EXPECT_EQ(Selected(kMax - 1), FrameMark(source.IdOf(u"huge1.avi"_s), kMax - 11));
 }
 
 TEST_F(FrameStoreTest, AFailedPngLoadLeavesAnEmptyList) {

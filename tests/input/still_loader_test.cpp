@@ -2,6 +2,7 @@
 #include "input/jpeg_decoder.h"
 #include "input/loader.h"
 #include "input/png_decoder.h"
+#include "imaging/picture_memory.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -89,6 +90,38 @@ TEST_F(StillLoader, EachTypeLoadsAsTheCurrent24BitPicture) {
   TLEAD lead;
   ASSERT_EQ(LoadPicture(lead, path("grey.jpg"), 0, 1), 1);
   EXPECT_IMAGES_NEAR(lead.bitmap(), grey, 4);
+}
+
+TEST_F(StillLoader, APictureThatCannotBeMadeIsAMemoryFailureWithItsSize) {
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&, const QImage&)> write;
+  };
+  const QImage picture = SolidImage(90, 70, qRgb(10, 200, 30));
+  const Case cases[] = {
+      {"a.png", [](const QString& p, const QImage& i) { return WritePng(p, i, false); }},
+      {"a.jpg", [](const QString& p, const QImage& i) { return WriteJpeg(p, i, 90); }},
+      {"grey.jpg", [](const QString& p, const QImage& i) { return WriteGreyJpeg(p, i, 90); }},
+      {"a.bmp", [](const QString& p, const QImage& i) { return WriteBmp(p, i); }},
+      {"a.jpeg", [](const QString& p, const QImage& i) { return WriteJpeg(p, i, 90); }},  // Qt's reader
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(c.name);
+    ASSERT_TRUE(c.write(file, picture));
+    TLEAD probe;
+    LoadFailure why = LoadFailure::kNone;
+    int rc = 0;
+    {
+      const PictureAllocationFault fault(90 * 70);
+      rc = TestLoadFile(probe, file, &why);
+    }
+    EXPECT_EQ(rc, 7);
+    EXPECT_EQ(why, LoadFailure::kNoMemory);
+    EXPECT_EQ(LoadFailureText(why), QStringLiteral("not enough memory for a 90 x 70 picture"));
+    EXPECT_EQ(TestLoadFile(probe, file, &why), 0) << "without the fault";
+    EXPECT_FALSE(PictureMemoryFailure());
+  }
 }
 
 TEST_F(StillLoader, GreyPngsOfEveryDepth) {

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "imaging/picture_memory.h"
 #include "support/fixtures.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
@@ -118,6 +119,27 @@ TEST_F(CreateTest, DissolveChangesHalfTheDotsInTheMiddleFrame) {
   }
   EXPECT_EQ(end, 4320);  // (1 + 8640) div 2
   EXPECT_EQ(start, 8640 - 4320);
+}
+
+TEST_F(CreateTest, APictureThatCannotBeMadeShowsItsSizeAndInsertsNothing) {
+  TForm1& f = OpenWithMovie(10);
+  Create(f, 0, 2, 1, 10);
+  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  prompts.clearCalls();
+  {
+    // Every picture of the panel's size or more.
+    const PictureAllocationFault fault(160 * 54);
+    Create(f, 0, 5, 1, 10);
+  }
+  ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
+  const PromptCall box = prompts.callsOf(PromptCall::kMessageBox).front();
+  const QSize failed = PictureMemoryFailure().value_or(QSize());
+  EXPECT_GE(qint64{failed.width()} * failed.height(), 160 * 54);
+  ASSERT_FALSE(f.ErrorText.noMemory.isEmpty());
+  EXPECT_EQ(box.text, f.ErrorText.noMemory.arg(failed.width()).arg(failed.height()));
+  EXPECT_EQ(box.caption, u"Error"_s);
+  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
 }
 
 TEST_F(CreateTest, TooManyFramesShowsError9AndChangesNothing) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "imaging/picture_memory.h"
 #include "dialogs/picture_dialog.h"
 #include "input/loader.h"
 #include "support/fixtures.h"
@@ -265,6 +266,23 @@ TEST(FailureSentences, EveryLoadFailureHasASentenceInBothCatalogues) {
     EXPECT_FALSE(japanese.text(u"LoadFailure"_s, key).isEmpty());
     EXPECT_EQ(english.text(u"LoadFailure"_s, key), LoadFailureText(why)) << "the converter's words";
   }
+}
+
+TEST_F(InputWindow, APictureThatCannotBeHeldIsReportedWithItsSize) {
+  TForm1& f = *form;
+  const QString big = Still(u"big.png"_s, kRed, 400, 300);
+  const QString small = Still(u"small.png"_s, kBlue);
+  prompts.clearCalls();
+  {
+    const PictureAllocationFault fault(400 * 300);
+    Import({big, small});
+  }
+  ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
+  const PromptCall box = prompts.callsOf(PromptCall::kMessageBox)[0];
+  EXPECT_EQ(box.caption, u"Error"_s);
+  EXPECT_EQ(box.text, FileErrorText(7, f.ErrorText, big, f.LoadFailureReason(LoadFailure::kNoMemory)));
+  EXPECT_TRUE(box.text.endsWith(u"400 x 300 の画像を作るためのメモリが足りません"_s)) << box.text.toStdString();
+  EXPECT_EQ(ChainNames(), (std::vector<QString>{u"small.png"_s}));
 }
 
 TEST_F(InputWindow, OtherContainersAnimationsAndJpegImportAndMislabelledFilesAreRefused) {

@@ -236,6 +236,16 @@ TEST_F(WindowTest, AFatalErrorEndsWithoutTheCloseQueryAndWritesNothing) {
   EXPECT_EQ(ReadFile(u"picvane.INI"_s), ini);
 }
 
+TEST_F(WindowTest, AFatalErrorEndsTheMessageLoopWithAFailingStatus) {
+  TForm1& f = Open();
+  f.terminateApplication = nullptr;  // the application's own ending
+  const std::runtime_error error("boom");
+  QTimer::singleShot(0, &f, [&f, &error] { f.AppException(nullptr, &error); });
+  const int status = QCoreApplication::exec();
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(status, kFatalExitStatus);
+}
+
 TEST_F(WindowTest, TheShippedCatalogueFillsTheWindow) {
   UseShippedCatalogue();
   TForm1& f = Open();
