@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -43,6 +44,23 @@ QImage NewPicture(int width, int height, QImage::Format format) {
   QImage picture;
   if (!Faulted(width, height)) picture = QImage(width, height, format);
   if (picture.isNull()) RecordPictureMemoryFailure(QSize(width, height));
+  return picture;
+}
+
+QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack) {
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  if (width <= 0 || height <= 0 || slack < 0 || Faulted(width, height)) {
+    RecordPictureMemoryFailure(QSize(width, height));
+    return {};
+  }
+  const qsizetype bytesPerLine = ((qsizetype{width} * depth + 31) / 32) * 4;
+  auto* buffer = static_cast<uchar*>(std::malloc(static_cast<std::size_t>(bytesPerLine * height + slack)));
+  QImage picture;
+  if (buffer) picture = QImage(buffer, width, height, bytesPerLine, format, [](void* p) { std::free(p); }, buffer);
+  if (picture.isNull()) {
+    std::free(buffer);
+    RecordPictureMemoryFailure(QSize(width, height));
+  }
   return picture;
 }
 

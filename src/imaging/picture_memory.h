@@ -15,6 +15,10 @@ namespace pv {
 // when it cannot be had.
 QImage NewPicture(int width, int height, QImage::Format format);
 
+// As NewPicture, with `slack` bytes of room after the last row for writers whose block writes run
+// past it (swscale's vector code).
+QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack);
+
 // `source` in `format` (not an indexed format), converted on the calling thread; the source itself
 // when it has that format already. Null, with the failure recorded, when memory runs out.
 //

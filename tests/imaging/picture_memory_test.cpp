@@ -81,6 +81,22 @@ TEST(PictureMemory, TheFirstFailureIsKeptUntilCleared) {
   EXPECT_FALSE(PictureMemoryFailure());
 }
 
+TEST(PictureMemory, APictureWithSlackHasRoomAfterItsLastRow) {
+  ClearPictureMemoryFailure();
+  QImage picture = NewPictureWithSlack(37, 5, QImage::Format_RGB888, 64);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.bytesPerLine(), 112);
+  // The sanitizer build sees a write beyond the buffer.
+  uchar* end = picture.bits() + picture.bytesPerLine() * picture.height();
+  for (int i = 0; i < 64; ++i) end[i] = 0xAB;
+  {
+    const PictureAllocationFault fault(37 * 5);
+    EXPECT_TRUE(NewPictureWithSlack(37, 5, QImage::Format_RGB888, 64).isNull());
+  }
+  EXPECT_EQ(PictureMemoryFailure(), QSize(37, 5));
+  ClearPictureMemoryFailure();
+}
+
 // Each operation on a holder of a 64 x 48 picture (RGB888 as loaded, unless told), under a fault
 // that hits pictures of at least `faultDots` dots; `made` is the size of the picture that fails.
 struct OperationCase {
