@@ -3,11 +3,14 @@
 //   Qt::SmoothTransformation;
 //   reduce to four greys (Burkes) and HSV separation at 160x54 against a plain copy loop over the
 //   same pixels;
-//   every other dithering method at 160x54 against Burkes.
+//   every other dithering method at 160x54 against Burkes;
+//   the checked, banded conversion of a loaded picture (ConvertPicture) against
+//   QImage::convertToFormat, which spreads a large picture over Qt's thread pool.
 #include "imaging/kernels/colour_planes.h"
 #include "imaging/kernels/dither.h"
 #include "imaging/kernels/resample.h"
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
 
 #include <benchmark/benchmark.h>
 #include <QImage>
@@ -150,5 +153,25 @@ void BM_CopyLoop160x54_Baseline(benchmark::State& state) {
 BENCHMARK(BM_CopyLoop160x54_Baseline);
 
 }  // namespace
+
+// RGB32 -> RGB888 (what the loader stores) and back (what a kernel widens), at Full HD and 4K.
+void Conversion(benchmark::State& state, bool banded) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  const QImage wide = Noise(w, h);
+  const QImage narrow = wide.convertToFormat(QImage::Format_RGB888);
+  const bool toNarrow = state.range(2) == 1;
+  const QImage& from = toNarrow ? narrow : wide;
+  const QImage::Format to = toNarrow ? QImage::Format_RGB32 : QImage::Format_RGB888;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(banded ? pv::ConvertPicture(from, to) : from.convertToFormat(to));
+  state.SetBytesProcessed(state.iterations() * qint64{w} * h * 3);
+}
+void BM_ConvertPicture_Banded(benchmark::State& state) { Conversion(state, true); }
+void BM_ConvertPicture_QtConvertToFormat(benchmark::State& state) { Conversion(state, false); }
+BENCHMARK(BM_ConvertPicture_Banded)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 1})
+    ->UseRealTime();
+BENCHMARK(BM_ConvertPicture_QtConvertToFormat)->Args({1920, 1080, 0})->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -80,6 +80,12 @@ QImage ConvertPicture(const QImage& source, QImage::Format format) {
   if (source.isNull() || source.format() == format) return source;
   const int w = source.width();
   const int h = source.height();
+  // Small enough for Qt to convert on this thread in one piece.
+  if (qint64{w} * h < kSerialConversionDots && !Faulted(w, h)) {
+    QImage converted = source.convertToFormat(format);
+    if (converted.isNull()) RecordPictureMemoryFailure(source.size());
+    return converted;
+  }
   QImage target = NewPicture(w, h, format);
   if (target.isNull()) return {};
   const int band = static_cast<int>(std::max<qint64>(1, (kSerialConversionDots - 1) / w));
