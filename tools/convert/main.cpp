@@ -25,6 +25,7 @@
 #define PV_SANITIZER_REPORTS 0
 #endif
 #if PV_SANITIZER_REPORTS
+#include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -45,6 +46,29 @@ void DropLogLines(QtMsgType type, const QMessageLogContext&, const QString& mess
   if (type == QtFatalMsg) std::fprintf(gOwnErrors, "%s\n", qPrintable(message));
 }
 
+#if PV_SANITIZER_REPORTS
+// The sanitizer reports go to `fd` (the real standard error) unless a log path was asked for. GCC
+// links UndefinedBehaviorSanitizer as a library of its own beside AddressSanitizer, each with its
+// own report file: both are set.
+void KeepSanitizerReports(int fd) {
+  using GetPath = const char* (*)();
+  using SetFd = void (*)(void*);
+  void* const target = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+  const auto toStandardError = [](const char* path) { return path == nullptr || *path == '\0'; };
+  if (toStandardError(__sanitizer_get_report_path())) __sanitizer_set_report_fd(target);
+  if (void* ubsan = ::dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+    const auto getPath = reinterpret_cast<GetPath>(::dlsym(ubsan, "__sanitizer_get_report_path"));
+    const auto setFd = reinterpret_cast<SetFd>(::dlsym(ubsan, "__sanitizer_set_report_fd"));
+    // A descriptor of its own: a runtime may close the one it was given when it reopens its file.
+    if (getPath && setFd && toStandardError(getPath())) {
+      const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (copy >= 0) setFd(reinterpret_cast<void*>(static_cast<intptr_t>(copy)));
+    }
+    ::dlclose(ubsan);
+  }
+}
+#endif
+
 FILE* SilenceStandardError() {
   std::fflush(stderr);
   const int own = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -62,7 +86,7 @@ FILE* SilenceStandardError() {
   ::close(null);
   std::setvbuf(stream, nullptr, _IONBF, 0);
 #if PV_SANITIZER_REPORTS
-  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(own)));  // keep the reports
+  KeepSanitizerReports(own);
 #endif
   return stream;
 }
