@@ -169,9 +169,15 @@ void Conversion(benchmark::State& state, bool banded) {
 }
 void BM_ConvertPicture_Banded(benchmark::State& state) { Conversion(state, true); }
 void BM_ConvertPicture_QtConvertToFormat(benchmark::State& state) { Conversion(state, false); }
-BENCHMARK(BM_ConvertPicture_Banded)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 1})
+BENCHMARK(BM_ConvertPicture_Banded)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
     ->UseRealTime();
-BENCHMARK(BM_ConvertPicture_QtConvertToFormat)->Args({1920, 1080, 0})->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 1})->UseRealTime();
+BENCHMARK(BM_ConvertPicture_QtConvertToFormat)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

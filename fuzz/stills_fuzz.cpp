@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   if (!picture.isNull()) {
-    const bool known = picture.format() == QImage::Format_RGB32 ||
-                       (threeBytes && picture.format() == QImage::Format_RGB888);
+    const bool known =
+        picture.format() == QImage::Format_RGB32 || (threeBytes && picture.format() == QImage::Format_RGB888);
     if (!known) __builtin_trap();
     if (static_cast<qint64>(picture.width()) * picture.height() > pv::kMaxPictureDots) __builtin_trap();
   }

@@ -94,8 +94,9 @@ inline bool TooManyFrames(int existing, int n) { return existing + n > kMaxOutpu
 // Builds the start picture (wk1), the black overlay (wkCom) and the end picture (wk2), then stores
 // the run at insertAt. Returns the index of the last frame stored (the mono list's current index);
 // nothing when an input frame the run needs has no picture or a picture of the run cannot be made
-// (PictureMemoryFailure() then tells its size), and the output lists are then as they were. The caller checks the limit (TooManyFrames) first. A method without a family (index 8 or
-// more, or negative) makes no middle frames; a negative method counts as one way.
+// (PictureMemoryFailure() then tells its size), and the output lists are then as they were. The
+// caller checks the limit (TooManyFrames) first. A method without a family (index 8 or more, or
+// negative) makes no middle frames; a negative method counts as one way.
 std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSelector& select,
                                    CreationWork& work, OutputLists& out, DissolveRandom& random,
                                    const CreationProgress& progress = {});

@@ -44,8 +44,8 @@ void ShowFileError(Prompts& prompts, QWidget* owner, int number, const ErrorText
 inline constexpr int kFatalExitStatus = 1;
 
 // The fatal-error dialog (error icon, one OK button), then `terminate`, which ends the application:
-// QCoreApplication::exit(kFatalExitStatus) when none is given. The caller's close query and close handler do not
-// run, so nothing is written back.
+// QCoreApplication::exit(kFatalExitStatus) when none is given. The caller's close query and close
+// handler do not run, so nothing is written back.
 void ShowFatalError(Prompts& prompts, QWidget* owner, const ErrorTexts& texts,
                     const std::function<void()>& terminate = {});
 

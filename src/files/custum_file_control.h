@@ -30,13 +30,13 @@ class CustumFileControl {
 
   enum Result : int {
     kOk = 0,
-    kErrorOpen = pv::kErrorOpen,       // no panel file name, or the file cannot be opened / created
-    kErrorSize = pv::kErrorSize,       // the size of the file cannot be determined
+    kErrorOpen = pv::kErrorOpen,            // no panel file name, or the file cannot be opened / created
+    kErrorSize = pv::kErrorSize,            // the size of the file cannot be determined
     kErrorCheck = pv::kErrorCheckByte,      // a record fails the check byte test
-    kErrorMalformed = pv::kErrorMalformed,  // short or malformed header or record, a frame without dots, or more
-                          // frames than the count holds
-    kErrorWrite = pv::kErrorWrite,      // the file could not be written (or synced to the disk) in full
-    kErrorDepth = pv::kErrorBits,      // a depth other than 1, 2, 4 or 8 bits per dot
+    kErrorMalformed = pv::kErrorMalformed,  // short or malformed header or record, a frame without dots, or
+                                            // more frames than the count holds
+    kErrorWrite = pv::kErrorWrite,  // the file could not be written (or synced to the disk) in full
+    kErrorDepth = pv::kErrorBits,   // a depth other than 1, 2, 4 or 8 bits per dot
     // A frame to write is wider or higher than kMaxFrameSide. Numbered apart from the error texts
     // 0 to 13, which say nothing of it.
     kErrorFrameTooLarge = pv::kErrorFrameTooLarge,

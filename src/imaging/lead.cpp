@@ -229,7 +229,8 @@ bool TLEAD::fill(QRgb colour) {
 bool TLEAD::widenCurrent() {
   QImage& img = current();
   if (img.format() == QImage::Format_RGB32 && img.isDetached()) return true;
-  QImage wide = img.format() == QImage::Format_RGB32 ? CopyPicture(img) : ConvertPicture(img, QImage::Format_RGB32);
+  QImage wide =
+      img.format() == QImage::Format_RGB32 ? CopyPicture(img) : ConvertPicture(img, QImage::Format_RGB32);
   if (wide.isNull()) return false;
   img = std::move(wide);
   return true;

@@ -130,7 +130,8 @@ bool TLEAD::combine(double dl, double dt, double dw, double dh, const QImage& so
                     int flags) {
   if (!hasBitmap() || source.isNull()) return true;
   const QImage from = source;  // keeps the source intact when it is this holder's own picture
-  return changeCurrent([&](QImage& p) { return kernels::combinePictures(p, dl, dt, dw, dh, from, sl, st, flags); });
+  return changeCurrent(
+      [&](QImage& p) { return kernels::combinePictures(p, dl, dt, dw, dh, from, sl, st, flags); });
 }
 
 bool TLEAD::colorRes(int bits, int paletteFlags, int dither, int colours) {
@@ -138,7 +139,8 @@ bool TLEAD::colorRes(int bits, int paletteFlags, int dither, int colours) {
   if (!hasBitmap()) return true;
   if (bits >= 24) {
     // RGB888 (loaded pictures) is 24 bits already.
-    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888) return true;
+    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888)
+      return true;
     return replaceCurrent([](const QImage& p) { return ConvertPicture(p, QImage::Format_RGB32); });
   }
   if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || (paletteFlags & kPaletteUser) == 0) return true;

@@ -56,7 +56,9 @@ QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizety
   const qsizetype bytesPerLine = ((qsizetype{width} * depth + 31) / 32) * 4;
   auto* buffer = static_cast<uchar*>(std::malloc(static_cast<std::size_t>(bytesPerLine * height + slack)));
   QImage picture;
-  if (buffer) picture = QImage(buffer, width, height, bytesPerLine, format, [](void* p) { std::free(p); }, buffer);
+  if (buffer)
+    picture = QImage(
+        buffer, width, height, bytesPerLine, format, [](void* p) { std::free(p); }, buffer);
   if (picture.isNull()) {
     std::free(buffer);
     RecordPictureMemoryFailure(QSize(width, height));

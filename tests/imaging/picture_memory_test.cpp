@@ -1,7 +1,7 @@
 // Checked picture allocation: banded conversions give Qt's own result, and a picture that cannot be
 // made fails the operation that wanted it, leaves the holder as it was and is reported by its size.
-#include "imaging/lead.h"
 #include "imaging/picture_memory.h"
+#include "imaging/lead.h"
 #include "support/image_compare.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ QImage Noise(int w, int h, QImage::Format format, unsigned seed) {
   for (int y = 0; y < expected.height(); ++y)
     if (std::memcmp(actual.constScanLine(y), expected.constScanLine(y), static_cast<size_t>(used)) != 0)
       return ::testing::AssertionFailure() << "row " << y << " differs";
-  if (actual.colorTable() != expected.colorTable()) return ::testing::AssertionFailure() << "colour tables differ";
+  if (actual.colorTable() != expected.colorTable())
+    return ::testing::AssertionFailure() << "colour tables differ";
   return ::testing::AssertionSuccess();
 }
 
@@ -47,24 +48,26 @@ class BandedConversion : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(BandedConversion, GivesQtsOwnResult) {
   const ConversionCase c = GetParam();
   QImage source = Noise(301, 700, c.from == QImage::Format_Indexed8 ? QImage::Format_RGB32 : c.from, 5);
-  if (c.from == QImage::Format_Indexed8) source = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  if (c.from == QImage::Format_Indexed8)
+    source = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
   EXPECT_TRUE(SameBytes(ConvertPicture(source, c.to), source.convertToFormat(c.to)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, BandedConversion,
-    ::testing::Values(ConversionCase{QImage::Format_RGB888, QImage::Format_RGB32},
-                      ConversionCase{QImage::Format_RGB32, QImage::Format_RGB888},
-                      ConversionCase{QImage::Format_ARGB32, QImage::Format_RGB32},
-                      ConversionCase{QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888},
-                      ConversionCase{QImage::Format_Indexed8, QImage::Format_RGB32},
-                      ConversionCase{QImage::Format_Grayscale8, QImage::Format_RGB32},
-                      ConversionCase{QImage::Format_RGB32, QImage::Format_Grayscale8},
-                      ConversionCase{QImage::Format_RGBA64, QImage::Format_RGB888}));
+INSTANTIATE_TEST_SUITE_P(Pairs, BandedConversion,
+                         ::testing::Values(ConversionCase{QImage::Format_RGB888, QImage::Format_RGB32},
+                                           ConversionCase{QImage::Format_RGB32, QImage::Format_RGB888},
+                                           ConversionCase{QImage::Format_ARGB32, QImage::Format_RGB32},
+                                           ConversionCase{QImage::Format_ARGB32_Premultiplied,
+                                                          QImage::Format_RGB888},
+                                           ConversionCase{QImage::Format_Indexed8, QImage::Format_RGB32},
+                                           ConversionCase{QImage::Format_Grayscale8, QImage::Format_RGB32},
+                                           ConversionCase{QImage::Format_RGB32, QImage::Format_Grayscale8},
+                                           ConversionCase{QImage::Format_RGBA64, QImage::Format_RGB888}));
 
 TEST(PictureMemory, AnOverwideSingleRowConvertsInOneBand) {
   const QImage row = Noise(200000, 1, QImage::Format_RGB888, 9);
-  EXPECT_TRUE(SameBytes(ConvertPicture(row, QImage::Format_RGB32), row.convertToFormat(QImage::Format_RGB32)));
+  EXPECT_TRUE(
+      SameBytes(ConvertPicture(row, QImage::Format_RGB32), row.convertToFormat(QImage::Format_RGB32)));
 }
 
 TEST(PictureMemory, TheFirstFailureIsKeptUntilCleared) {
@@ -136,27 +139,41 @@ const QImage kGreySource = Noise(30, 20, QImage::Format_Grayscale8, 6);
 INSTANTIATE_TEST_SUITE_P(
     Operations, FailedOperation,
     ::testing::Values(
-        OperationCase{"CreateBitmap", [](TLEAD& l) { return l.createBitmap(100, 100, 24); }, 10000, {100, 100}},
-        OperationCase{"SetBitmap", [](TLEAD& l) { return l.setBitmap(Noise(80, 80, QImage::Format_RGB32, 2)); },
-                      6400, {80, 80}},
+        OperationCase{
+            "CreateBitmap", [](TLEAD& l) { return l.createBitmap(100, 100, 24); }, 10000, {100, 100}},
+        OperationCase{"SetBitmap",
+                      [](TLEAD& l) { return l.setBitmap(Noise(80, 80, QImage::Format_RGB32, 2)); },
+                      6400,
+                      {80, 80}},
         OperationCase{"Enlarge", [](TLEAD& l) { return l.size(128, 96, 0); }, 128 * 96, {128, 96}},
         OperationCase{"Shrink", [](TLEAD& l) { return l.size(16, 12, 0); }, 16 * 12, {16, 12}},
         OperationCase{"CombineWidensTheTarget",
-                      [](TLEAD& l) { return l.combine(0, 0, 30, 20, kSource, 0, 0, kCombineCopy); }, 64 * 48,
+                      [](TLEAD& l) { return l.combine(0, 0, 30, 20, kSource, 0, 0, kCombineCopy); },
+                      64 * 48,
                       {64, 48}},
         OperationCase{"CombineConvertsTheSourcePart",
-                      [](TLEAD& l) { return l.combine(5, 5, 30, 20, kGreySource, 0, 0, kCombineAdd); }, 600,
-                      {30, 20}, QImage::Format_RGB32},
-        OperationCase{"ColorResToTwoBits", [](TLEAD& l) { return l.colorRes(2, kPaletteUser, 1, 4); }, 64 * 48,
+                      [](TLEAD& l) { return l.combine(5, 5, 30, 20, kGreySource, 0, 0, kCombineAdd); },
+                      600,
+                      {30, 20},
+                      QImage::Format_RGB32},
+        OperationCase{"ColorResToTwoBits",
+                      [](TLEAD& l) { return l.colorRes(2, kPaletteUser, 1, 4); },
+                      64 * 48,
                       {64, 48}},
         OperationCase{"RotateGrows", [](TLEAD& l) { return l.rotate(4500, 1, 0); }, 64 * 48 + 1, {80, 80}},
         OperationCase{"Intensity", [](TLEAD& l) { return l.intensity(300); }, 64 * 48, {64, 48}},
         OperationCase{"Sharpen", [](TLEAD& l) { return l.sharpen(300); }, 64 * 48, {64, 48}},
         OperationCase{"HistoEqualize", [](TLEAD& l) { return l.histoEqualize(); }, 64 * 48, {64, 48}},
-        OperationCase{"FillWidensAGreyPicture", [](TLEAD& l) { return l.fill(qRgb(1, 2, 3)); }, 64 * 48,
-                      {64, 48}, QImage::Format_Grayscale8},
-        OperationCase{"SetPixelWidensAPalettePicture", [](TLEAD& l) { return l.setPixel(3, 4, qRgb(9, 9, 9)); },
-                      64 * 48, {64, 48}, QImage::Format_Indexed8},
+        OperationCase{"FillWidensAGreyPicture",
+                      [](TLEAD& l) { return l.fill(qRgb(1, 2, 3)); },
+                      64 * 48,
+                      {64, 48},
+                      QImage::Format_Grayscale8},
+        OperationCase{"SetPixelWidensAPalettePicture",
+                      [](TLEAD& l) { return l.setPixel(3, 4, qRgb(9, 9, 9)); },
+                      64 * 48,
+                      {64, 48},
+                      QImage::Format_Indexed8},
         OperationCase{"ColorSeparate", [](TLEAD& l) { return l.colorSeparate(2); }, 64 * 48, {64, 48}}),
     [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
 

@@ -476,7 +476,8 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
     applying.report = [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); };
     doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
     report.endProgress();
-    if (const auto failed = PictureMemoryFailure()) return report.error(kErrorNotLoaded, NoMemoryText(*failed));
+    if (const auto failed = PictureMemoryFailure())
+      return report.error(kErrorNotLoaded, NoMemoryText(*failed));
   }
 
   if (o.hasText) {
