@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "effects/effects.h"
+#include "imaging/picture_memory.h"
 
 namespace pv {
 
@@ -64,6 +65,7 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
     ImportedFile file;
     file.fileName = namesInInsertOrder[i];
     file.result = TestLoadFile(probe, file.fileName, &file.why);
+    if (file.why == LoadFailure::kNoMemory) file.failedPicture = PictureMemoryFailure().value_or(QSize());
     file.prepared.delay = probe.bitmapDelay();
     probe.clearBitmapList();
     probe.setBitmapDelay(0);

@@ -79,6 +79,7 @@ struct ImportedFile {
   QString fileName;
   int result = 0;  // 0, or the import's error number
   LoadFailure why = LoadFailure::kNone;
+  QSize failedPicture;  // the picture that could not be made, when `why` is kNoMemory
   PreparedFile prepared;
 };
 

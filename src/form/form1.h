@@ -413,7 +413,8 @@ class TForm1 : public QWidget {
   // Test-loads a picture into LeadWk1 and releases it again: 0, or the error number of the import.
   int TestLoadPicture(const QString& fileName);
   // The catalogue's sentence for a failed load, in the window's language; empty for none.
-  QString LoadFailureReason(LoadFailure failure) const;
+  // `picture`: the size of the picture that could not be made (kNoMemory).
+  QString LoadFailureReason(LoadFailure failure, QSize picture = {}) const;
   // ==== end input ==============================================================================
 
   // ==== cut (form_cut.cpp) =============================================================

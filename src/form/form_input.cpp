@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "form/form1.h"
-#include "imaging/picture_memory.h"
 #include "catalogue/message_catalogue.h"
 #include "form/form_work.h"
 #include "input/loader.h"
@@ -77,13 +76,12 @@ void TForm1::LeadWk1ProgressStatus(int percent) { LoadProgress = percent; }
 
 int TForm1::TestLoadPicture(const QString& fileName) { return TestLoadFile(LeadWk1, fileName); }
 
-QString TForm1::LoadFailureReason(LoadFailure failure) const {
+QString TForm1::LoadFailureReason(LoadFailure failure, QSize picture) const {
   const QString key = LoadFailureKey(failure);
   if (key.isEmpty()) return {};
   const QString text = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"LoadFailure"_s, key);
   if (failure != LoadFailure::kNoMemory) return text;
-  const QSize failed = PictureMemoryFailure().value_or(QSize());
-  return text.arg(failed.width()).arg(failed.height());
+  return text.arg(picture.width()).arg(picture.height());
 }
 
 void TForm1::abbIPClick() {
@@ -149,7 +147,8 @@ void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
   bool inserted = false;
   for (ImportedFile& file : *files) {
     if (file.result != 0) {
-      ShowFileError(prompts, this, file.result, ErrorText, file.fileName, LoadFailureReason(file.why));
+      ShowFileError(prompts, this, file.result, ErrorText, file.fileName,
+                    LoadFailureReason(file.why, file.failedPicture));
       continue;
     }
     DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());

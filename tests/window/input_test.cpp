@@ -280,7 +280,7 @@ TEST_F(InputWindow, APictureThatCannotBeHeldIsReportedWithItsSize) {
   ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
   const PromptCall box = prompts.callsOf(PromptCall::kMessageBox)[0];
   EXPECT_EQ(box.caption, u"Error"_s);
-  EXPECT_EQ(box.text, FileErrorText(7, f.ErrorText, big, f.LoadFailureReason(LoadFailure::kNoMemory)));
+  EXPECT_EQ(box.text, FileErrorText(7, f.ErrorText, big, f.LoadFailureReason(LoadFailure::kNoMemory, {400, 300})));
   EXPECT_TRUE(box.text.endsWith(u"400 x 300 の画像を作るためのメモリが足りません"_s)) << box.text.toStdString();
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"small.png"_s}));
 }
