@@ -1,5 +1,7 @@
 #include "input/movie_decoder.h"
 
+#include "imaging/picture_memory.h"
+
 #include "imaging/lead.h"
 #include "input/ffmpeg_log.h"
 
@@ -63,7 +65,7 @@ QImage Orient(QImage image, const Orientation& o) {
   const int h = image.height();
   const int ow = o.swapsSides() ? h : w;
   const int oh = o.swapsSides() ? w : h;
-  QImage out(ow, oh, QImage::Format_RGB888);
+  QImage out = NewPicture(ow, oh, QImage::Format_RGB888);
   if (out.isNull()) return {};
   const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
   const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
@@ -94,14 +96,8 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& o
   // swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:
   // the picture's buffer has room for that (an exact buffer was overrun at widths such as 1080).
   constexpr qsizetype kScaleSlack = 128;
-  const qsizetype bytesPerLine = (qsizetype{w} * 3 + 3) & ~qsizetype{3};
-  auto* buffer = static_cast<uchar*>(std::malloc(static_cast<std::size_t>(bytesPerLine * h + kScaleSlack)));
-  if (!buffer) return {};
-  QImage image(buffer, w, h, bytesPerLine, QImage::Format_RGB888, [](void* p) { std::free(p); }, buffer);
-  if (image.isNull()) {
-    std::free(buffer);
-    return {};
-  }
+  QImage image = NewPictureWithSlack(w, h, QImage::Format_RGB888, kScaleSlack);
+  if (image.isNull()) return {};
   std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
   if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
