@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <QFileInfo>
+
+#include "colour/colour_conversion.h"
 #include "effects/effects.h"
 #include "imaging/picture_memory.h"
+#include "files/panel_levels.h"
 
 namespace pv {
 
@@ -18,6 +22,57 @@ void CopyHolder(TLEAD& to, const TLEAD& from) {
     to.setBitmapListIndex(from.bitmapListIndex());
   }
   to.setBitmapDelay(from.bitmapDelay());
+}
+
+HolderPictures HolderPictures::Of(const TLEAD& holder) {
+  HolderPictures copy;
+  copy.pictures.reserve(static_cast<std::size_t>(holder.bitmapListCount()));
+  for (int i = 0; i < holder.bitmapListCount(); ++i) copy.pictures.push_back(holder.bitmapListItem(i));
+  copy.index = holder.bitmapListIndex();
+  copy.delay = holder.bitmapDelay();
+  return copy;
+}
+
+void HolderPictures::Into(TLEAD& holder) const {
+  holder.clearBitmapList();
+  if (!pictures.empty()) {
+    holder.setBitmapList(pictures);
+    holder.setBitmapListIndex(index);
+  }
+  holder.setBitmapDelay(delay);
+}
+
+// ---- Effect, panel files -------------------------------------------------------------------------
+
+std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkProgress& progress) {
+  auto run = std::make_unique<EffectRun>();
+  input.colour.Into(run->colour);
+  input.mono.Into(run->mono);
+  input.wk1.Into(run->wk1);
+  OutputLists lists{run->colour, run->mono, run->grWk};
+  ApplyEffectToAllFrames(lists, run->wk1, input.effectIndex, input.strength, input.ditherIndex,
+                         [&progress](int done, int total) { progress.Report(done, total); });
+  return run;
+}
+
+std::unique_ptr<PanelFileRead> ReadPanelFile(const CustumFileControl& control, const WorkProgress& progress) {
+  auto read = std::make_unique<PanelFileRead>();
+  read->control = control;
+  progress.Report(0, 1);
+  TLEAD scratch;
+  read->result = read->control.ReadFrames(read->frames, scratch);
+  progress.Report(1, 1);
+  return read;
+}
+
+void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress) {
+  progress.Report(0, 1);
+  TLEAD mono, levels;
+  write.mono.Into(mono);
+  // The levels are the frames' own, whatever colour they are shown in.
+  PanelLevelFrames(mono, write.count, levels);
+  write.result = write.control.WriteFrames(levels);
+  progress.Report(1, 1);
 }
 
 // ---- Creation ------------------------------------------------------------------------------------
@@ -146,10 +201,28 @@ std::optional<int> Document::Create(const CreationCommand& command, const FrameS
 
 bool Document::ApplyEffectToAll(int effectIndex, int strength, int ditherIndex, const WorkProgress& progress) {
   if (!LeadCLF.hasBitmapList()) return false;
+  const std::unique_ptr<EffectRun> run = BuildEffectRun(EffectInputOf(effectIndex, strength, ditherIndex), progress);
+  return CommitEffect(*run);
+}
+
+EffectInput Document::EffectInputOf(int effectIndex, int strength, int ditherIndex) const {
+  return {HolderPictures::Of(LeadCLF), HolderPictures::Of(LeadMNF), HolderPictures::Of(LeadWk1),
+          effectIndex, strength, ditherIndex};
+}
+
+bool Document::CommitEffect(EffectRun& run) {
+  if (!LeadCLF.hasBitmapList()) return false;
   UndoControl->AddSnapshot(0, LeadCLF.bitmapListCount(), &LeadCLF, &LeadMNF);
-  OutputLists lists = Outputs();
-  ApplyEffectToAllFrames(lists, LeadWk1, effectIndex, strength, ditherIndex,
-                         [&progress](int done, int total) { progress.Report(done, total); });
+  HolderPictures colour = HolderPictures::Of(run.colour);
+  HolderPictures mono = HolderPictures::Of(run.mono);
+  colour.index = LeadCLF.bitmapListIndex();
+  mono.index = LeadMNF.bitmapListIndex();
+  colour.delay = LeadCLF.bitmapDelay();
+  mono.delay = LeadMNF.bitmapDelay();
+  colour.Into(LeadCLF);
+  mono.Into(LeadMNF);
+  CopyHolder(LeadGrWk, run.grWk);
+  CopyHolder(LeadWk1, run.wk1);
   return true;
 }
 
@@ -167,6 +240,82 @@ bool Document::StampText(double x, double y, int first, int last) {
   LeadCLF.setBitmapListIndex(colourIndex);
   LeadMNF.setBitmapListIndex(monoIndex);
   return true;
+}
+
+// ---- Load, save, export ----------------------------------------------------------------------------
+
+int Document::OpenPanelFile(const QString& name, int* frames, LoadFailure* why) {
+  UndoControl->ClearHistory();
+  *frames = 0;
+  const auto fail = [why](LoadFailure reason) {
+    if (why != nullptr) *why = reason;
+    return kErrorNotLoaded;
+  };
+  if (!QFileInfo(name).isFile()) return fail(FileAccessFailure(name));
+  int count = 1;
+  if (FileControl->SetFileName(name) == CustumFileControl::kAnimationFile) {
+    count = FileControl->ReadFrameCount();
+    if (count == 0) return fail(LoadFailure::kDamaged);  // no header, or a count of 0
+  }
+  *frames = std::min(count, kMaxOutputFrames - OutputCount());
+  return 0;
+}
+
+int Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {
+  *FileControl = read.control;
+  *next = p;
+  if (read.result == 0) {
+    OutputLists lists = Outputs();
+    *next = InsertLoadedFrames(lists, read.frames, p, frames, FileControl->MonoColor, Panel);
+    if (*next > p) MonoColorCode = static_cast<uint8_t>(FileControl->MonoColor & 0x3F);
+  }
+  LeadWk1.clearBitmapList();
+  LeadWk2.clearBitmapList();
+  return read.result;
+}
+
+int Document::Load(const QString& name, int p, int* next) {
+  *next = p;
+  int frames = 0;
+  if (const int error = OpenPanelFile(name, &frames); error != 0) return error;
+  const std::unique_ptr<PanelFileRead> read = ReadPanelFile(*FileControl);
+  return CommitLoad(*read, p, frames, next);
+}
+
+PanelFileWrite Document::SaveInputOf(const QString& name) {
+  FileControl->SetFileName(name);
+  FileControl->MonoColor = MonoColorCode;
+  PanelFileWrite write;
+  write.control = *FileControl;
+  write.mono = HolderPictures::Of(LeadMNF);
+  write.count = OutputCount();
+  return write;
+}
+
+int Document::CommitSave(PanelFileWrite& write) {
+  *FileControl = write.control;
+  LeadGrWk.clearBitmapList();
+  return write.result;
+}
+
+int Document::Save(const QString& name) {
+  PanelFileWrite write = SaveInputOf(name);
+  WritePanelFile(write);
+  return CommitSave(write);
+}
+
+ExportRequest Document::ExportRequestOf(const QString& path, int scale, ExportLook look) const {
+  ExportRequest request;
+  request.frames = FramesOf(LeadMNF);
+  request.ramp = ColourRamp(MonoColorCode, Panel);
+  request.scale = scale;
+  request.look = look;
+  request.path = path;
+  return request;
+}
+
+ExportResult Document::Export(const QString& path, int scale, ExportLook look) const {
+  return ExportAnimation(ExportRequestOf(path, scale, look));
 }
 
 }  // namespace pv

@@ -23,7 +23,9 @@
 
 #include "cut/animation.h"
 #include "cut/frame_rect.h"
+#include "export/preview_export.h"
 #include "files/custum_file_control.h"
+#include "imaging/error_numbers.h"
 #include "imaging/lead.h"
 #include "input/frame_store.h"
 #include "input/loader.h"
@@ -93,6 +95,57 @@ std::vector<int> CountImportFrames(const QStringList& names, const WorkProgress&
 std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList& namesInInsertOrder,
                                         const std::vector<int>& counts, const WorkProgress& progress = {});
 
+// The pictures, current index and delay of a holder, as values another thread may take.
+struct HolderPictures {
+  std::vector<QImage> pictures;
+  int index = 0;
+  int delay = 0;
+
+  static HolderPictures Of(const TLEAD& holder);
+  void Into(TLEAD& holder) const;
+};
+
+// ---- Effect on all frames ----------------------------------------------------------------------
+
+// What an effect on every output frame starts from (copies of the lists and the work holder).
+struct EffectInput {
+  HolderPictures colour, mono, wk1;
+  int effectIndex = 0;
+  int strength = 0;
+  int ditherIndex = 0;
+};
+
+// Every output frame with the effect applied, made apart from the document.
+struct EffectRun {
+  TLEAD colour, mono, grWk, wk1;
+};
+
+// Applies the effect to copies of the lists; touches nothing shared.
+std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkProgress& progress = {});
+
+// ---- Panel files ---------------------------------------------------------------------------------
+
+// The frames of a panel file, read apart from the document.
+struct PanelFileRead {
+  CustumFileControl control;  // as the read left it (its colour code, sizes)
+  TLEAD frames;
+  int result = 0;  // 0, or the reader's error number
+};
+
+// Reads the frames of the file `control` names (its SetFileName done).
+std::unique_ptr<PanelFileRead> ReadPanelFile(const CustumFileControl& control, const WorkProgress& progress = {});
+
+// The mono frames to write and the file control that writes them.
+struct PanelFileWrite {
+  CustumFileControl control;
+  HolderPictures mono;
+  int count = 0;
+  int result = 0;  // after WritePanelFile: 0, or the writer's error number
+};
+
+// Writes the first `count` mono frames' levels into the file; sets `result`.
+void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress = {});
+
 class Document {
  public:
   // source: where the input store reads its frames (nullptr: the loader); must outlive the document.
@@ -148,6 +201,36 @@ class Document {
   // after an undo snapshot of every mono frame; both lists keep their current index. False
   // without output frames.
   bool StampText(double x, double y, int first, int last);
+
+  // The same effect in halves: the input on the owning thread, BuildEffectRun anywhere, the
+  // commit (an undo snapshot of both lists, then the run's frames; both lists stand at the index
+  // the snapshot left) on the owning thread. False without output frames.
+  EffectInput EffectInputOf(int effectIndex, int strength, int ditherIndex) const;
+  bool CommitEffect(EffectRun& run);
+
+  // ---- Load ----------------------------------------------------------------------------------
+  // Starts a load of `name`: clears the undo history (whatever follows), names the file and gives
+  // how many of its frames fit beside the output frames. 0, or kErrorNotLoaded with *why telling
+  // the reason (when given).
+  int OpenPanelFile(const QString& name, int* frames, LoadFailure* why = nullptr);
+  // Inserts the first `frames` frames of a read at index p and takes the file's colour code when
+  // something was inserted; the read's error number otherwise, with nothing inserted. *next is
+  // the position after the last inserted frame.
+  int CommitLoad(PanelFileRead& read, int p, int frames, int* next);
+  // OpenPanelFile's frames read and inserted at p in one call.
+  int Load(const QString& name, int p, int* next);
+
+  // ---- Save ----------------------------------------------------------------------------------
+  // Names the file and takes copies of the mono frames with the colour code (on the owning thread).
+  PanelFileWrite SaveInputOf(const QString& name);
+  // Takes the file control back after WritePanelFile; returns its result.
+  int CommitSave(PanelFileWrite& write);
+  int Save(const QString& name);
+
+  // ---- Export --------------------------------------------------------------------------------
+  // The mono frames in the colour of the colour code, for ExportAnimation (which may run anywhere).
+  ExportRequest ExportRequestOf(const QString& path, int scale, ExportLook look) const;
+  ExportResult Export(const QString& path, int scale, ExportLook look) const;
 };
 
 // Copies the pictures, the current index and the delay of one holder into another.

@@ -370,6 +370,8 @@ class TForm1 : public QWidget {
   LongWork* Working = nullptr;
   // Called once each long work has started its worker and holds off the input (tests).
   std::function<void()> onLongWorkStarted;
+  // Run on the worker thread before each long work (tests: to hold the work while they act).
+  std::function<void(const WorkProgress&)> beforeLongWork;
   // Keeps a cancelled worker that has not ended yet; the destructor waits for it.
   void KeepRunning(std::future<void> worker);
 

@@ -75,7 +75,7 @@ void TForm1::abbExecuteClick() {
       Job(std::vector<SequenceFile> files, int threads) : reader(std::move(files), threads) {}
     };
     auto job = std::make_shared<Job>(document->InputFiles(), CreationDecoderThreads);
-    LongWork work(*this, WorkingText.isEmpty() ? QStringLiteral("%1 / %2") : WorkingText);
+    LongWork work(*this, WorkingText);
     work.onCancel = [job] { job->reader.Cancel(); };
     finished = work.Run([job, command, panel = Panel, random = DissolveRng](const WorkProgress& progress) {
       const FrameSelector select = [job](int n) -> TLEAD& { return job->reader.Select(n); };

@@ -1,14 +1,13 @@
 // The effects page: choosing an effect, its preview on the current output frame, applying it to every
 // output frame, and the page change of the window's page control.
-#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QStatusBar>
 #include <QTabWidget>
+
+#include <memory>
 
 #include "form/form1.h"
 #include "imaging/picture_memory.h"
+#include "form/form_work.h"
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
 #include "output/output_store.h"
@@ -18,32 +17,13 @@
 
 namespace pv {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 constexpr int kStrengthMin = -1000;
 constexpr int kStrengthMax = 1000;
 constexpr int kStrengthTickStep = 200;
-
-// While a long command runs: the wait cursor, and the status bar shows "done / total".
-class ProgressShown {
- public:
-  explicit ProgressShown(QStatusBar* bar) : bar_(bar) { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ProgressShown(const ProgressShown&) = delete;
-  ProgressShown& operator=(const ProgressShown&) = delete;
-  ~ProgressShown() {
-    bar_->clearMessage();
-    QApplication::restoreOverrideCursor();
-  }
-
-  void report(int done, int total) {
-    bar_->showMessage(QStringLiteral("%1 / %2").arg(done).arg(total));
-    // Keeps the window painting; the user's input waits until the command is done.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-
- private:
-  QStatusBar* bar_;
-};
 
 }  // namespace
 
@@ -80,15 +60,17 @@ void TForm1::EffectChange() {
 }
 
 void TForm1::abbDesideEfAClick() {
+  if (Working != nullptr) return;
   if (!LeadCLF.hasBitmapList()) return;  // nothing to change, and no empty snapshot to undo
-  UndoControl->AddSnapshot(0, LeadCLF.bitmapListCount(), &LeadCLF, &LeadMNF);
+  // The frames are changed on a worker from copies and put in here; a cancel changes nothing.
+  const EffectInput input = document->EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDitherIndex());
+  auto run = std::make_shared<std::unique_ptr<EffectRun>>();
   {
-    ProgressShown progress(StatusBar1);
-    OutputLists lists = Outputs();
-    ClearPictureMemoryFailure();
-    ApplyEffectToAllFrames(lists, LeadWk1, cbEffect->currentIndex(), tbEffect->value(), CurrentDitherIndex(),
-                           [&progress](int done, int total) { progress.report(done, total); });
+    ClearPictureMemoryFailure();  // kept for every thread, so the worker's failure shows here
+    LongWork work(*this, WorkingText);
+    if (!work.Run([run, input](const WorkProgress& progress) { *run = BuildEffectRun(input, progress); })) return;
   }
+  document->CommitEffect(**run);
   if (const auto failed = PictureMemoryFailure()) ShowNoMemory(prompts, this, *failed, ErrorText);
   const int current = tbOutPre->value() - 1;
   LeadCLF.setBitmapListIndex(current);

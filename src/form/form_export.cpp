@@ -3,11 +3,12 @@
 #include <QFileInfo>
 
 #include <iterator>
+#include <memory>
 
 #include "catalogue/message_catalogue.h"
-#include "colour/colour_conversion.h"
 #include "export/preview_export.h"
 #include "form/form1.h"
+#include "form/form_work.h"
 #include "widgets/abitbtn.h"
 
 namespace pv {
@@ -66,13 +67,20 @@ void TForm1::abbExportClick() {
     ExportDots = options.dots;
     DirImg = QFileInfo(name).absolutePath();
 
-    ExportRequest request;
-    request.frames = FramesOf(LeadMNF);
-    request.ramp = ColourRamp(MonoColorCode, Panel);
-    request.scale = options.scale;
-    request.look = options.dots ? ExportLook::kDots : ExportLook::kPlain;
-    request.path = name;
-    if (const ExportResult result = ExportAnimation(request); !result.ok()) ShowExportFailure(result, name);
+    // Rendered and written on a worker from copies of the frames; not cancelled once begun (an
+    // existing file is replaced only by a complete one).
+    auto exported = std::make_shared<ExportResult>();
+    {
+      const ExportRequest request =
+          document->ExportRequestOf(name, options.scale, options.dots ? ExportLook::kDots : ExportLook::kPlain);
+      LongWork work(*this, WorkingText, LongWork::kNotCancellable);
+      work.Run([exported, request](const WorkProgress& progress) {
+        progress.Report(0, 1);
+        *exported = ExportAnimation(request);
+        progress.Report(1, 1);
+      });
+    }
+    if (const ExportResult result = *exported; !result.ok()) ShowExportFailure(result, name);
   });
 }
 

@@ -1,14 +1,11 @@
 // The save and load commands of the main window: the mono output frames to and from panel files.
 #include <QFileInfo>
 
-#include <algorithm>
-#include <exception>
+#include <memory>
 
 #include "form/form1.h"
+#include "form/form_work.h"
 #include "catalogue/message_catalogue.h"
-#include "colour/colour_conversion.h"
-#include "files/panel_levels.h"
-#include "output/output_store.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
 
@@ -46,13 +43,14 @@ void TForm1::abbFSaveClick() {
   if (name.isEmpty()) return;
 
   DirImg = FolderOf(name);
-  FileControl->SetFileName(name);
-
-  // The levels are the frames' own, whatever colour they are shown in.
-  PanelLevelFrames(LeadMNF, n, LeadGrWk);
-
-  FileControl->MonoColor = MonoColorCode;
-  const int result = FileControl->WriteFrames(LeadGrWk);
+  // Written on a worker from copies of the frames; a file half written is not left, so the write
+  // is not cancelled once it has begun.
+  auto write = std::make_shared<PanelFileWrite>(document->SaveInputOf(name));
+  {
+    LongWork work(*this, WorkingText, LongWork::kNotCancellable);
+    work.Run([write](const WorkProgress& progress) { WritePanelFile(*write, progress); });
+  }
+  const int result = document->CommitSave(*write);
   if (result == CustumFileControl::kErrorFrameTooLarge) {
     // No numbered error text covers it; the catalogue has a message of its own.
     const QString text =
@@ -63,7 +61,6 @@ void TForm1::abbFSaveClick() {
     ShowFileError(prompts, this, result, ErrorText,
                   FileControl->FileName.isEmpty() ? name : FileControl->FileName);
   }
-  LeadGrWk.clearBitmapList();
 }
 
 void TForm1::abbFLoadClick() {
@@ -82,44 +79,32 @@ void TForm1::abbFLoadClick() {
 
 void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
   RunGuarded(this, [this, &name, insertAnswer] {
-    UndoControl->ClearHistory();
-
-    int error = 0;
-    LoadFailure why = LoadFailure::kNone;  // for the error box
     int p = LeadMNF.bitmapListIndex();
-    if (!QFileInfo(name).isFile()) {
-      error = kErrorNotLoaded;
-      why = FileAccessFailure(name);
-    } else {
-      DirImg = FolderOf(name);
-      int frames = 1;
-      if (FileControl->SetFileName(name) == CustumFileControl::kAnimationFile) {
-        frames = FileControl->ReadFrameCount();
-        if (frames == 0) {
-          error = kErrorNotLoaded;
-          why = LoadFailure::kDamaged;  // no header, or a count of 0
+    int frames = 0;
+    LoadFailure why = LoadFailure::kNone;  // for the error box
+    int error = document->OpenPanelFile(name, &frames, &why);  // the undo history goes in any case
+    if (QFileInfo(name).isFile()) DirImg = FolderOf(name);
+    if (error == 0) {
+      if (LeadMNF.hasBitmapList()) {
+        const int answer = insertAnswer != 0 ? insertAnswer : prompts.insertPosition(frames, InsertPosText);
+        if (answer == 0) {  // closed without an answer: nothing is inserted
+          UpdateCommandState(evOutputFrames);
+          return;
+        }
+        p = answer == 2 ? LeadMNF.bitmapListIndex() + 1 : LeadMNF.bitmapListIndex();
+      }
+      // Read on a worker into holders of its own; a cancel inserts nothing.
+      auto read = std::make_shared<std::unique_ptr<PanelFileRead>>();
+      {
+        LongWork work(*this, WorkingText);
+        if (!work.Run([read, control = *FileControl](const WorkProgress& progress) {
+              *read = ReadPanelFile(control, progress);
+            })) {
+          UpdateCommandState(evOutputFrames);
+          return;
         }
       }
-      if (error == 0) {
-        const int existing = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
-        frames = std::min(frames, kMaxOutputFrames - existing);
-        if (LeadMNF.hasBitmapList()) {
-          const int answer = insertAnswer != 0 ? insertAnswer : prompts.insertPosition(frames, InsertPosText);
-          if (answer == 0) {  // closed without an answer: nothing is inserted
-            UpdateCommandState(evOutputFrames);
-            return;
-          }
-          p = answer == 2 ? LeadMNF.bitmapListIndex() + 1 : LeadMNF.bitmapListIndex();
-        }
-        error = FileControl->ReadFrames(LeadWk1, LeadWk2);
-        if (error == 0) {
-          OutputLists lists = Outputs();
-          const int before = p;
-          p = InsertLoadedFrames(lists, LeadWk1, p, frames, FileControl->MonoColor, Panel);
-          if (p > before) MonoColorCode = static_cast<uint8_t>(FileControl->MonoColor & 0x3F);
-        }
-        LeadWk1.clearBitmapList();
-      }
+      error = document->CommitLoad(**read, p, frames, &p);
     }
     if (error != 0) {
       ShowFileError(prompts, this, error, ErrorText, name, LoadFailureReason(why));

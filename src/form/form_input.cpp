@@ -102,7 +102,7 @@ void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
   });
-  const QString statusText = WorkingText.isEmpty() ? u"%1 / %2"_s : WorkingText;
+  const QString statusText = WorkingText;
 
   // Every file is counted once, off this thread: the counts serve the question and the insertion.
   auto counts = std::make_shared<std::vector<int>>();

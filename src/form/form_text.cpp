@@ -103,8 +103,7 @@ void TForm1::DrawFont() {
     if (LeadFont.hasBitmap()) LeadFont.clearBitmapList();
     return;
   }
-  MakeTextPictures(MemoLines(Memo1->toPlainText()), TextStyleOf(*this), tbFontAngle->value(), LeadWk1,
-                   LeadWk2);
+  document->MakeText(MemoLines(Memo1->toPlainText()), TextStyleOf(*this), tbFontAngle->value());
   const double sx = ScaleX(*this);
   const double sy = ScaleY(*this);
   const QImage composed = ComposeTextOnFrame(LeadMNF.bitmap(), LeadGrWk, LeadWk1, LeadWk2,
@@ -260,15 +259,8 @@ void TForm1::abbInsFAClick() {
 
 void TForm1::InsertTextRange(int start, int end) {
   if (!LeadMNF.hasBitmapList()) return;  // nothing to stamp, and no empty snapshot to undo
-  const int colourIndex = LeadCLF.bitmapListIndex();
-  const int monoIndex = LeadMNF.bitmapListIndex();
-  UndoControl->AddSnapshot(0, LeadMNF.bitmapListCount(), nullptr, &LeadMNF);
-  LeadMNF.setBitmapListIndex(monoIndex);  // the snapshot leaves the list at its last frame
-  DrawFont();
-  StampTextIntoFrames(LeadMNF, LeadGrWk, LeadWk1, LeadWk2, TextFrame.Left * ScaleX(*this),
-                      TextFrame.Top * ScaleY(*this), start, end);
-  LeadCLF.setBitmapListIndex(colourIndex);
-  LeadMNF.setBitmapListIndex(monoIndex);
+  DrawFont();  // the text pictures of the controls as they are now
+  document->StampText(TextFrame.Left * ScaleX(*this), TextFrame.Top * ScaleY(*this), start, end);
   tbOutPreOnChange();
 }
 

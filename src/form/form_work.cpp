@@ -18,7 +18,10 @@
 
 namespace pv {
 
-LongWork::LongWork(TForm1& form, QString statusText) : form_(form), statusText_(std::move(statusText)) {
+LongWork::LongWork(TForm1& form, QString statusText, Cancelling cancelling)
+    : form_(form),
+      statusText_(statusText.isEmpty() ? QStringLiteral("%1 / %2") : std::move(statusText)),
+      cancellable_(cancelling == kCancellable) {
   form_.Working = this;
 }
 
@@ -33,7 +36,7 @@ LongWork::~LongWork() {
 }
 
 void LongWork::Cancel() {
-  if (cancelled_) return;
+  if (cancelled_ || !cancellable_) return;
   cancelled_ = true;
   cancel_->store(true, std::memory_order_relaxed);
   if (onCancel) onCancel();
@@ -44,7 +47,7 @@ void LongWork::ShowProgress() {
   if (!shown_) {
     shown_ = true;
     form_.WorkProgressBar->show();
-    form_.btnCancelWork->show();
+    form_.btnCancelWork->setVisible(cancellable_);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursorSet_ = true;
   }
@@ -65,13 +68,29 @@ bool LongWork::Run(std::function<void(const WorkProgress&)> work) {
     done->store(d, std::memory_order_relaxed);
   };
   // The flags live as long as the worker: it may outlive this object after a cancel.
-  std::future<void> running = std::async(std::launch::async, [work = std::move(work), progress, cancel = cancel_,
-                                                              done = done_, total = total_] { work(progress); });
+  std::future<void> running =
+      std::async(std::launch::async, [work = std::move(work), progress, cancel = cancel_, done = done_,
+                                      total = total_, waiting = waiting_, before = form_.beforeLongWork] {
+        // Wakes the waiting loop at once, however the work ends.
+        struct Wake {
+          Waiting& waiting;
+          ~Wake() {
+            const std::lock_guard<std::mutex> lock(waiting.mutex);
+            if (waiting.loop != nullptr) QMetaObject::invokeMethod(waiting.loop, &QEventLoop::quit, Qt::QueuedConnection);
+          }
+        } wake{*waiting};
+        if (before) before(progress);
+        work(progress);
+      });
 
   const auto ready = [&running] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
   if (!ready() && QCoreApplication::instance() != nullptr) {
     QEventLoop loop;
     quit_ = [&loop] { loop.quit(); };
+    {
+      const std::lock_guard<std::mutex> lock(waiting_->mutex);
+      waiting_->loop = &loop;
+    }
     QElapsedTimer clock;
     clock.start();
     QTimer tick;
@@ -88,6 +107,10 @@ bool LongWork::Run(std::function<void(const WorkProgress&)> work) {
     tick.start();
     if (form_.onLongWorkStarted) form_.onLongWorkStarted();
     if (!ready() && !cancelled_) loop.exec();
+    {
+      const std::lock_guard<std::mutex> lock(waiting_->mutex);
+      waiting_->loop = nullptr;
+    }
     qApp->removeEventFilter(this);
     QObject::disconnect(form_.btnCancelWork, &QPushButton::clicked, &loop, nullptr);
     quit_ = nullptr;

@@ -3,10 +3,14 @@
 // user's input is held off except the cancel (Esc or the Cancel button of the status bar), and
 // after about 0.3 s the status bar shows the progress with a bar and the wait cursor is shown.
 #include <QObject>
+
+class QEventLoop;
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "document/document.h"
 
@@ -18,8 +22,12 @@ class LongWork final : public QObject {
  public:
   static constexpr int kShowAfterMs = 300;
 
-  // statusText: the status bar's text while it runs; "%1" and "%2" take the progress (done, total).
-  LongWork(TForm1& form, QString statusText);
+  enum Cancelling { kCancellable, kNotCancellable };
+
+  // statusText: the status bar's text while it runs; "%1" and "%2" take the progress (done, total)
+  // (empty: "%1 / %2"). Work that is not cancellable (a file being written) ignores Esc and shows
+  // no Cancel button.
+  LongWork(TForm1& form, QString statusText, Cancelling cancelling = kCancellable);
   LongWork(const LongWork&) = delete;
   LongWork& operator=(const LongWork&) = delete;
   ~LongWork() override;
@@ -49,7 +57,15 @@ class LongWork final : public QObject {
   bool shown_ = false;
   bool cursorSet_ = false;
   bool cancelled_ = false;
+  bool cancellable_ = true;
   std::function<void()> quit_;
+  // The loop that waits for the worker, which quits it when it ends (guarded: the loop may be
+  // gone by then).
+  struct Waiting {
+    std::mutex mutex;
+    QEventLoop* loop = nullptr;
+  };
+  std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
 };
 
 }  // namespace pv

@@ -23,14 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 class CreateTest : public WindowTest {
  protected:
-  static void Create(TForm1& f, int method, int frames, int startFrame, int endFrame) {
-    f.StartCut.FrameNo = startFrame;
-    f.EndCut.FrameNo = endFrame;
-    f.cbCutK->setCurrentIndex(method);
-    f.udGetFrm->SetPosition(frames);
-    f.abbExecuteClick();
-  }
-
   // The input frame (1-based) whose colour a picture shows at (x, y).
   static int InputFrameAt(const QImage& picture, int x, int y) {
     return FrameIndexOfColour(picture.pixel(x, y), 2);

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QKeyEvent>
 
 #include "support/fixtures.h"
+#include "widgets/up_down.h"
 
 namespace pv::test {
 
@@ -76,6 +78,14 @@ TForm1& WindowTest::OpenWithOutputFrames(int n) {
   TForm1& f = Open();
   if (n > 0) MakeOutputFrames(f, n);
   return f;
+}
+
+void WindowTest::Create(TForm1& f, int method, int frames, int startFrame, int endFrame) {
+  f.StartCut.FrameNo = startFrame;
+  f.EndCut.FrameNo = endFrame;
+  f.cbCutK->setCurrentIndex(method);
+  f.udGetFrm->SetPosition(frames);
+  f.abbExecuteClick();
 }
 
 TForm1& WindowTest::Open() {

@@ -42,6 +42,9 @@ class WindowTest : public ::testing::Test {
   TForm1& OpenWithMovie(int frames);
   // A window with the shipped catalogue and n output frames (MakeOutputFrames), the first shown.
   TForm1& OpenWithOutputFrames(int n);
+  // Runs the creation command with method `method`, `frames` frames and the cuts on the input
+  // frames startFrame and endFrame (1-based).
+  static void Create(TForm1& f, int method, int frames, int startFrame, int endFrame);
 
   QTemporaryDir dir;
   WindowPrompts prompts;

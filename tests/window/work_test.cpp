@@ -9,7 +9,11 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <QFile>
+
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,13 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 
 class WorkTest : public WindowTest {
  protected:
-  static void Create(TForm1& f, int method, int frames, int startFrame, int endFrame) {
-    f.StartCut.FrameNo = startFrame;
-    f.EndCut.FrameNo = endFrame;
-    f.cbCutK->setCurrentIndex(method);
-    f.udGetFrm->SetPosition(frames);
-    f.abbExecuteClick();
-  }
   static std::vector<QImage> Frames(const TLEAD& list) {
     std::vector<QImage> frames;
     for (int i = 0; i < list.bitmapListCount(); ++i) frames.push_back(list.bitmapListItem(i));
@@ -43,6 +40,19 @@ class WorkTest : public WindowTest {
   static void PressEscape(TForm1& f) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&f, &press);
+  }
+  // Holds each long work on its worker until `act` has run on this thread (once the work holds off
+  // the input), or until the work is cancelled.
+  static void HoldEachWork(TForm1& f, std::function<void()> act) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    f.beforeLongWork = [released](const WorkProgress& progress) {
+      while (!*released && !progress.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    f.onLongWorkStarted = [released, act = std::move(act)] {
+      *released = false;
+      act();
+      *released = true;
+    };
   }
 };
 
@@ -185,6 +195,119 @@ TEST_F(WorkTest, ProgressIsShownOnceTheWorkTakesLongerThanAMoment) {
   EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
   EXPECT_FALSE(f.WorkProgressBar->isVisibleTo(&f));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
+  TForm1& f = OpenWithMovie(10);
+  Create(f, 0, 3, 1, 10);
+  const QString panelFile = Path(u"two.qla"_s);
+  prompts.queueSaveFile(panelFile);
+  f.abbFSaveClick();
+  f.cbEffect->setCurrentIndex(3);
+  f.abbDesideEfAClick();  // an undo snapshot
+  ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
+  const std::vector<QImage> colour = Frames(f.LeadCLF), mono = Frames(f.LeadMNF);
+  const uint8_t code = f.MonoColorCode;
+
+  struct Case {
+    const char* name;
+    std::function<void()> command;
+    int snapshotsAfter;  // a load clears the history before it reads, answered or not
+  };
+  const Case cases[] = {
+      {"effect", [&f] { f.abbDesideEfAClick(); }, 1},
+      {"load",
+       [&] {
+         prompts.queueOpenFile(panelFile);
+         prompts.queueInsertPosition(2);
+         f.abbFLoadClick();
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int started = 0;
+    HoldEachWork(f, [&] {
+      ++started;
+      PressEscape(f);
+    });
+    prompts.clearCalls();
+    c.command();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+    EXPECT_EQ(f.UndoControl->SnapshotCount(), c.snapshotsAfter);
+    EXPECT_EQ(f.MonoColorCode, code);
+    ASSERT_EQ(f.LeadCLF.bitmapListCount(), 3);
+    ASSERT_EQ(f.LeadMNF.bitmapListCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(ImagesMatch(f.LeadCLF.bitmapListItem(i), colour[static_cast<std::size_t>(i)])) << i;
+      EXPECT_TRUE(ImagesMatch(f.LeadMNF.bitmapListItem(i), mono[static_cast<std::size_t>(i)])) << i;
+    }
+    EXPECT_EQ(f.Working, nullptr);
+    EXPECT_EQ(f.tbOutPre->maximum(), 3);
+  }
+
+  // Not held, the same load inserts the file's frames.
+  f.beforeLongWork = nullptr;
+  f.onLongWorkStarted = nullptr;
+  prompts.queueOpenFile(panelFile);
+  prompts.queueInsertPosition(2);
+  f.abbFLoadClick();
+  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 6);
+}
+
+TEST_F(WorkTest, EscDoesNotStopASaveOrAnExport) {
+  TForm1& f = OpenWithOutputFrames(3);
+  struct Case {
+    const char* name;
+    const char16_t* extension;
+    std::function<void(const QString&)> command;
+  };
+  const Case cases[] = {
+      {"save", u".qla",
+       [&](const QString& path) {
+         prompts.queueSaveFile(path);
+         f.abbFSaveClick();
+       }},
+      {"export", u".gif",
+       [&](const QString& path) {
+         prompts.queueSaveFile(path);
+         prompts.queueExportOptions({true, 4, true});
+         f.abbExportClick();
+       }},
+  };
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString reference = Path(QString::fromLatin1(c.name) + u"-free"_s + QString::fromUtf16(c.extension));
+    const QString held = Path(QString::fromLatin1(c.name) + u"-held"_s + QString::fromUtf16(c.extension));
+    f.beforeLongWork = nullptr;
+    f.onLongWorkStarted = nullptr;
+    c.command(reference);
+    ASSERT_FALSE(bytes(reference).isEmpty());
+
+    // Esc, then the progress shows without a Cancel button; the work goes on to the end.
+    bool checked = false;
+    HoldEachWork(f, [&] {
+      PressEscape(f);
+      QEventLoop wait;
+      QTimer::singleShot(LongWork::kShowAfterMs + 100, &wait, &QEventLoop::quit);
+      wait.exec();
+      checked = true;
+      EXPECT_TRUE(f.WorkProgressBar->isVisibleTo(&f));
+      EXPECT_FALSE(f.btnCancelWork->isVisibleTo(&f));
+    });
+    prompts.clearCalls();
+    c.command(held);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+    EXPECT_EQ(bytes(held), bytes(reference));
+    EXPECT_EQ(f.Working, nullptr);
+    EXPECT_FALSE(f.WorkProgressBar->isVisibleTo(&f));
+  }
 }
 
 }  // namespace
