@@ -112,34 +112,46 @@ std::vector<int> CountImportFrames(const QStringList& names, const WorkProgress&
 
 std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList& namesInInsertOrder,
                                         const std::vector<int>& counts, const WorkProgress& progress) {
-  std::vector<ImportedFile> files;
   const int total = static_cast<int>(namesInInsertOrder.size());
-  TLEAD probe;
+  std::vector<ImportedFile> files(static_cast<std::size_t>(total));
   for (int i = 0; i < total; ++i) {
-    if (progress.Cancelled()) return files;
-    ImportedFile file;
+    ImportedFile& file = files[static_cast<std::size_t>(i)];
     file.fileName = namesInInsertOrder[i];
+    const int count = i < static_cast<int>(counts.size()) ? counts[static_cast<std::size_t>(i)]
+                                                           : FrameCountOf(file.fileName);
+    file.prepared = PrepareFile(source, file.fileName, count, false);
+  }
+  // The last file inserted that loads stays current: its first window is read here, which also
+  // tells that it loads (the test load reads the same first frame). The files after it are
+  // test-loaded; those before it are too, and read when shown.
+  TLEAD probe;
+  bool windowRead = false;
+  for (int i = total - 1; i >= 0; --i) {
+    if (progress.Cancelled()) return {};
+    ImportedFile& file = files[static_cast<std::size_t>(i)];
+    PreparedFile read;
+    if (!windowRead) {
+      read = PrepareFile(source, file.fileName, file.prepared.frameCount, true);
+      if (read.readResult > 0) {
+        file.prepared = std::move(read);
+        windowRead = true;
+        progress.Report(total - i, total);
+        continue;
+      }
+    }
     file.result = TestLoadFile(probe, file.fileName, &file.why);
     if (file.why == LoadFailure::kNoMemory) file.failedPicture = PictureMemoryFailure().value_or(QSize());
-    file.prepared.delay = probe.bitmapDelay();
+    const int delay = probe.bitmapDelay();
     probe.clearBitmapList();
     probe.setBitmapDelay(0);
-    file.prepared.fileName = file.fileName;
-    file.prepared.frameCount = i < static_cast<int>(counts.size()) ? counts[static_cast<std::size_t>(i)]
-                                                                    : FrameCountOf(file.fileName);
-    files.push_back(std::move(file));
-    progress.Report(i + 1, total + 1);
+    if (file.result == 0 && !windowRead) {
+      // It loads, but its window ended early: the frames read are kept, as the store keeps them.
+      file.prepared = std::move(read);
+      windowRead = true;
+    }
+    if (file.prepared.delay == 0) file.prepared.delay = delay;
+    progress.Report(total - i, total);
   }
-  // The last file inserted stays current: its first window is read here, the others' when shown.
-  for (auto it = files.rbegin(); it != files.rend(); ++it) {
-    if (it->result != 0) continue;
-    if (progress.Cancelled()) return files;
-    const int delay = it->prepared.delay;
-    it->prepared = PrepareFile(source, it->fileName, it->prepared.frameCount, true);
-    if (it->prepared.delay == 0) it->prepared.delay = delay;
-    break;
-  }
-  progress.Report(total + 1, total + 1);
   return files;
 }
 

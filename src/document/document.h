@@ -88,10 +88,10 @@ struct ImportedFile {
 // The frame counts of the files (FrameCountOf), for the insert question; reported file by file.
 std::vector<int> CountImportFrames(const QStringList& names, const WorkProgress& progress = {});
 
-// Test-loads the files in the order they are to be inserted and reads the first window of the last
-// one that loads (the one that stays shown); the others are read again when shown. `counts` are
-// CountImportFrames of the same names. Stops early when cancelled (the result then tells nothing).
-// The window is read through `source` (the store's).
+// Reads the first window of the last of the files (in the order they are to be inserted) that
+// loads, the one that stays shown, and test-loads the others; a window that reads stands for the
+// test load of its file. The others are read when shown. `counts` are CountImportFrames of the same
+// names. Gives nothing when cancelled. The window is read through `source` (the store's).
 std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList& namesInInsertOrder,
                                         const std::vector<int>& counts, const WorkProgress& progress = {});
 

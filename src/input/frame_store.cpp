@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/frame_size.h"
 #include "input/loader.h"
 #include "input/memory_tuning.h"
 
@@ -26,6 +27,16 @@ int DefaultPictureSource::LoadPicture(TLEAD& control, const QString& fileName, i
 
 int DefaultPictureSource::FrameCountOf(const QString& fileName) { return pv::FrameCountOf(fileName); }
 
+QSize PictureSource::FrameSizeOf(const QString&) { return {}; }
+
+QSize DefaultPictureSource::FrameSizeOf(const QString& fileName) { return MovieFrameSize(fileName); }
+
+int TFrameControl::WindowFramesFor(QSize size) {
+  if (size.isEmpty()) return kWindowFrames;
+  const qint64 frameBytes = static_cast<qint64>(size.width()) * size.height() * 3;
+  return static_cast<int>(std::clamp<qint64>(kWindowBytes / frameBytes, kMinWindowFrames, kWindowFrames));
+}
+
 // ---- TFrameData ---------------------------------------------------------------------------------
 
 TFrameData::TFrameData(const QString& fileName, PictureSource& source)
@@ -34,6 +45,7 @@ TFrameData::TFrameData(const QString& fileName, PictureSource& source)
   IsPng = ext == u"png";
   isStill_ = InputKindOf(fileName) == InputKind::kStill;
   FrameCount = (ext == u"jpg" || ext == u"bmp") ? 1 : source.FrameCountOf(fileName);
+  if (!isStill_) WindowFrames = TFrameControl::WindowFramesFor(source.FrameSizeOf(fileName));
 }
 
 TFrameData::TFrameData(const QString& fileName, int frameCount)
@@ -50,9 +62,11 @@ PreparedFile PrepareFile(PictureSource& source, const QString& fileName, int fra
   PreparedFile file;
   file.fileName = fileName;
   file.frameCount = frameCount;
+  if (InputKindOf(fileName) != InputKind::kStill)
+    file.windowFrames = TFrameControl::WindowFramesFor(source.FrameSizeOf(fileName));
   if (!readWindow || frameCount < 1) return file;
   TLEAD lead;
-  file.readResult = source.LoadPicture(lead, fileName, 1, TFrameControl::kWindowFrames);
+  file.readResult = source.LoadPicture(lead, fileName, 1, file.windowFrames);
   if (QFileInfo(fileName).suffix().toLower() == u"png" && file.readResult == 0) lead.clearBitmapList();
   file.pictures.reserve(static_cast<std::size_t>(lead.bitmapListCount()));
   for (int i = 0; i < lead.bitmapListCount(); ++i) file.pictures.push_back(lead.bitmapListItem(i));
@@ -154,12 +168,12 @@ qint64 TFrameControl::DefaultReadAheadBudget() {
 
 bool TFrameControl::StartPrefetch(const TFrameData& f, std::vector<QImage>& replaced) {
   if (!readAheadOn_ || f.IsStill()) return false;
-  const int next = f.WindowStart + kWindowFrames;
+  const int next = f.WindowStart + f.WindowFrames;
   if (next >= f.FrameCount) return false;
   const int held = f.Lead->bitmapListCount();
   qint64 heldBytes = 0;
   for (int i = 0; i < held; ++i) heldBytes += f.Lead->bitmapListItem(i).sizeInBytes();
-  const int ahead = std::min(kWindowFrames, f.FrameCount - next);
+  const int ahead = std::min(f.WindowFrames, f.FrameCount - next);
   if (held > 0 && heldBytes + heldBytes / held * ahead > readAheadBudget_) return false;
   // A dropped worker that still runs is handed to the new one, which waits for it and frees its
   // pictures before it reads: one read at a time, and the user-interface thread never waits.
@@ -169,19 +183,20 @@ bool TFrameControl::StartPrefetch(const TFrameData& f, std::vector<QImage>& repl
   p->file = &f;
   p->fileName = f.FileName;
   p->windowStart = next;
-  p->expected = std::min(kWindowFrames, f.FrameCount - next);
+  p->expected = ahead;
   p->delayBefore = f.Lead->bitmapDelay();
   p->lead.setBitmapDelay(p->delayBefore);
   PictureSource* source = &source_;
   Prefetch* self = p.get();  // outlives the worker: its future is destroyed first
   const QString fileName = p->fileName;
-  p->loaded = std::async(std::launch::async, [source, self, fileName, next, previous = std::move(previous),
+  const int length = f.WindowFrames;
+  p->loaded = std::async(std::launch::async, [source, self, fileName, next, length, previous = std::move(previous),
                                                replaced = std::move(replaced)]() mutable {
     previous.reset();  // waits for the previous worker
     replaced.clear();
     ReturnFreedMemory();
     if (self->cancelled) return 0;
-    return source->LoadPicture(self->lead, fileName, next + 1, kWindowFrames);
+    return source->LoadPicture(self->lead, fileName, next + 1, length);
   });
   prefetch_ = std::move(p);
   return true;
@@ -199,17 +214,17 @@ void TFrameControl::ReleaseFrames(TFrameData& f) {
 bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
   const int local = n - f.FirstFrame;
   const int inWindow = local - f.WindowStart;
-  if (!force && inWindow >= 0 && inWindow < kWindowFrames) {
+  if (!force && inWindow >= 0 && inWindow < f.WindowFrames) {
     f.Lead->setBitmapListIndex(inWindow);
     return true;
   }
   if (local < 0 || local >= f.FrameCount) return false;
 
-  f.WindowStart = (local / kWindowFrames) * kWindowFrames;
+  f.WindowStart = (local / f.WindowFrames) * f.WindowFrames;
   std::vector<QImage> replaced;  // the window that the read-ahead's pictures replace
   if (!TakePrefetch(f, replaced)) {
     // The loader releases the window it replaces before it reads.
-    const int loaded = source_.LoadPicture(*f.Lead, f.FileName, f.WindowStart + 1, kWindowFrames);
+    const int loaded = source_.LoadPicture(*f.Lead, f.FileName, f.WindowStart + 1, f.WindowFrames);
     if (f.IsPng && loaded == 0) f.Lead->clearBitmapList();
   }
   f.Lead->setBitmapListIndex(local - f.WindowStart);
@@ -238,6 +253,7 @@ void TFrameControl::Insert(const QString& fileName, int scale, bool after) {
 void TFrameControl::InsertPrepared(PreparedFile file, int scale, bool after) {
   DropPrefetch();
   auto* made = new TFrameData(file.fileName, file.frameCount);
+  if (!made->IsStill()) made->WindowFrames = file.windowFrames;
   Link(made, scale, after, [this, &file](TFrameData& f) {
     if (!file.loaded) {
       // Read when it is first selected; until then it holds nothing.

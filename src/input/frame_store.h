@@ -4,10 +4,12 @@
 // Every imported file is a TFrameData with its own hidden imaging holder; the files form a doubly
 // linked chain in display order, owned by one TFrameControl. Only the current file has frames in
 // memory, and of a movie only a window of at most 100 consecutive frames (file-local frames
-// [WindowStart, WindowStart + 100)), held as the bitmap list of the file's holder: list index k is
-// file-local frame WindowStart + k. Making another file current releases the frames of the file that
+// [WindowStart, WindowStart + WindowFrames)), held as the bitmap list of the file's holder: list index k is
+// file-local frame WindowStart + k. A movie of large pictures has shorter windows, of
+// WindowFrames frames, so that a window holds about kWindowBytes of pictures. Making another file current releases the frames of the file that
 // stops being current; a still picture (".bmp", ".jpg", ".png") keeps its one picture until it is
 // loaded again or destroyed.
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -29,12 +31,16 @@ struct PictureSource {
   virtual int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) = 0;
   // Number of frames of the file, 0 when it cannot be told.
   virtual int FrameCountOf(const QString& fileName) = 0;
+  // The size of the file's movie frames when it can be told without reading them (it sets the
+  // length of the store's windows); an empty size otherwise, which gives windows of 100 frames.
+  virtual QSize FrameSizeOf(const QString& fileName);
 };
 
 // Reads through the picture and movie loader (input/loader.h); thread-safe.
 struct DefaultPictureSource final : PictureSource {
   int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override;
   int FrameCountOf(const QString& fileName) override;
+  QSize FrameSizeOf(const QString& fileName) override;  // the container's header (MovieFrameSize)
 };
 
 // One imported file, owned by its TFrameControl.
@@ -55,7 +61,8 @@ class TFrameData {
   std::unique_ptr<TLEAD> Lead;  // the file's own holder; destroyed with the file
   QString FileName;
   int FrameCount = 0;
-  int WindowStart = 0;  // file-local number of the window's first frame; a multiple of 100
+  int WindowStart = 0;  // file-local number of the window's first frame; a multiple of WindowFrames
+  int WindowFrames = 100;  // frames of a movie window: TFrameControl::WindowFramesFor the frame size
   int FirstFrame = 0;   // number of the file's first frame in the whole sequence
   bool IsPng = false;
   int Scale = 100;  // zoom percentage of the input view for this file
@@ -73,6 +80,7 @@ class TFrameData {
 struct PreparedFile {
   QString fileName;
   int frameCount = 0;
+  int windowFrames = 100;  // the file's window length
   bool loaded = false;
   int readResult = 0;  // what the source's LoadPicture of the first window returned
   std::vector<QImage> pictures;
@@ -86,6 +94,12 @@ PreparedFile PrepareFile(PictureSource& source, const QString& fileName, int fra
 class TFrameControl {
  public:
   static constexpr int kWindowFrames = 100;
+  // A window of large pictures holds about this many bytes (24-bit pictures), but at least
+  // kMinWindowFrames frames.
+  static constexpr qint64 kWindowBytes = 160LL * 1024 * 1024;
+  static constexpr int kMinWindowFrames = 4;
+  // The window length for movie frames of `size` (kWindowFrames when the size is not known).
+  static int WindowFramesFor(QSize size);
 
   TFrameControl();                                // reads through a shared DefaultPictureSource
   explicit TFrameControl(PictureSource& source);  // source must outlive the store
@@ -135,7 +149,7 @@ class TFrameControl {
   QString CurrentFileName() const;
 
   // Read-ahead (off by default). When on, every time a movie window W is read, a worker thread
-  // starts reading window W + 100 of the same file (when the file has it) into a holder of its own;
+  // starts reading window W + WindowFrames of the same file (when the file has it) into a holder of its own;
   // when that exact window is needed next, its pictures are taken over (waiting for the worker if
   // it is still running) instead of reading the file. What the store's holders show is the same
   // as without read-ahead. Any other window, another current file, DeleteCurrent or Clear drop the
