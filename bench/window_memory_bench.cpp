@@ -1,15 +1,16 @@
-// Memory and playback of the main window (offscreen) across movie windows: a 1080p and a 4K MJPEG
-// AVI, made with ffmpeg at start, are each imported into a fresh window and played from the first
-// frame to the last by calling the playback tick (timerInOnTimer) at 30 ticks a second, as the
-// playback timer does. Reported per movie and mode: the peak resident size that the import and the
-// playback added, against one window (100 x w x h x 3 bytes) and against the read-ahead budget; the
-// longest tick across a 100-frame window boundary and the median tick within a window, against one
-// frame at 30 fps. Modes: the window as built (read-ahead, default budget), a budget of one and a
-// half windows (read-ahead never fits), and read-ahead off (the baseline: one window, read on the
-// tick that needs it).
+// Memory and playback of the main window (offscreen) across movie windows: a 1080p and a 4K movie,
+// each as an MJPEG AVI and as an H.264 MP4 (libx264, a key frame every 250 frames), made with ffmpeg
+// at start, are each imported into a fresh window and played from the first frame to the last by
+// calling the playback tick (timerInOnTimer) at 30 ticks a second, as the playback timer does.
+// Reported per movie and mode: the window's length and bytes (frames x w x h x 3), the peak
+// resident size that the import and the playback added, the longest tick across a window boundary
+// and the median tick within a window, against one frame at 30 fps, and the import's wall. Modes:
+// the window as built (windows of about TFrameControl::kWindowBytes, read-ahead), windows of 100
+// frames whatever the picture size (the store before the short windows; the baseline) and short
+// windows with the read-ahead off.
 //
-// Usage: window_memory_bench [frames1080p [frames4k]] (default 300 and 210: three windows each; 0
-// leaves that movie out).
+// Usage: window_memory_bench [frames1080p [frames4k [codecs]]] (default 300 and 210: three
+// 100-frame windows each; 0 leaves that movie out; codecs "mjpeg,h264" by default).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,38 +51,53 @@ bool ResetPeak() {
 
 double MiB(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-bool MakeMovie(const QString& path, int w, int h, int frames) {
+bool MakeMovie(const QString& path, int w, int h, int frames, bool h264) {
   QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w).arg(h), QStringLiteral("-frames:v"),
-                QString::number(frames), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
-                QStringLiteral("-pix_fmt"), QStringLiteral("yuvj420p"), QStringLiteral("-q:v"),
-                QStringLiteral("4"), path});
+  QStringList codec = {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-pix_fmt"),
+                       QStringLiteral("yuvj420p"), QStringLiteral("-q:v"), QStringLiteral("4")};
+  if (h264)
+    codec = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+  ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                     QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w).arg(h),
+                                                     QStringLiteral("-frames:v"), QString::number(frames)} +
+                                             codec + QStringList{path});
   return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
-enum class Mode { kDefault, kSmallBudget, kOff };
+enum class Mode { kDefault, kHundred, kOff };
 
 const char* ModeName(Mode m) {
   switch (m) {
     case Mode::kDefault:
-      return "read-ahead, default budget";
-    case Mode::kSmallBudget:
-      return "read-ahead, budget 1.5 windows";
+      return "short windows, read-ahead";
+    case Mode::kHundred:
+      return "100-frame windows, read-ahead (baseline)";
     case Mode::kOff:
-      return "read-ahead off (baseline)";
+      return "short windows, read-ahead off";
   }
   return "";
 }
 
+// The loader, telling no frame sizes: the store reads windows of 100 frames.
+struct HundredFrameWindows final : pv::PictureSource {
+  pv::DefaultPictureSource loader;
+  int LoadPicture(pv::TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override {
+    return loader.LoadPicture(control, fileName, firstFrame, frameCount);
+  }
+  int FrameCountOf(const QString& fileName) override { return loader.FrameCountOf(fileName); }
+};
+
 void Play(const QString& movie, const char* label, int w, int h, int frames, Mode mode, const QTemporaryDir& dir) {
-  const long long window = 100LL * w * h * 3;
+  static HundredFrameWindows hundred;
   pv::test::ScriptedPrompts prompts;
   auto form = std::make_unique<pv::TForm1>(prompts, dir.filePath(QStringLiteral("picvane")));
+  if (mode == Mode::kHundred) {
+    form->FrameControl = std::make_unique<pv::TFrameControl>(hundred);
+    form->FrameControl->SetReadAhead(true);
+  }
   pv::TFrameControl& store = *form->FrameControl;
-  if (mode == Mode::kSmallBudget) store.SetReadAheadBudget(window * 3 / 2);
   if (mode == Mode::kOff) store.SetReadAhead(false);
   QCoreApplication::processEvents();
   pv::ReturnFreedMemory();
@@ -98,6 +114,8 @@ void Play(const QString& movie, const char* label, int w, int h, int frames, Mod
     std::exit(1);
   }
 
+  const int windowFrames = store.Current()->WindowFrames;
+  const long long window = static_cast<long long>(windowFrames) * w * h * 3;
   std::vector<double> within;
   double longestAcross = 0.0;
   QElapsedTimer clock;
@@ -116,7 +134,7 @@ void Play(const QString& movie, const char* label, int w, int h, int frames, Mod
       std::fprintf(stderr, "%s: the tick from frame %d did not move on\n", label, from);
       std::exit(1);
     }
-    if (from % 100 == 0)
+    if (from % windowFrames == 0)
       longestAcross = std::max(longestAcross, ms);
     else
       within.push_back(ms);
@@ -125,12 +143,10 @@ void Play(const QString& movie, const char* label, int w, int h, int frames, Mod
   const long long peak = StatusKb("VmHWM") * 1024;
   std::sort(within.begin(), within.end());
   const double median = within.empty() ? 0.0 : within[within.size() / 2];
-  const long long budget = mode == Mode::kOff ? 0 : store.ReadAheadBudget();
   const long long added = peak - before;
-  std::printf("| %s | %s | %.0f | %.0f (%.2f windows) | %s | %.1f | %.3f | %.2f | %lld |\n", label,
-              ModeName(mode), MiB(window), MiB(added), static_cast<double>(added) / static_cast<double>(window),
-              budget > 0 ? QByteArray::number(MiB(budget), 'f', 0).constData() : "-", longestAcross, median,
-              longestAcross / kFrameMs, importMs);
+  std::printf("| %s | %s | %d frames, %.0f | %.0f (peak %.0f) | %.1f | %.2f | %.2f | %lld |\n", label, ModeName(mode),
+              windowFrames, MiB(window), MiB(added), MiB(peak), longestAcross, median, longestAcross / kFrameMs,
+              importMs);
   std::fflush(stdout);
   form.reset();
   pv::ReturnFreedMemory();
@@ -148,29 +164,37 @@ int main(int argc, char** argv) {
   // A window without settings beside it keeps them in the user's folder: this run's own.
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
 
+  const QByteArray codecs = argc > 3 ? QByteArray(argv[3]) : QByteArray("mjpeg,h264");
   struct Movie {
-    const char* label;
+    QByteArray label;
     int w, h, frames;
+    bool h264;
     QString path;
   };
-  std::vector<Movie> movies = {{"1080p", 1920, 1080, frames1080, dir.filePath(QStringLiteral("hd.avi"))},
-                               {"4K", 3840, 2160, frames4k, dir.filePath(QStringLiteral("uhd.avi"))}};
+  std::vector<Movie> movies;
+  for (const QByteArray& codec : codecs.split(',')) {
+    const bool h264 = codec == "h264";
+    const QString ext = h264 ? QStringLiteral(".mp4") : QStringLiteral(".avi");
+    movies.push_back({"1080p " + codec, 1920, 1080, frames1080, h264, dir.filePath(QStringLiteral("hd") + ext)});
+    movies.push_back({"4K " + codec, 3840, 2160, frames4k, h264, dir.filePath(QStringLiteral("uhd") + ext)});
+  }
   std::erase_if(movies, [](const Movie& m) { return m.frames <= 0; });
   for (const Movie& m : movies) {
     QElapsedTimer clock;
     clock.start();
-    if (!MakeMovie(m.path, m.w, m.h, m.frames)) {
-      std::fprintf(stderr, "ffmpeg could not make %s\n", m.label);
+    if (!MakeMovie(m.path, m.w, m.h, m.frames, m.h264)) {
+      std::fprintf(stderr, "ffmpeg could not make %s\n", m.label.constData());
       return 1;
     }
-    std::printf("%s: %d frames MJPEG 4:2:0 made in %.1f s (%.0f MiB)\n", m.label, m.frames,
+    std::printf("%s: %d frames made in %.1f s (%.0f MiB)\n", m.label.constData(), m.frames,
                 static_cast<double>(clock.elapsed()) / 1000.0, MiB(QFile(m.path).size()));
   }
   std::printf("physical memory %.0f MiB\n\n", MiB(pv::PhysicalMemoryBytes()));
   std::printf(
-      "| Movie | Mode | one window MiB | peak added MiB | budget MiB | longest boundary tick ms | median tick "
-      "ms | boundary tick / 33.3 ms | import ms |\n|---|---|---|---|---|---|---|---|---|\n");
+      "| Movie | Mode | window | peak added MiB (peak) | longest boundary tick ms | median tick ms | boundary tick / "
+      "33.3 ms | import ms |\n|---|---|---|---|---|---|---|---|\n");
   for (const Movie& m : movies)
-    for (Mode mode : {Mode::kOff, Mode::kDefault, Mode::kSmallBudget}) Play(m.path, m.label, m.w, m.h, m.frames, mode, dir);
+    for (Mode mode : {Mode::kDefault, Mode::kHundred, Mode::kOff})
+      Play(m.path, m.label.constData(), m.w, m.h, m.frames, mode, dir);
   return 0;
 }

@@ -4,9 +4,14 @@
 // (the work on a worker thread, the event loop running) and as the baseline, the same work on the
 // user-interface thread (the document's ImportFile, and the creation reading through the input
 // store: CreateOnWorker off). The creation's wall is also set against picvane-convert making the
-// same 90 frames from the same movie and cuts.
+// same 90 frames from the same movie and cuts. Then, on the 90 frames made: the effect on every
+// frame (abbDesideEfAClick against the document's ApplyEffectToAll on this thread), the save of a
+// .qla (abbFSaveClick against Document::Save) and the export of a GIF at scale 8 with dots
+// (abbExportClick against Document::Export). Start-up: the window's construction and show (before
+// the event loop runs: all of it a stall) and the opening of the movie named on the command line
+// once the window has painted (OpenFiles).
 //
-// Usage: window_stall_bench [width height frames] (default 1920 1080 250); PV_STALL_SCREENSHOT=file.png
+// Usage: window_stall_bench [width height frames [no-store-baseline]] (default 1920 1080 250); PV_STALL_SCREENSHOT=file.png
 // saves the window while the creation shows its progress. The movie is made with
 // ffmpeg (libx264, key frame every 250 frames) into a temporary folder.
 #include <QApplication>
@@ -21,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#include <QComboBox>
 
 #include "form/form1.h"
 #include "form/form_work.h"
@@ -79,6 +86,9 @@ int main(int argc, char** argv) {
   const int width = argc > 3 ? std::atoi(argv[1]) : 1920;
   const int height = argc > 3 ? std::atoi(argv[2]) : 1080;
   const int frames = argc > 3 ? std::atoi(argv[3]) : 250;
+  // "no-store-baseline": leaves out the creation through the store's windows (at 4K each selected
+  // frame's window is decoded from the key frame before it, which takes minutes on one thread).
+  const bool storeBaseline = !(argc > 4 && qstrcmp(argv[4], "no-store-baseline") == 0);
   QTemporaryDir dir;
   const QString movie = dir.filePath(u"movie.mp4"_s);
   const QString size = u"%1x%2"_s.arg(width).arg(height);
@@ -97,7 +107,18 @@ int main(int argc, char** argv) {
   std::printf("H.264 %s, %d frames\n", qPrintable(size), frames);
 
   pv::test::ScriptedPrompts prompts;
-  Figures importNow, importBase, createNow, createBase;
+  Figures importNow, importBase, createNow, createBase, startOpen;
+  Figures effectNow, effectBase, saveNow, saveBase, exportNow, exportBase;
+  qint64 constructMs = 0;
+  {
+    QElapsedTimer construct;
+    construct.start();
+    pv::TForm1 f(prompts, exe);
+    f.show();
+    QCoreApplication::processEvents();  // the first paint
+    constructMs = construct.elapsed();
+    startOpen = Measure([&] { f.OpenFiles({movie}, false); });
+  }
   {
     pv::TForm1 f(prompts, exe);
     f.show();
@@ -108,6 +129,16 @@ int main(int argc, char** argv) {
       QTimer::singleShot(pv::LongWork::kShowAfterMs + 300, &f, [&f, shot] { f.grab().save(shot); });
     createNow = Measure([&] { f.abbExecuteClick(); });
     if (f.LeadMNF.bitmapListCount() != 90) std::fprintf(stderr, "the creation made %d frames\n", f.LeadMNF.bitmapListCount());
+    f.cbEffect->setCurrentIndex(2);
+    effectNow = Measure([&] { f.abbDesideEfAClick(); });
+    effectBase = Measure([&] { f.Doc().ApplyEffectToAll(2, 0, f.CurrentDitherIndex()); });
+    prompts.queueSaveFile(dir.filePath(u"now.qla"_s));
+    saveNow = Measure([&] { f.abbFSaveClick(); });
+    saveBase = Measure([&] { f.Doc().Save(dir.filePath(u"base.qla"_s)); });
+    prompts.queueSaveFile(dir.filePath(u"now.gif"_s));
+    prompts.queueExportOptions({true, 8, true});
+    exportNow = Measure([&] { f.abbExportClick(); });
+    exportBase = Measure([&] { f.Doc().Export(dir.filePath(u"base.gif"_s), 8, pv::ExportLook::kDots); });
   }
   {
     pv::TForm1 f(prompts, exe);
@@ -116,7 +147,7 @@ int main(int argc, char** argv) {
     f.SetInputFrameRange(f.FrameControl->TotalFrames());
     SetRun(f, frames);
     f.CreateOnWorker = false;
-    createBase = Measure([&] { f.abbExecuteClick(); });
+    if (storeBaseline) createBase = Measure([&] { f.abbExecuteClick(); });
   }
   QElapsedTimer wall;
   wall.start();
@@ -131,6 +162,17 @@ int main(int argc, char** argv) {
   std::printf("%-32s %10lld %14lld\n", "creation 90, worker (now)", createNow.wallMs, createNow.longestGapMs);
   std::printf("%-32s %10lld %14lld\n", "creation 90, store (baseline)", createBase.wallMs, createBase.longestGapMs);
   std::printf("%-32s %10lld %14s\n", "picvane-convert 90 frames", convertMs, rc == 0 ? "-" : "FAILED");
+  const auto row = [](const char* name, const Figures& figures) {
+    std::printf("%-32s %10lld %14lld\n", name, figures.wallMs, figures.longestGapMs);
+  };
+  row("effect on 90, worker (now)", effectNow);
+  row("effect on 90, UI thread (base)", effectBase);
+  row("save .qla, worker (now)", saveNow);
+  row("save .qla, UI thread (base)", saveBase);
+  row("export GIF x8, worker (now)", exportNow);
+  row("export GIF x8, UI thread (base)", exportBase);
+  std::printf("%-32s %10lld %14s\n", "start: construct and show", constructMs, "(all)");
+  row("start: open the movie argument", startOpen);
   std::printf("creation wall, window / converter: %.2f\n",
               convertMs > 0 ? static_cast<double>(createNow.wallMs) / static_cast<double>(convertMs) : 0.0);
   return 0;

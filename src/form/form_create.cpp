@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -69,23 +70,37 @@ void TForm1::abbExecuteClick() {
   if (CreateOnWorker) {
     // The run is built on a worker from a snapshot of the store's files, and inserted here once
     // it is complete; a cancel leaves the lists and the undo history as they were.
+    // The worker also closes the reader (its decoders and their pictures), off this thread.
     struct Job {
-      SequenceFrameReader reader;
+      std::mutex mutex;  // guards `reader` between the worker's close and a cancel
+      std::unique_ptr<SequenceFrameReader> reader;
       std::shared_ptr<CreationRun> run;
-      Job(std::vector<SequenceFile> files, int threads) : reader(std::move(files), threads) {}
+      int failedFrame = 0;
+      QString failedFile;
     };
-    auto job = std::make_shared<Job>(document->InputFiles(), CreationDecoderThreads);
+    auto job = std::make_shared<Job>();
+    job->reader = std::make_unique<SequenceFrameReader>(document->InputFiles(), CreationDecoderThreads);
     LongWork work(*this, WorkingText);
-    work.onCancel = [job] { job->reader.Cancel(); };
+    work.onCancel = [job] {
+      const std::lock_guard<std::mutex> lock(job->mutex);
+      if (job->reader) job->reader->Cancel();
+    };
     finished = work.Run([job, command, panel = Panel, random = DissolveRng](const WorkProgress& progress) {
-      const FrameSelector select = [job](int n) -> TLEAD& { return job->reader.Select(n); };
+      SequenceFrameReader& reader = *job->reader;
+      const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
       job->run = BuildCreationRun(command, panel, random, select, progress);
+      job->failedFrame = reader.FailedFrame();
+      job->failedFile = reader.FailedFile();
+      std::unique_ptr<SequenceFrameReader> closed;
+      {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        closed = std::move(job->reader);
+      }
     });
     if (finished) {
       run = job->run;
-      if (run && run->outcome != CreationRun::Outcome::kMade && job->reader.FailedFrame() != 0)
-        qCWarning(lcCreate) << "input frame" << job->reader.FailedFrame() << "of" << job->reader.FailedFile()
-                            << "did not load";
+      if (run && run->outcome != CreationRun::Outcome::kMade && job->failedFrame != 0)
+        qCWarning(lcCreate) << "input frame" << job->failedFrame << "of" << job->failedFile << "did not load";
     }
   } else {
     TLEAD missing;  // stands for a frame that did not load, which stops the creation

@@ -48,8 +48,9 @@ void TForm1::ShowInputFrame(int mode) {
     SelectScaleText(QString::number(z));
   }
   const TLEAD& frame = FrameControl->SelectFrame(n - 1);
-  LeadIn.clearBitmapList();
-  LeadIn.setBitmap(frame.bitmap());
+  // The view shares the store's picture (a change to either copies it first): a copy of a 4K
+  // frame would cost every shown frame tens of milliseconds.
+  LeadIn.setBitmapList({frame.bitmap()});
   LeadIn.forceRepaint();
   LeadIn.setAutoRepaint(true);
 

@@ -162,35 +162,35 @@ TEST(FrameStoreWindow, LargePicturesHaveShorterWindows) {
     int frames;
   };
   for (const Case& c : {Case{{}, 100}, Case{{1, 1}, 100}, Case{{640, 480}, 100}, Case{{1920, 1080}, 26},
-                        Case{{3840, 2160}, 6}, Case{{16000, 16000}, TFrameControl::kMinWindowFrames}}) {
+                        Case{{3840, 2160}, 12}, Case{{16000, 16000}, TFrameControl::kMinWindowFrames}}) {
     SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
     EXPECT_EQ(TFrameControl::WindowFramesFor(c.size), c.frames);
   }
 }
 
 TEST_F(FrameStoreTest, AMovieOfLargeFramesIsReadInShorterWindows) {
-  const QString movie = File(u"big.mp4"_s, 20);
-  source.sizes[movie] = {3840, 2160};  // six frames a window
+  const QString movie = File(u"big.mp4"_s, 30);
+  source.sizes[movie] = {3840, 2160};  // twelve frames a window
   store.InsertAfter(movie, 100);
   ASSERT_EQ(source.loads.size(), 1u);
-  EXPECT_EQ(source.loads[0].frameCount, 6);
-  EXPECT_EQ(store.Current()->WindowFrames, 6);
+  EXPECT_EQ(source.loads[0].frameCount, 12);
+  EXPECT_EQ(store.Current()->WindowFrames, 12);
   const int id = source.IdOf(movie);
-  for (int n = 0; n < 20; ++n) ASSERT_EQ(Selected(n), FrameMark(id, n)) << n;
-  ASSERT_EQ(source.loads.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(source.loads[i].firstFrame, 1 + 6 * static_cast<int>(i));
-  EXPECT_EQ(store.Current()->WindowStart, 18);
-  EXPECT_EQ(store.Current()->Lead->bitmapListCount(), 2);
-  EXPECT_EQ(Selected(7), FrameMark(id, 7));
-  EXPECT_EQ(store.Current()->WindowStart, 6);
+  for (int n = 0; n < 30; ++n) ASSERT_EQ(Selected(n), FrameMark(id, n)) << n;
+  ASSERT_EQ(source.loads.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(source.loads[i].firstFrame, 1 + 12 * static_cast<int>(i));
+  EXPECT_EQ(store.Current()->WindowStart, 24);
+  EXPECT_EQ(store.Current()->Lead->bitmapListCount(), 6);
+  EXPECT_EQ(Selected(13), FrameMark(id, 13));
+  EXPECT_EQ(store.Current()->WindowStart, 12);
 
   // A file prepared away from the store takes its window length along.
-  const pv::PreparedFile prepared = pv::PrepareFile(source, movie, 20, true);
-  EXPECT_EQ(prepared.windowFrames, 6);
-  EXPECT_EQ(prepared.pictures.size(), 6u);
-  store.InsertPrepared(pv::PrepareFile(source, movie, 20, true), 100, true);
-  EXPECT_EQ(store.Current()->WindowFrames, 6);
-  EXPECT_EQ(Selected(store.Current()->FirstFrame + 6), FrameMark(id, 6));
+  const pv::PreparedFile prepared = pv::PrepareFile(source, movie, 30, true);
+  EXPECT_EQ(prepared.windowFrames, 12);
+  EXPECT_EQ(prepared.pictures.size(), 12u);
+  store.InsertPrepared(pv::PrepareFile(source, movie, 30, true), 100, true);
+  EXPECT_EQ(store.Current()->WindowFrames, 12);
+  EXPECT_EQ(Selected(store.Current()->FirstFrame + 12), FrameMark(id, 12));
 }
 
 TEST_F(FrameStoreTest, OnlyTheCurrentFileHoldsMovieFramesAndStillsKeepTheirPicture) {
