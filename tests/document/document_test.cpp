@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "effects/effects.h"
@@ -130,11 +131,19 @@ TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
     QString file;
     int outputFrames;
     int error, frames;
+    LoadFailure why;
   };
+  const QString empty = dir.filePath(QStringLiteral("empty.qla"));
+  {
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("la");  // no frame count
+  }
   const Case cases[] = {
-      {"room for all", path, 0, 0, 5},
-      {"room for two", path, kMaxOutputFrames - 2, 0, 2},
-      {"missing", dir.filePath(QStringLiteral("none.qla")), 1, kErrorNotLoaded, 0},
+      {"room for all", path, 0, 0, 5, LoadFailure::kNone},
+      {"room for two", path, kMaxOutputFrames - 2, 0, 2, LoadFailure::kNone},
+      {"missing", dir.filePath(QStringLiteral("none.qla")), 1, kErrorNotLoaded, 0, LoadFailure::kMissing},
+      {"without frames", empty, 1, kErrorNotLoaded, 0, LoadFailure::kDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,8 +151,10 @@ TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
     Fill(doc, c.outputFrames);
     if (c.outputFrames > 0) doc.UndoControl->AddSnapshot(0, 1, &doc.LeadCLF, &doc.LeadMNF);
     int frames = -1;
-    EXPECT_EQ(doc.OpenPanelFile(c.file, &frames), c.error);
+    LoadFailure why = LoadFailure::kNone;
+    EXPECT_EQ(doc.OpenPanelFile(c.file, &frames, &why), c.error);
     EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(why, c.why);
     EXPECT_EQ(doc.UndoControl->SnapshotCount(), 0);
     EXPECT_EQ(doc.OutputCount(), c.outputFrames);
   }
