@@ -17,8 +17,6 @@
 
 namespace pv {
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kStrengthMin = -1000;
