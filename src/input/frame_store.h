@@ -96,7 +96,7 @@ class TFrameControl {
   static constexpr int kWindowFrames = 100;
   // A window of large pictures holds about this many bytes (24-bit pictures), but at least
   // kMinWindowFrames frames.
-  static constexpr qint64 kWindowBytes = 160LL * 1024 * 1024;
+  static constexpr qint64 kWindowBytes = 96LL * 1024 * 1024;
   static constexpr int kMinWindowFrames = 12;
   // The window length for movie frames of `size` (kWindowFrames when the size is not known).
   static int WindowFramesFor(QSize size);

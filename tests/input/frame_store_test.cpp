@@ -161,7 +161,7 @@ TEST(FrameStoreWindow, LargePicturesHaveShorterWindows) {
     QSize size;
     int frames;
   };
-  for (const Case& c : {Case{{}, 100}, Case{{1, 1}, 100}, Case{{640, 480}, 100}, Case{{1920, 1080}, 26},
+  for (const Case& c : {Case{{}, 100}, Case{{1, 1}, 100}, Case{{640, 480}, 100}, Case{{1920, 1080}, 16},
                         Case{{3840, 2160}, 12}, Case{{16000, 16000}, TFrameControl::kMinWindowFrames}}) {
     SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
     EXPECT_EQ(TFrameControl::WindowFramesFor(c.size), c.frames);
