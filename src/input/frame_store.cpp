@@ -34,7 +34,8 @@ QSize DefaultPictureSource::FrameSizeOf(const QString& fileName) { return MovieF
 int TFrameControl::WindowFramesFor(QSize size) {
   if (size.isEmpty()) return kWindowFrames;
   const qint64 frameBytes = static_cast<qint64>(size.width()) * size.height() * 3;
-  return static_cast<int>(std::clamp<qint64>(kWindowBytes / frameBytes, kMinWindowFrames, kWindowFrames));
+  const qint64 least = std::min<qint64>(kMinWindowFrames, std::max<qint64>(1, kMaxWindowBytes / frameBytes));
+  return static_cast<int>(std::clamp<qint64>(kWindowBytes / frameBytes, least, kWindowFrames));
 }
 
 // ---- TFrameData ---------------------------------------------------------------------------------

@@ -94,10 +94,11 @@ PreparedFile PrepareFile(PictureSource& source, const QString& fileName, int fra
 class TFrameControl {
  public:
   static constexpr int kWindowFrames = 100;
-  // A window of large pictures holds about this many bytes (24-bit pictures), but at least
-  // kMinWindowFrames frames.
+  // A window of large pictures holds about kWindowBytes (24-bit pictures), but at least
+  // kMinWindowFrames frames as long as they take no more than kMaxWindowBytes, and at least one.
   static constexpr qint64 kWindowBytes = 96LL * 1024 * 1024;
   static constexpr int kMinWindowFrames = 12;
+  static constexpr qint64 kMaxWindowBytes = 512LL * 1024 * 1024;
   // The window length for movie frames of `size` (kWindowFrames when the size is not known).
   static int WindowFramesFor(QSize size);
 

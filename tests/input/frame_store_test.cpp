@@ -162,7 +162,7 @@ TEST(FrameStoreWindow, LargePicturesHaveShorterWindows) {
     int frames;
   };
   for (const Case& c : {Case{{}, 100}, Case{{1, 1}, 100}, Case{{640, 480}, 100}, Case{{1920, 1080}, 16},
-                        Case{{3840, 2160}, 12}, Case{{16000, 16000}, TFrameControl::kMinWindowFrames}}) {
+                        Case{{3840, 2160}, 12}, Case{{7680, 4320}, 5}, Case{{8192, 8192}, 2}, Case{{16000, 16000}, 1}}) {
     SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
     EXPECT_EQ(TFrameControl::WindowFramesFor(c.size), c.frames);
   }

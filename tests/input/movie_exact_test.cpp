@@ -316,12 +316,15 @@ TEST_F(TooLarge, AGifOfAHugeScreenIsRefusedBeforeItsWindowIsDecoded) {
   EXPECT_EQ(TestLoadFile(probe, gif, &why), 7);
   EXPECT_EQ(why, LoadFailure::kTooLargeForMemory);
   EXPECT_EQ(LoadFailureText(why), u"the movie's frames are too large for memory"_s);
-  // The store refuses the window rather than decoding it.
+  // The store reads it in windows short enough to be held (two frames of 192 MiB).
   TFrameControl store;
   store.InsertAfter(gif, 100);
   EXPECT_EQ(store.TotalFrames(), 100);
+  ASSERT_NE(store.Current(), nullptr);
+  EXPECT_EQ(store.Current()->WindowFrames, 2);
   store.SelectFrame(0);
-  EXPECT_FALSE(store.SelectedFrameLoaded());
+  EXPECT_TRUE(store.SelectedFrameLoaded());
+  EXPECT_LE(store.Current()->Lead->bitmapListCount(), 2);
 }
 
 TEST_F(TooLarge, APictureBeyondTheDotLimitIsTooLargeAndOneBelowItLoads) {
