@@ -66,6 +66,8 @@ void TForm1::abbExecuteClick() {
   const CreationCommand command{StartCut, EndCut, frames, cbCutK->currentIndex(), insertAt, CurrentDitherIndex()};
   std::shared_ptr<CreationRun> run;
   bool finished = true;
+  QString failedFile;  // the file of an input frame that could not be had, and why
+  LoadFailure failure = LoadFailure::kNone;
   Creating = true;
   if (CreateOnWorker) {
     // The run is built on a worker from a snapshot of the store's files, and inserted here once
@@ -77,9 +79,15 @@ void TForm1::abbExecuteClick() {
       std::shared_ptr<CreationRun> run;
       int failedFrame = 0;
       QString failedFile;
+      LoadFailure failure = LoadFailure::kNone;
     };
     auto job = std::make_shared<Job>();
     job->reader = std::make_unique<SequenceFrameReader>(document->InputFiles(), CreationDecoderThreads);
+    // The reader decodes ahead the frames the creation will ask for, in its order.
+    FrameRect planStart = command.start;
+    FrameRect planEnd = command.end;
+    job->reader->Plan(InputFramesAsked(CreationRequest{planStart, planEnd, command.frames, command.method, 0,
+                                                       command.ditherIndex, Panel.width, Panel.height}));
     LongWork work(*this, WorkingText);
     work.onCancel = [job] {
       const std::lock_guard<std::mutex> lock(job->mutex);
@@ -91,6 +99,7 @@ void TForm1::abbExecuteClick() {
       job->run = BuildCreationRun(command, panel, random, select, progress);
       job->failedFrame = reader.FailedFrame();
       job->failedFile = reader.FailedFile();
+      job->failure = reader.Failure();
       std::unique_ptr<SequenceFrameReader> closed;
       {
         const std::lock_guard<std::mutex> lock(job->mutex);
@@ -99,8 +108,11 @@ void TForm1::abbExecuteClick() {
     });
     if (finished) {
       run = job->run;
-      if (run && run->outcome != CreationRun::Outcome::kMade && job->failedFrame != 0)
+      if (run && run->outcome != CreationRun::Outcome::kMade && job->failedFrame != 0) {
         qCWarning(lcCreate) << "input frame" << job->failedFrame << "of" << job->failedFile << "did not load";
+        failedFile = job->failedFile;
+        failure = job->failure;
+      }
     }
   } else {
     TLEAD missing;  // stands for a frame that did not load, which stops the creation
@@ -121,6 +133,8 @@ void TForm1::abbExecuteClick() {
     // Nothing was inserted.
     if (const auto failed = PictureMemoryFailure())
       ShowNoMemory(prompts, this, *failed, ErrorText);
+    else if (!failedFile.isEmpty())
+      ShowFileError(prompts, this, kErrorNotLoaded, ErrorText, failedFile, LoadFailureReason(failure));
     else
       ShowError(prompts, this, kErrorNotLoaded, ErrorText);
     UpdateCommandState(evOutputFrames);

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "dialogs/errors.h"
 #include "imaging/picture_memory.h"
 #include "support/fixtures.h"
 #include "widgets/abitbtn.h"
@@ -194,7 +195,7 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
   }
 }
 
-TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7AndChangesNothing) {
+TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChangesNothing) {
   // A movie cut off in frame 6 whose header still counts 10 frames: it has 6 frames, the last one
   // not whole.
   UseShippedCatalogue();
@@ -218,7 +219,10 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7AndChangesNothing) {
     prompts.queueInsertPosition(2);
     Create(f, c.method, c.frames, c.startFrame, c.endFrame);
     ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
-    EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox).front().text, f.ErrorText.text[7]);
+    const QString shown = prompts.callsOf(PromptCall::kMessageBox).front().text;
+    EXPECT_EQ(shown, FileErrorText(7, f.ErrorText, path, f.LoadFailureReason(LoadFailure::kFrameNotDecoded)));
+    EXPECT_TRUE(shown.startsWith(f.ErrorText.text[7])) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"short.avi"_s)) << shown.toStdString();
     EXPECT_EQ(Run(f), std::vector<int>({1, 2, 3}));
     EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
     EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
