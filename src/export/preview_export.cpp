@@ -48,7 +48,7 @@ ExportResult Fail(ExportResult::Code code, const QString& text) {
                         : code == ExportResult::kEncoder   ? Reason::kEncoder
                         : code == ExportResult::kBadFormat ? Reason::kBadName
                                                            : Reason::kNone;
-  return {code, text, reason, {}};
+  return {code, text, reason, {}, {}, {}};
 }
 
 // A failure of a request that cannot be exported, with its reason and the values the reason names.
@@ -153,6 +153,8 @@ void AppendBe32(QByteArray& out, quint32 v) {
 const ExportResult kMalformedFrame{ExportResult::kEncoder,
                                    u"the encoder gave a frame that cannot be read"_s,
                                    ExportResult::Reason::kEncoder,
+                                   {},
+                                   {},
                                    {}};
 
 // A GIF of one frame each: the first file's header and colour table, the loop block, then every
@@ -358,13 +360,19 @@ ExportResult ExportAnimation(const ExportRequest& request) {
 
   // Opened first, so that a target that cannot be written fails before any work.
   PendingFile file(request.path);
+  const auto withCause = [&file](ExportResult r) {
+    r.causeKey = file.errorKey();
+    r.cause = file.errorText();
+    return r;
+  };
   if (!file.open())
-    return Fail(ExportResult::kCannotWrite, u"%1 cannot be created (%2)"_s.arg(request.path, file.errorText()));
+    return withCause(
+        Fail(ExportResult::kCannotWrite, u"%1 cannot be created (%2)"_s.arg(request.path, file.errorText())));
   QByteArray bytes;
   if (ExportResult r = EncodeAnimation(request, format, bytes); !r.ok()) return r;
   if (!file.write(bytes) || !file.commit())
-    return Fail(ExportResult::kWriteFailed,
-                u"%1 could not be written (%2)"_s.arg(request.path, file.errorText()));
+    return withCause(Fail(ExportResult::kWriteFailed,
+                          u"%1 could not be written (%2)"_s.arg(request.path, file.errorText())));
   return {};
 }
 

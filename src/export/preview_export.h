@@ -69,6 +69,9 @@ struct ExportResult {
   QString text;  // one line for the user when not ok
   Reason reason = Reason::kNone;
   QStringList args;
+  // Why the file could not be written (PendingFile's errorKey and errorText); empty otherwise.
+  QString causeKey;
+  QString cause;
 
   bool ok() const { return code == kOk; }
 };

@@ -227,12 +227,21 @@ int CustumFileControl::ReadRecord(QFileDevice& file, std::vector<std::uint8_t>& 
 }
 
 int CustumFileControl::WriteFrames(TLEAD& source) {
+  WriteCauseKey.clear();
+  WriteCause.clear();
   if (kind_ == kNoPanelFile || FileName.isEmpty()) return kErrorOpen;
   PendingFile file(FileName);
-  if (!file.open()) return kErrorOpen;
+  const auto failed = [this, &file](int rc) {
+    if (file.error() != 0 || !file.errorKey().isEmpty()) {
+      WriteCauseKey = file.errorKey();
+      WriteCause = file.errorText();
+    }
+    return rc;
+  };
+  if (!file.open()) return failed(kErrorOpen);
   const int rc = WriteFrames(source, file);
-  if (rc != kOk) return rc;
-  return file.commit() ? kOk : kErrorWrite;
+  if (rc != kOk) return failed(rc);
+  return file.commit() ? kOk : failed(kErrorWrite);
 }
 
 int CustumFileControl::WriteFrames(TLEAD& source, PendingFile& file) {

@@ -69,6 +69,10 @@ class CustumFileControl {
   // to the disk (a failed sync is error 5); the source's current item is left as it was. Set
   // MonoColor first.
   int WriteFrames(TLEAD& source);
+  // Why the last WriteFrames(source) that failed on the file could not write it (PendingFile's
+  // errorKey and errorText); empty after one that succeeded or failed before the file.
+  QString WriteCauseKey;
+  QString WriteCause;
   // The same into `file`, opened by the caller for the current file name, without committing it:
   // the caller commits once everything else it writes has succeeded.
   int WriteFrames(TLEAD& source, PendingFile& file);

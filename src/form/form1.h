@@ -417,6 +417,9 @@ class TForm1 : public QWidget {
   // The catalogue's sentence for a failed load, in the window's language; empty for none.
   // `picture`: the size of the picture that could not be made (kNoMemory).
   QString LoadFailureReason(LoadFailure failure, QSize picture = {}) const;
+  // Why a file could not be written, in the catalogue's words (its [WriteFailure] key), else the
+  // English `cause`.
+  QString WriteFailureReason(const QString& key, const QString& cause) const;
   // ==== end input ==============================================================================
 
   // ==== cut (form_cut.cpp) =============================================================

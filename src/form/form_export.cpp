@@ -91,6 +91,7 @@ void TForm1::ShowExportFailure(const ExportResult& result, const QString& fileNa
     reason = result.text;  // a catalogue without the sentence: the export's own words
   } else {
     reason = FillPlaceholders(reason, QStringList{QDir::toNativeSeparators(fileName)} + result.args);
+    if (!result.cause.isEmpty()) reason += u'\n' + WriteFailureReason(result.causeKey, result.cause);
   }
   prompts.messageBox(this, ExportText.failed + u'\n' + reason, u"Error"_s, kBoxOk | kBoxIconWarning);
 }

@@ -58,8 +58,8 @@ void TForm1::abbFSaveClick() {
     prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
   } else if (result != 0) {
     // The codec's name is the one it wrote to (a long name is shortened); none for a wrong extension.
-    ShowFileError(prompts, this, result, ErrorText,
-                  FileControl->FileName.isEmpty() ? name : FileControl->FileName);
+    ShowFileError(prompts, this, result, ErrorText, FileControl->FileName.isEmpty() ? name : FileControl->FileName,
+                  WriteFailureReason(FileControl->WriteCauseKey, FileControl->WriteCause));
   }
 }
 

@@ -84,6 +84,12 @@ QString TForm1::LoadFailureReason(LoadFailure failure, QSize picture) const {
   return text.arg(picture.width()).arg(picture.height());
 }
 
+QString TForm1::WriteFailureReason(const QString& key, const QString& cause) const {
+  const QString text =
+      key.isEmpty() ? QString() : MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"WriteFailure"_s, key);
+  return text.isEmpty() ? cause : text;
+}
+
 void TForm1::abbIPClick() {
   FileDialogSetup setup;
   setup.title = PictureDialogTitle;

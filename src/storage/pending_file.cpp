@@ -212,6 +212,43 @@ void PendingFile::discard() {
   synced_ = false;
 }
 
+QString StorageErrorKey(int error) {
+  switch (error) {
+    case ENOSPC:
+      return u"NoSpace"_s;
+#if defined(EDQUOT)
+    case EDQUOT:
+      return u"Quota"_s;
+#endif
+    case EACCES:
+    case EPERM:
+      return u"NoPermission"_s;
+    case EROFS:
+      return u"ReadOnly"_s;
+    case EIO:
+      return u"InputOutput"_s;
+    case ENOENT:
+      return u"NoFolder"_s;
+    case ENOTDIR:
+      return u"NotFolder"_s;
+    case EISDIR:
+      return u"IsFolder"_s;
+    case EFBIG:
+      return u"FileTooLarge"_s;
+    case ENAMETOOLONG:
+      return u"NameTooLong"_s;
+    case ELOOP:
+      return u"Loop"_s;
+    case EMFILE:
+    case ENFILE:
+      return u"TooManyFiles"_s;
+    default:
+      return {};
+  }
+}
+
+QString PendingFile::errorKey() const { return refused_ ? u"NotRegular"_s : StorageErrorKey(error_); }
+
 QString PendingFile::errorText() const {
   if (refused_) return u"not a regular file"_s;
   return StorageErrorText(error_);

@@ -33,6 +33,9 @@ StorageCalls SetStorageCalls(const StorageCalls& calls);
 // The cause of a failed system call for a message: "no space left on the device", "permission
 // denied", ...
 QString StorageErrorText(int error);
+// The same cause as a key of the catalogue's [WriteFailure] section ("NoSpace", "NoPermission",
+// ...); empty for a cause without one (the window then shows StorageErrorText).
+QString StorageErrorKey(int error);
 
 class PendingFile {
  public:
@@ -65,6 +68,8 @@ class PendingFile {
   int error() const { return error_; }
   // The cause of the failure for a message ("no space left on the device", "not a regular file").
   QString errorText() const;
+  // Its key in the catalogue's [WriteFailure] section; see StorageErrorKey.
+  QString errorKey() const;
 
  private:
   bool fail(int error);

@@ -1,5 +1,6 @@
 // The export command on a real window: when it is enabled, the animation it writes, cancelling and
 // failures.
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "storage/pending_file.h"
 #include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "export/preview_export.h"
@@ -152,11 +154,11 @@ TEST_F(ExportCommand, AFailureShowsTheErrorBoxInTheWindowsLanguageAndKeepsTheOld
     int scale;
     QString reason;  // the second line of the box
   };
-  // A folder that does not exist (its name holding a placeholder of the catalogue's text), and 90
-  // frames too large at this scale.
+  // A folder that does not exist (its name holding a placeholder of the catalogue's text), with
+  // the cause on a line of its own, and 90 frames too large at this scale.
   const QString missing = QDir::toNativeSeparators(Path(u"missing%2/out.gif"_s));
   const Case cases[] = {
-      {Path(u"missing%2/out.gif"_s), 4, missing + u" を作成または書き込みできません。"_s},
+      {Path(u"missing%2/out.gif"_s), 4, missing + u" を作成または書き込みできません。\nフォルダーがありません"_s},
       {Path(u"old.gif"_s), 32,
        u"90 フレームを1ドットの大きさ 32 で書き出すには大きすぎます。1ドットの大きさを小さくしてください。"_s}};
   for (const Case& c : cases) {
@@ -205,6 +207,23 @@ TEST(ExportFailureSentences, EveryReasonHasASentenceInBothCatalogues) {
       EXPECT_FALSE(catalogue.text(u"ExportFailure"_s, key).isEmpty()) << key.toStdString();
     }
   }
+}
+
+TEST(WriteFailureSentences, EveryWriteCauseWithAKeyHasASentenceInBothCatalogues) {
+  const int errors[] = {ENOSPC, EACCES, EPERM, EROFS, EIO, ENOENT, ENOTDIR, EISDIR, EFBIG, ENAMETOOLONG, ELOOP, EMFILE};
+  for (const char* path : {PV_TEST_DATA_DIR "/picvane.MSG", PV_TEST_DATA_DIR "/lang/en/picvane.MSG"}) {
+    SCOPED_TRACE(path);
+    const MessageCatalogue catalogue{QString::fromUtf8(path)};
+    for (const int error : errors) {
+      const QString key = StorageErrorKey(error);
+      ASSERT_FALSE(key.isEmpty()) << error;
+      EXPECT_FALSE(catalogue.text(u"WriteFailure"_s, key).isEmpty()) << key.toStdString();
+    }
+    EXPECT_FALSE(catalogue.text(u"WriteFailure"_s, u"NotRegular"_s).isEmpty());
+  }
+  const MessageCatalogue english{QString::fromUtf8(PV_TEST_DATA_DIR "/lang/en/picvane.MSG")};
+  for (const int error : errors)
+    EXPECT_EQ(english.text(u"WriteFailure"_s, StorageErrorKey(error)), StorageErrorText(error)) << error;
 }
 
 }  // namespace

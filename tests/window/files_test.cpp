@@ -405,7 +405,8 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   }
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, ErrorBoxText(5, f.ErrorText) + u'\n' + QDir::toNativeSeparators(path));
+  EXPECT_EQ(boxes[0].text, FileErrorText(5, f.ErrorText, path, f.WriteFailureReason(u"InputOutput"_s, {})));
+  EXPECT_FALSE(f.WriteFailureReason(u"InputOutput"_s, {}).isEmpty());
   EXPECT_EQ(Bytes(path), old);
 
   // A folder that vanished: error 1, nothing written.
@@ -414,8 +415,8 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   f.abbFSaveClick();
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
-            ErrorBoxText(1, f.ErrorText) + u'\n' + QDir::toNativeSeparators(Path(u"vanished/x.qla"_s)));
+  EXPECT_EQ(boxes[0].text, FileErrorText(1, f.ErrorText, Path(u"vanished/x.qla"_s),
+                                         f.WriteFailureReason(u"NoFolder"_s, {})));
   EXPECT_FALSE(QFileInfo::exists(Path(u"vanished"_s)));
   EXPECT_EQ(Bytes(path), old);
   EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
