@@ -48,41 +48,50 @@ StorageCalls SetStorageCalls(const StorageCalls& calls) {
   return previous;
 }
 
-QString StorageErrorText(int error) {
-  switch (error) {
-    case 0:
-      return u"an unknown error"_s;
-    case ENOSPC:
-      return u"no space left on the device"_s;
+namespace {
+
+// The causes a message names: errno, catalogue key, English text.
+struct StorageCause {
+  int error;
+  const char16_t* key;
+  const char16_t* text;
+};
+constexpr StorageCause kCauses[] = {
+    {ENOSPC, u"NoSpace", u"no space left on the device"},
 #if defined(EDQUOT)
-    case EDQUOT:
-      return u"the disk quota is exceeded"_s;
+    {EDQUOT, u"Quota", u"the disk quota is exceeded"},
 #endif
-    case EACCES:
-    case EPERM:
-      return u"permission denied"_s;
-    case EROFS:
-      return u"the file system is read-only"_s;
-    case EIO:
-      return u"an input/output error on the device"_s;
-    case ENOENT:
-      return u"the folder does not exist"_s;
-    case ENOTDIR:
-      return u"a part of the path is not a folder"_s;
-    case EISDIR:
-      return u"it is a folder"_s;
-    case EFBIG:
-      return u"the file is too large"_s;
-    case ENAMETOOLONG:
-      return u"the name is too long"_s;
-    case ELOOP:
-      return u"too many symbolic links"_s;
-    case EMFILE:
-    case ENFILE:
-      return u"too many open files"_s;
-    default:
-      return QString::fromLocal8Bit(std::strerror(error));
-  }
+    {EACCES, u"NoPermission", u"permission denied"},
+    {EPERM, u"NoPermission", u"permission denied"},
+    {EROFS, u"ReadOnly", u"the file system is read-only"},
+    {EIO, u"InputOutput", u"an input/output error on the device"},
+    {ENOENT, u"NoFolder", u"the folder does not exist"},
+    {ENOTDIR, u"NotFolder", u"a part of the path is not a folder"},
+    {EISDIR, u"IsFolder", u"it is a folder"},
+    {EFBIG, u"FileTooLarge", u"the file is too large"},
+    {ENAMETOOLONG, u"NameTooLong", u"the name is too long"},
+    {ELOOP, u"Loop", u"too many symbolic links"},
+    {EMFILE, u"TooManyFiles", u"too many open files"},
+    {ENFILE, u"TooManyFiles", u"too many open files"},
+};
+
+const StorageCause* CauseOf(int error) {
+  for (const StorageCause& c : kCauses)
+    if (c.error == error) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+QString StorageErrorText(int error) {
+  if (error == 0) return u"an unknown error"_s;
+  if (const StorageCause* c = CauseOf(error)) return QString::fromUtf16(c->text);
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString StorageErrorKey(int error) {
+  const StorageCause* c = CauseOf(error);
+  return c != nullptr ? QString::fromUtf16(c->key) : QString();
 }
 
 PendingFile::PendingFile(const QString& path) : path_(path) {}
@@ -210,41 +219,6 @@ void PendingFile::discard() {
     temporary_.clear();
   }
   synced_ = false;
-}
-
-QString StorageErrorKey(int error) {
-  switch (error) {
-    case ENOSPC:
-      return u"NoSpace"_s;
-#if defined(EDQUOT)
-    case EDQUOT:
-      return u"Quota"_s;
-#endif
-    case EACCES:
-    case EPERM:
-      return u"NoPermission"_s;
-    case EROFS:
-      return u"ReadOnly"_s;
-    case EIO:
-      return u"InputOutput"_s;
-    case ENOENT:
-      return u"NoFolder"_s;
-    case ENOTDIR:
-      return u"NotFolder"_s;
-    case EISDIR:
-      return u"IsFolder"_s;
-    case EFBIG:
-      return u"FileTooLarge"_s;
-    case ENAMETOOLONG:
-      return u"NameTooLong"_s;
-    case ELOOP:
-      return u"Loop"_s;
-    case EMFILE:
-    case ENFILE:
-      return u"TooManyFiles"_s;
-    default:
-      return {};
-  }
 }
 
 QString PendingFile::errorKey() const { return refused_ ? u"NotRegular"_s : StorageErrorKey(error_); }
