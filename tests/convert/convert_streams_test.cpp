@@ -162,5 +162,16 @@ TEST_F(ConvertStreams, AFailingRunWritesNothingOnStandardOutput) {
   }
 }
 
+TEST_F(ConvertStreams, AReaderThatHasGoneIsAWriteError) {
+  ASSERT_TRUE(test::WritePng(Path(u"a.png"_s), test::SolidImage(320, 110, qRgb(255, 255, 255)), false));
+  // The reader ends before the run writes: the write fails with a broken pipe.
+  QProcess p;
+  p.start(u"bash"_s, {u"-c"_s, u"\"$1\" \"$2\" --frames 3 -o - | true; exit \"${PIPESTATUS[0]}\""_s, u"bash"_s,
+                      QStringLiteral(PV_CONVERT_EXECUTABLE), Path(u"a.png"_s)});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 5) << p.readAllStandardError().toStdString();
+}
+
 }  // namespace
 }  // namespace pv::convert

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -120,6 +121,8 @@ void KeepNativeNames(int argc, char** argv, pv::convert::ConvertOptions& o, pv::
 
 int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
+  // A reader of standard output that has gone makes the write fail (exit 5), not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
   pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(arguments);
