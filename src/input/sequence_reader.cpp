@@ -11,8 +11,12 @@ namespace pv {
 
 std::vector<SequenceFile> SequenceOf(const TFrameControl& store) {
   std::vector<SequenceFile> files;
-  for (const TFrameData* f = store.Head(); f != nullptr; f = f->Next)
-    if (f->FrameCount > 0) files.push_back({f->FileName, f->FirstFrame, f->FrameCount, f->IsStill()});
+  for (const TFrameData* f = store.Head(); f != nullptr; f = f->Next) {
+    if (f->FrameCount <= 0) continue;
+    SequenceFile file{f->FileName, f->FirstFrame, f->FrameCount, f->IsStill(), {}};
+    if (file.still && f->Lead->hasBitmap()) file.picture = f->Lead->bitmap();
+    files.push_back(std::move(file));
+  }
   return files;
 }
 
@@ -197,6 +201,7 @@ bool SequenceFrameReader::StillWanted(const QString& fileName, std::size_t from)
 }
 
 QImage SequenceFrameReader::Still(const SequenceFile& file) {
+  if (!file.picture.isNull()) return file.picture;
   for (const auto& [name, picture] : stills_)
     if (name == file.fileName) return picture;
   TLEAD still;

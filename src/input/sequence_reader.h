@@ -1,7 +1,8 @@
 #pragma once
 // The creation's input frames, read by number from a snapshot of the input store's files: a still
-// picture decoded once, a movie frame by one decoder kept open on its file and decoding forward, so
-// that each selected frame is decoded once and only the frames from a key frame up to it besides.
+// picture as the store holds it (decoded once when it holds none), a movie frame by one decoder kept
+// open on its file and decoding forward, so that each selected frame is decoded once and only the
+// frames from a key frame up to it besides.
 // The reader never touches the store's holders, so a creation may run it on a worker thread while
 // the store goes on showing its frames on the user-interface thread.
 #include <QImage>
@@ -28,10 +29,12 @@ struct SequenceFile {
   int firstFrame = 0;  // 0-based number of the file's first frame in the whole sequence
   int frameCount = 0;
   bool still = false;
+  // A still's picture as the store holds it (a shared handle, read only); null: decoded when asked.
+  QImage picture;
 };
 
-// The store's files in display order, files without frames left out. Called on the thread that
-// owns the store.
+// The store's files in display order, files without frames left out, each still with the picture
+// the store holds of it. Called on the thread that owns the store.
 std::vector<SequenceFile> SequenceOf(const TFrameControl& store);
 
 class SequenceFrameReader {

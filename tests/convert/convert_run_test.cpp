@@ -259,6 +259,47 @@ TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFra
   }
 }
 
+TEST_F(ConvertRun, TheReaderGivesTheStoresStillsWithoutDecodingThemAgain) {
+  const QString png = Picture(u"a.png"_s, qRgb(200, 30, 30), 64, 48);
+  const QString jpg = Path(u"b.jpg"_s);
+  ASSERT_TRUE(test::SolidImage(40, 30, qRgb(20, 90, 220)).save(jpg));
+  ChainSource source;
+  TFrameControl store(source);
+  store.InsertAfter(png, 100);
+  store.InsertAfter(jpg, 100);
+  std::vector<SequenceFile> files = SequenceOf(store);
+  ASSERT_EQ(files.size(), 2u);
+  std::vector<QImage> loaded;
+  for (const SequenceFile& f : files) {
+    ASSERT_TRUE(f.still);
+    ASSERT_FALSE(f.picture.isNull()) << f.fileName.toStdString();
+    TLEAD expected;
+    ASSERT_EQ(LoadPicture(expected, f.fileName, 1, 1), 1);
+    EXPECT_IMAGES_EQ(f.picture, expected.bitmap());
+    loaded.push_back(expected.bitmap());
+  }
+  // With the files gone, a still decoded again would fail.
+  ASSERT_TRUE(QFile::remove(png));
+  ASSERT_TRUE(QFile::remove(jpg));
+  const std::vector<int> asked{1, 0, 0, 1};
+  for (const bool planned : {false, true}) {
+    SCOPED_TRACE(planned);
+    SequenceFrameReader reader(files, 1);
+    if (planned) reader.Plan(asked);
+    for (const int n : asked) {
+      const QImage frame = reader.Frame(n);
+      EXPECT_IMAGES_EQ(frame, loaded[static_cast<std::size_t>(n)]);
+      EXPECT_EQ(frame.cacheKey(), files[static_cast<std::size_t>(n)].picture.cacheKey()) << n;
+    }
+    EXPECT_EQ(reader.FailedFrame(), 0);
+  }
+  // A still the store holds no picture of is decoded.
+  files[0].picture = QImage();
+  SequenceFrameReader bare(files, 1);
+  EXPECT_TRUE(bare.Frame(0).isNull());
+  EXPECT_EQ(bare.Failure(), LoadFailure::kDamaged);
+}
+
 // The mono frames of a 30-frame zoom-pan across the whole movie, the frames selected by `select`.
 std::vector<QImage> ZoomPanFrames(const FrameSelector& select, int total) {
   FrameRect start, end;

@@ -105,7 +105,7 @@ TEST_P(MovieExact, TheCountIsTheFramesThatExist) {
 
 TEST_P(MovieExact, TheReaderGivesFrameKWhereverItIsAsked) {
   const int count = static_cast<int>(expected.size());
-  SequenceFrameReader reader({SequenceFile{movie, 0, count, false}}, 2);
+  SequenceFrameReader reader({SequenceFile{movie, 0, count, false, {}}}, 2);
   for (const int k : wanted()) {
     const QImage frame = reader.Frame(k);
     ASSERT_FALSE(frame.isNull()) << "frame " << k << " of " << count;
@@ -219,7 +219,7 @@ TEST_F(MovieLook, AClipWithADisplayMatrixComesOutAsAPlayerShowsIt) {
     const QSize shown = rotate == 180 ? QSize(kW, kH) : QSize(kH, kW);
     const QImage player = FfmpegFirstFrame(clip, shown);
     ASSERT_FALSE(player.isNull());
-    SequenceFrameReader reader({SequenceFile{clip, 0, 3, false}}, 1);
+    SequenceFrameReader reader({SequenceFile{clip, 0, 3, false, {}}}, 1);
     EXPECT_EQ(reader.FrameSize(0), shown);
     EXPECT_EQ(LargestDifference(reader.Frame(0), player), 0);
     TFrameControl store;
@@ -247,7 +247,7 @@ TEST_F(MovieLook, ColoursAtHardEdgesAreFfmpegsForEveryChromaLayout) {
     ASSERT_FALSE(clip.isEmpty());
     const QImage ffmpeg = FfmpegFirstFrame(clip, QSize(kW, kH));
     ASSERT_FALSE(ffmpeg.isNull());
-    SequenceFrameReader reader({SequenceFile{clip, 0, 3, false}}, 1);
+    SequenceFrameReader reader({SequenceFile{clip, 0, 3, false, {}}}, 1);
     EXPECT_LE(LargestDifference(reader.Frame(0), ffmpeg), 2);
   }
 }
@@ -378,7 +378,7 @@ TEST(MovieDecoded, PacketsAreTheFramesAskedAndThoseFromTheirKeyFrame) {
                  &ok);
     ASSERT_TRUE(ok);
     const std::vector<int> numbers = FfmpegNumbers(movie);
-    SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false}}, 1);
+    SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false, {}}}, 1);
     for (const int k : c.asked) EXPECT_EQ(NumberIn(reader.Frame(k)), numbers.at(static_cast<std::size_t>(k)));
     EXPECT_EQ(reader.DecodedFrames(), c.packets);
   }
@@ -407,9 +407,9 @@ TEST(SequencePlan, PlannedFramesAreTheUnplannedOnes) {
   QImage picture(kW, kH, QImage::Format_RGB32);
   picture.fill(qRgb(255, 255, 255));  // every bit set: 4095
   ASSERT_TRUE(picture.save(still));
-  const std::vector<SequenceFile> files{{mjpeg, 0, kFrames, false},
-                                        {still, kFrames, 1, true},
-                                        {h264, kFrames + 1, kFrames, false}};
+  const std::vector<SequenceFile> files{{mjpeg, 0, kFrames, false, {}},
+                                        {still, kFrames, 1, true, {}},
+                                        {h264, kFrames + 1, kFrames, false, {}}};
   const std::vector<int> plan{0, 3, 4, 5, 6, 7, 8, 9, 90, 91, 160, 161, 200, 200, 250, 320, 159};
   // Asked as planned, then with a frame out of the plan in the middle.
   for (const bool leave : {false, true}) {
