@@ -165,12 +165,13 @@ Document::Document(PictureSource* source)
 Document::~Document() = default;
 
 int Document::ImportFile(const QString& fileName, int scale, bool after, LoadFailure* why) {
-  const int result = TestLoadFile(LeadWk1, fileName, why);
-  if (result != 0) return result;
-  if (after)
-    FrameControl->InsertAfter(fileName, scale);
-  else
-    FrameControl->InsertBefore(fileName, scale);
+  // As the window imports: the file's first window read stands in for its test load, so a still
+  // is decoded once.
+  std::vector<ImportedFile> files = PrepareImport(FrameControl->Source(), QStringList{fileName}, {});
+  ImportedFile& file = files.front();
+  if (why != nullptr) *why = file.why;
+  if (file.result != 0) return file.result;
+  InsertImported(file, scale, after);
   return 0;
 }
 
