@@ -9,10 +9,20 @@
 #include <unistd.h>
 #endif
 
+// Under AddressSanitizer the heap is the sanitizer's own: glibc's heap calls do not apply to it,
+// and malloc_trim on glibc's unused arena crashes.
+#if defined(__SANITIZE_ADDRESS__)
+#define PV_HEAP_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PV_HEAP_REPLACED 1
+#endif
+#endif
+
 namespace pv {
 
 void TuneAllocatorForFrameWindows() {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(PV_HEAP_REPLACED)
   // The largest value glibc accepts for 64-bit heaps; a 640 x 480 frame is 0.9 MB.
   constexpr int kMmapThreshold = 32 * 1024 * 1024;
   constexpr int kTrimThreshold = 1024 * 1024 * 1024;
@@ -22,7 +32,7 @@ void TuneAllocatorForFrameWindows() {
 }
 
 void ReturnFreedMemory() {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(PV_HEAP_REPLACED)
   malloc_trim(0);
 #endif
 }
