@@ -77,6 +77,13 @@ void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress) {
 
 // ---- Creation ------------------------------------------------------------------------------------
 
+std::vector<int> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel) {
+  FrameRect start = command.start;
+  FrameRect end = command.end;
+  return InputFramesAsked(CreationRequest{start, end, command.frames, command.method, 0, command.ditherIndex,
+                                          panel.width, panel.height});
+}
+
 std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, const PanelGeometry& panel,
                                               const DissolveRandom& random, const FrameSelector& select,
                                               const WorkProgress& progress) {

@@ -84,10 +84,7 @@ void TForm1::abbExecuteClick() {
     auto job = std::make_shared<Job>();
     job->reader = std::make_unique<SequenceFrameReader>(document->InputFiles(), CreationDecoderThreads);
     // The reader decodes ahead the frames the creation will ask for, in its order.
-    FrameRect planStart = command.start;
-    FrameRect planEnd = command.end;
-    job->reader->Plan(InputFramesAsked(CreationRequest{planStart, planEnd, command.frames, command.method, 0,
-                                                       command.ditherIndex, Panel.width, Panel.height}));
+    job->reader->Plan(InputFramesAsked(command, Panel));
     LongWork work(*this, WorkingText);
     work.onCancel = [job] {
       const std::lock_guard<std::mutex> lock(job->mutex);

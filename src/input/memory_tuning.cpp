@@ -37,6 +37,14 @@ void ReturnFreedMemory() {
 #endif
 }
 
+bool TunesTheHeap() {
+#if defined(__GLIBC__) && !defined(PV_HEAP_REPLACED)
+  return true;
+#else
+  return false;
+#endif
+}
+
 long long PhysicalMemoryBytes() {
 #if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
   const long pages = sysconf(_SC_PHYS_PAGES);

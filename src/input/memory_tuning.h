@@ -22,6 +22,9 @@ void TuneAllocatorForFrameWindows();
 // does nothing.
 void ReturnFreedMemory();
 
+// True when the heap is glibc's own (not a sanitizer's), so that the two calls above act.
+bool TunesTheHeap();
+
 // The machine's physical memory in bytes; 8 GiB when it cannot be told.
 long long PhysicalMemoryBytes();
 

@@ -13,20 +13,13 @@
 #include <malloc.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PV_HEAP_REPLACED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PV_HEAP_REPLACED 1
-#endif
-#endif
-
 namespace {
 
 TEST(TuneAllocatorForFrameWindows, AReleasedWindowStaysInTheHeapForTheNext) {
-#if !defined(__GLIBC__) || defined(PV_HEAP_REPLACED)
+#if !defined(__GLIBC__)
   GTEST_SKIP() << "tunes the GNU C library's own heap only";
 #else
+  if (!pv::TunesTheHeap()) GTEST_SKIP() << "tunes the GNU C library's own heap only";
   pv::TuneAllocatorForFrameWindows();
   constexpr std::size_t kFrameBytes = 640 * 480 * 3;
   const struct mallinfo2 start = mallinfo2();
@@ -55,9 +48,10 @@ long long ResidentBytes() {
 }
 
 TEST(ReturnFreedMemory, HandsAReleasedWindowBackAtOnceDespiteTheTuning) {
-#if !defined(__GLIBC__) || defined(PV_HEAP_REPLACED)
+#if !defined(__GLIBC__)
   GTEST_SKIP() << "trims the GNU C library's own heap only";
 #else
+  if (!pv::TunesTheHeap()) GTEST_SKIP() << "trims the GNU C library's own heap only";
   pv::TuneAllocatorForFrameWindows();
   constexpr long long kWindowBytes = 100LL * 640 * 480 * 3;
   std::vector<QImage> window;

@@ -452,10 +452,7 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   WorkProgress building;
   building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
   // The reader decodes ahead the frames the creation will ask for, in its order.
-  FrameRect planStart = command.start;
-  FrameRect planEnd = command.end;
-  reader.Plan(InputFramesAsked(CreationRequest{planStart, planEnd, command.frames, command.method, 0,
-                                               command.ditherIndex, 0, 0}));
+  reader.Plan(InputFramesAsked(command, doc.Panel));
   const std::optional<int> made =
       doc.Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }, building);
   report.endProgress();
