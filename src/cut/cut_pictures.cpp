@@ -1,5 +1,11 @@
 #include "cut/cut_pictures.h"
 
+#include "imaging/kernels/combine.h"
+#include "imaging/kernels/resample.h"
+#include "imaging/picture_memory.h"
+
+#include <QRect>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,14 +21,48 @@ int SizeOf(float extent) {
   return static_cast<int>(extent);
 }
 
+// The whole-pixel rounding of combinePictures (round half up); false for values it would not
+// take as they are.
+bool RoundedCoordinate(float v, int& out) {
+  if (!std::isfinite(v) || std::fabs(v) > 1.0e8f) return false;
+  out = static_cast<int>(std::floor(static_cast<double>(v) + 0.5));
+  return true;
+}
+
+// The picture's part (l, t)-(r, b) resized straight from the picture, when the copy CopyPart
+// makes would be the picture's pixels throughout (no black border from a part beyond the picture)
+// and the picture is read as it is: the result is the same picture, without the copy of the part.
+// False when that does not apply; a null `resized` when a picture on the way cannot be made.
+bool ResizedInside(const QImage& source, float l, float t, float w, float h, int panelW, int panelH,
+                   QImage& resized) {
+  const QImage::Format format = source.format();
+  if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32) return false;
+  if (panelW <= 0 || panelH <= 0 || qint64{panelW} * panelH > kMaxPictureDots) return false;
+  const QRect part(0, 0, SizeOf(w), SizeOf(h));
+  int sx = 0, sy = 0;
+  if (!RoundedCoordinate(l, sx) || !RoundedCoordinate(t, sy)) return false;
+  const QRect copied = kernels::roundedBounds(0, 0, w, h).intersected(part).intersected(
+      source.rect().translated(-sx, -sy));
+  if (copied != part) return false;
+  const int bytes = format == QImage::Format_RGB888 ? 3 : 4;
+  const QImage view(source.constScanLine(sy) + qsizetype{bytes} * sx, part.width(), part.height(),
+                    source.bytesPerLine(), format);
+  resized = kernels::resizePicture(view, panelW, panelH);
+  return true;
+}
+
 // Copies the real-bounded part (l, t)-(r, b) of picture's bitmap into a new bitmap of target and
 // resizes it to the panel. False when a picture on the way cannot be made.
 bool CopyPart(const TLEAD& picture, float l, float t, float r, float b, TLEAD& target, int panelW,
               int panelH) {
   const float w = r - l;
   const float h = b - t;
+  const QImage source = picture.bitmap();
+  QImage resized;
+  if (ResizedInside(source, l, t, w, h, panelW, panelH, resized))
+    return !resized.isNull() && target.setBitmap(resized);
   return target.createBitmap(SizeOf(w), SizeOf(h), 24) &&
-         target.combine(0, 0, w, h, picture.bitmap(), l, t, kCombineCopy) && target.size(panelW, panelH, 0);
+         target.combine(0, 0, w, h, source, l, t, kCombineCopy) && target.size(panelW, panelH, 0);
 }
 
 struct Fractions {
