@@ -245,24 +245,30 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   return InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count));
 }
 
-std::vector<int> InputFramesAsked(const CreationRequest& request) {
+std::vector<FramePart> InputFramesAsked(const CreationRequest& request) {
   const int n = request.frames;
-  std::vector<int> asked;
+  std::vector<FramePart> asked;
   if (n < 1) return asked;
   const FrameRect& start = request.start;
   const FrameRect& end = request.end;
   const int family = request.method >= 0 ? request.method / 2 : -1;
   const bool thereAndBack = request.method >= 0 && request.method % 2 == 1;
-  asked.push_back(start.FrameNo - 1);
-  if (family != kZoomPan || n == 1) asked.push_back(end.FrameNo - 1);
+  const FramePart endPicture{end.FrameNo - 1, PartOfCut(end, end.Zoom)};
+  asked.push_back({start.FrameNo - 1, PartOfCut(start, start.Zoom)});
+  if (family != kZoomPan || n == 1) asked.push_back(endPicture);
   if (n == 1) return asked;
   const int m = thereAndBack ? (n >= 5 ? (n - 1) / 2 - 1 : 0) : n - 2;
   if (family == kZoomPan && m > 0) {
-    if (start.SourceWidth == 0 || start.SourceHeight == 0 || end.SourceWidth == 0 || end.SourceHeight == 0)
-      asked.push_back(0);
-    for (int j = 1; j <= m; ++j) asked.push_back(ZoomPanInputFrame(start, end, m, j) - 1);
+    // Without a recorded size, a cut takes that of input frame 1, which is not known yet: the
+    // middle frames are then taken whole.
+    const bool sized = start.SourceWidth != 0 && start.SourceHeight != 0 && end.SourceWidth != 0 &&
+                       end.SourceHeight != 0;
+    if (!sized) asked.push_back({0, {PicturePart::Kind::kSizeOnly}});
+    for (int j = 1; j <= m; ++j)
+      asked.push_back({ZoomPanInputFrame(start, end, m, j) - 1,
+                       sized ? PartOfInterpolated(start, end, m + 1, j) : PicturePart{}});
   }
-  if (family == kZoomPan) asked.push_back(end.FrameNo - 1);
+  if (family == kZoomPan) asked.push_back(endPicture);
   return asked;
 }
 

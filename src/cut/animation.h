@@ -9,6 +9,7 @@
 
 #include "cut/frame_rect.h"
 #include "imaging/lead.h"
+#include "imaging/picture_part.h"
 #include "output/output_store.h"
 
 namespace pv {
@@ -101,8 +102,9 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
                                    CreationWork& work, OutputLists& out, DissolveRandom& random,
                                    const CreationProgress& progress = {});
 
-// The input frames (0-based) CreateAnimation asks the selector for, in the order it asks them, for
-// a frame reader that decodes ahead (SequenceFrameReader::Plan).
-std::vector<int> InputFramesAsked(const CreationRequest& request);
+// The input frames (0-based) CreateAnimation asks the selector for, in the order it asks them, each
+// with the part of its picture the creation takes, for a frame reader that decodes ahead and makes
+// only those parts (SequenceFrameReader::Plan).
+std::vector<FramePart> InputFramesAsked(const CreationRequest& request);
 
 }  // namespace pv

@@ -79,32 +79,51 @@ Fractions FractionsOf(const FrameRect& cut) {
           fraction(cut.Right, cut.SourceWidth), fraction(cut.Bottom, cut.SourceHeight)};
 }
 
+struct Bounds {
+  float l, t, r, b;
+};
+
+Bounds BoundsOfCut(const FrameRect& cut, int zoom) {
+  if (zoom <= 0) zoom = 100;
+  const float f = static_cast<float>(zoom) * 0.01f;
+  return {static_cast<float>(cut.Left) / f, static_cast<float>(cut.Top) / f, static_cast<float>(cut.Right) / f,
+          static_cast<float>(cut.Bottom) / f};
+}
+
+Fractions Interpolated(const FrameRect& start, const FrameRect& end, int s, int j) {
+  const Fractions fs = FractionsOf(start);
+  const Fractions fe = FractionsOf(end);
+  auto lerp = [s, j](double a, double b) { return s != 0 ? a + (b - a) * j / s : a; };
+  return {lerp(fs.left, fe.left), lerp(fs.top, fe.top), lerp(fs.right, fe.right), lerp(fs.bottom, fe.bottom)};
+}
+
 }  // namespace
 
 bool CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& target, int panelW, int panelH) {
   if (zoom <= 0) zoom = 100;
   picture.setPaintZoomFactor(zoom);
-  const float f = static_cast<float>(zoom) * 0.01f;
-  const float l = static_cast<float>(cut.Left) / f;
-  const float r = static_cast<float>(cut.Right) / f;
-  const float t = static_cast<float>(cut.Top) / f;
-  const float b = static_cast<float>(cut.Bottom) / f;
-  return CopyPart(picture, l, t, r, b, target, panelW, panelH);
+  const Bounds c = BoundsOfCut(cut, zoom);
+  return CopyPart(picture, c.l, c.t, c.r, c.b, target, panelW, panelH);
 }
 
 bool CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
                      TLEAD& target, int panelW, int panelH) {
-  const Fractions fs = FractionsOf(start);
-  const Fractions fe = FractionsOf(end);
+  const Fractions f = Interpolated(start, end, s, j);
   picture.setPaintZoomFactor(100);
-  auto lerp = [s, j](double a, double b) { return s != 0 ? a + (b - a) * j / s : a; };
   const double sw = picture.srcWidth();
   const double sh = picture.srcHeight();
-  const float l = static_cast<float>(lerp(fs.left, fe.left) * sw);
-  const float t = static_cast<float>(lerp(fs.top, fe.top) * sh);
-  const float r = static_cast<float>(lerp(fs.right, fe.right) * sw);
-  const float b = static_cast<float>(lerp(fs.bottom, fe.bottom) * sh);
-  return CopyPart(picture, l, t, r, b, target, panelW, panelH);
+  return CopyPart(picture, static_cast<float>(f.left * sw), static_cast<float>(f.top * sh),
+                  static_cast<float>(f.right * sw), static_cast<float>(f.bottom * sh), target, panelW, panelH);
+}
+
+PicturePart PartOfCut(const FrameRect& cut, int zoom) {
+  const Bounds c = BoundsOfCut(cut, zoom);
+  return {PicturePart::Kind::kPixels, c.l, c.t, c.r, c.b};
+}
+
+PicturePart PartOfInterpolated(const FrameRect& start, const FrameRect& end, int s, int j) {
+  const Fractions f = Interpolated(start, end, s, j);
+  return {PicturePart::Kind::kFractions, f.left, f.top, f.right, f.bottom};
 }
 
 }  // namespace pv

@@ -4,6 +4,7 @@
 // made (PictureMemoryFailure() tells its size); target then holds no usable cut.
 #include "cut/frame_rect.h"
 #include "imaging/lead.h"
+#include "imaging/picture_part.h"
 
 namespace pv {
 
@@ -18,5 +19,10 @@ bool CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& tar
 // fraction 0 on that axis; a Zoom of 0 or less is read as 100. Sets picture's PaintZoomFactor to 100.
 bool CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
                      TLEAD& target, int panelW, int panelH);
+
+// The parts of their pictures that CutToPanelBitmap and CutInterpolated take with the same
+// arguments.
+PicturePart PartOfCut(const FrameRect& cut, int zoom);
+PicturePart PartOfInterpolated(const FrameRect& start, const FrameRect& end, int s, int j);
 
 }  // namespace pv

@@ -77,7 +77,7 @@ void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress) {
 
 // ---- Creation ------------------------------------------------------------------------------------
 
-std::vector<int> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel) {
+std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel) {
   FrameRect start = command.start;
   FrameRect end = command.end;
   return InputFramesAsked(CreationRequest{start, end, command.frames, command.method, 0, command.ditherIndex,

@@ -78,7 +78,7 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
 
 // The input frames the run of `command` reads, in its order, for a reader that decodes ahead
 // (SequenceFrameReader::Plan).
-std::vector<int> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel);
+std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel);
 
 // One file of an import, tested and counted away from the store.
 struct ImportedFile {

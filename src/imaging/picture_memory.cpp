@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <mutex>
+
+#include <sys/mman.h>
 
 namespace pv {
 
@@ -47,13 +50,23 @@ QImage NewPicture(int width, int height, QImage::Format format) {
   return picture;
 }
 
-QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack) {
-  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+namespace {
+
+// The bytes of a row of a picture of the buffers below (rows of whole 32-bit words); -1, with the
+// failure recorded, for a size that cannot be had.
+qsizetype LineBytes(int width, int height, QImage::Format format, qsizetype slack) {
   if (width <= 0 || height <= 0 || slack < 0 || Faulted(width, height)) {
     RecordPictureMemoryFailure(QSize(width, height));
-    return {};
+    return -1;
   }
-  const qsizetype bytesPerLine = ((qsizetype{width} * depth + 31) / 32) * 4;
+  return ((qsizetype{width} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
+}
+
+}  // namespace
+
+QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack) {
+  const qsizetype bytesPerLine = LineBytes(width, height, format, slack);
+  if (bytesPerLine < 0) return {};
   auto* buffer = static_cast<uchar*>(std::malloc(static_cast<std::size_t>(bytesPerLine * height + slack)));
   QImage picture;
   if (buffer)
@@ -63,6 +76,49 @@ QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizety
     std::free(buffer);
     RecordPictureMemoryFailure(QSize(width, height));
   }
+  return picture;
+}
+
+QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype slack) {
+  const qsizetype bytesPerLine = LineBytes(width, height, format, slack);
+  if (bytesPerLine < 0) return {};
+  const auto bytes = static_cast<std::size_t>(bytesPerLine * height + slack);
+  // Fresh anonymous pages are zero and take memory when first written; a buffer from the heap
+  // would be cleared, and so made, throughout.
+  constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
+  QImage picture;
+  if (bytes >= kMappedBytes) {
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      // Large pages where the system gives them: a written part costs a few faults, not one a page.
+      madvise(mapped, bytes, MADV_HUGEPAGE);
+      struct Mapping {
+        void* at;
+        std::size_t bytes;
+      };
+      auto* mapping = new (std::nothrow) Mapping{mapped, bytes};
+      if (mapping)
+        picture = QImage(
+            static_cast<uchar*>(mapped), width, height, bytesPerLine, format,
+            [](void* m) {
+              auto* mp = static_cast<Mapping*>(m);
+              munmap(mp->at, mp->bytes);
+              delete mp;
+            },
+            mapping);
+      if (picture.isNull()) {
+        delete mapping;
+        munmap(mapped, bytes);
+      }
+    }
+  } else {
+    auto* buffer = static_cast<uchar*>(std::calloc(bytes, 1));
+    if (buffer)
+      picture = QImage(
+          buffer, width, height, bytesPerLine, format, [](void* p) { std::free(p); }, buffer);
+    if (picture.isNull()) std::free(buffer);
+  }
+  if (picture.isNull()) RecordPictureMemoryFailure(QSize(width, height));
   return picture;
 }
 

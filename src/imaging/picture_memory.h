@@ -19,6 +19,10 @@ QImage NewPicture(int width, int height, QImage::Format format);
 // past it (swscale's vector code).
 QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack);
 
+// As NewPictureWithSlack, every byte zero (black). A large picture's memory is had from the system
+// only where it is written, so a picture of which a reader fills a part costs about that part.
+QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype slack);
+
 // `source` in `format` (not an indexed format), converted on the calling thread; the source itself
 // when it has that format already. Null, with the failure recorded, when memory runs out.
 //

@@ -58,50 +58,129 @@ Orientation OrientationOf(const AVStream* stream) {
   return straight ? read : o;
 }
 
+// Places `coded`, the coded frame's dots from `at` on (a frame of w x h), into `upright`, turned and
+// mirrored as the orientation says.
+void OrientInto(const QImage& coded, QPoint at, int w, int h, const Orientation& o, QImage& upright) {
+  const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
+  const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
+  uchar* dst = upright.bits();
+  const qsizetype dstLine = upright.bytesPerLine();
+  for (int y = 0; y < coded.height(); ++y) {
+    const uchar* src = coded.constScanLine(y);
+    const int cy = at.y() + y;
+    for (int x = 0; x < coded.width(); ++x) {
+      const int cx = at.x() + x;
+      const int dx = o.a * cx + o.c * cy + ox;
+      const int dy = o.b * cx + o.d * cy + oy;
+      std::memcpy(dst + dy * dstLine + dx * 3, src + x * 3, 3);
+    }
+  }
+}
+
 // The picture turned and mirrored as the orientation says; the picture itself when it says none.
 QImage Orient(QImage image, const Orientation& o) {
   if (o.identity() || image.isNull()) return image;
   const int w = image.width();
   const int h = image.height();
-  const int ow = o.swapsSides() ? h : w;
-  const int oh = o.swapsSides() ? w : h;
-  QImage out = NewPicture(ow, oh, QImage::Format_RGB888);
+  QImage out = NewPicture(o.swapsSides() ? h : w, o.swapsSides() ? w : h, QImage::Format_RGB888);
   if (out.isNull()) return {};
-  const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
-  const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
-  uchar* dst = out.bits();
-  const qsizetype dstLine = out.bytesPerLine();
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = image.constScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const int dx = o.a * x + o.c * y + ox;
-      const int dy = o.b * x + o.d * y + oy;
-      std::memcpy(dst + dy * dstLine + dx * 3, src + x * 3, 3);
-    }
-  }
+  OrientInto(image, QPoint(0, 0), w, h, o, out);
   return out;
 }
 
-// Converts a decoded frame with the cached context `sws`; a null picture on failure.
-QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& orientation) {
-  const int w = frame->width;
-  const int h = frame->height;
-  if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
+// The coded frame's pixels (of a frame of w x h) that are shown in `region` of the upright picture.
+QRect CodedRegion(const QRect& region, int w, int h, const Orientation& o) {
+  const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
+  const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
+  // The orientation's matrix is orthogonal: its inverse is its transpose.
+  const auto coded = [&](QPoint p) {
+    return QPoint(o.a * (p.x() - ox) + o.b * (p.y() - oy), o.c * (p.x() - ox) + o.d * (p.y() - oy));
+  };
+  const QPoint p = coded(region.topLeft());
+  const QPoint q = coded(region.bottomRight());
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+}
+
+// swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:
+// pictures it writes have room for that (an exact buffer was overrun at widths such as 1080).
+constexpr qsizetype kScaleSlack = 128;
+
+// Converts `frame` into the picture at `dst` with `stride`; false on failure.
+bool Scale(const AVFrame* frame, SwsContext*& sws, std::uint8_t* dst, int stride) {
   // R, G, B bytes: QImage::Format_RGB888 in memory, written by swscale straight into the picture.
   // Bicubic is what the ffmpeg command line converts with: its chroma for every layout and depth
   // (the fast bilinear path smears the chroma of 4:4:4 at hard edges, bilinear that of 10 bits).
+  const int w = frame->width;
+  const int h = frame->height;
   const auto format = static_cast<AVPixelFormat>(frame->format);
   sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!sws) return {};
-  // swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:
-  // the picture's buffer has room for that (an exact buffer was overrun at widths such as 1080).
-  constexpr qsizetype kScaleSlack = 128;
-  QImage image = NewPictureWithSlack(w, h, QImage::Format_RGB888, kScaleSlack);
-  if (image.isNull()) return {};
-  std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-  const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-  if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h) return {};
-  return Orient(std::move(image), orientation);
+  if (!sws) return false;
+  std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  return sws_scale(sws, frame->data, frame->linesize, 0, h, planes, strides) == h;
+}
+
+// The part of a frame converted for a region: the region's coded pixels and a margin, on a grid
+// (64 dots across, 16 down) that keeps the chroma samples, swscale's blocks and its filters'
+// neighbours where they are in the whole frame, so that the part's dots are the whole frame's.
+QRect ConvertedPart(const QRect& coded, int w, int h) {
+  constexpr int kMargin = 16;
+  const auto down = [](int v, int step) { return std::max(0, (v - kMargin) / step * step); };
+  const auto up = [](int v, int step, int limit) { return std::min(limit, (v + kMargin + step - 1) / step * step); };
+  const int left = down(coded.left(), 64);
+  const int top = down(coded.top(), 16);
+  return QRect(QPoint(left, top), QPoint(up(coded.right() + 1, 64, w) - 1, up(coded.bottom() + 1, 16, h) - 1));
+}
+
+// Converts a decoded frame with the cached context `sws`; a null picture on failure. With a region
+// of the upright picture, only the frame's part under it is converted and the rest of the picture
+// is black (and, for a large picture, takes no memory); an empty region converts nothing.
+QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& orientation,
+                    const std::optional<QRect>& region = {}) {
+  const int w = frame->width;
+  const int h = frame->height;
+  if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kMaxPictureDots) return {};
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  // Deeper than 8 bits, swscale carries its dithering's error from dot to dot and row to row: a
+  // part would come out otherwise than in the whole frame.
+  const bool croppable = desc && desc->comp[0].depth <= 8 &&
+                         !(desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
+  const int uw = orientation.swapsSides() ? h : w;
+  const int uh = orientation.swapsSides() ? w : h;
+  QRect part(0, 0, w, h);
+  if (region && croppable) {
+    const QRect shown = *region & QRect(0, 0, uw, uh);
+    part = shown.isEmpty() ? QRect() : ConvertedPart(CodedRegion(shown, w, h, orientation), w, h);
+  }
+  if (part == QRect(0, 0, w, h)) {
+    QImage image = NewPictureWithSlack(w, h, QImage::Format_RGB888, kScaleSlack);
+    if (image.isNull() || !Scale(frame, sws, image.bits(), static_cast<int>(image.bytesPerLine()))) return {};
+    return Orient(std::move(image), orientation);
+  }
+
+  QImage upright = NewZeroPicture(uw, uh, QImage::Format_RGB888, kScaleSlack);
+  if (upright.isNull() || part.isEmpty()) return upright;
+  AVFrame* cropped = av_frame_alloc();
+  if (!cropped || av_frame_ref(cropped, frame) < 0) {
+    av_frame_free(&cropped);
+    return {};
+  }
+  cropped->crop_left = static_cast<std::size_t>(part.left());
+  cropped->crop_top = static_cast<std::size_t>(part.top());
+  cropped->crop_right = static_cast<std::size_t>(w - 1 - part.right());
+  cropped->crop_bottom = static_cast<std::size_t>(h - 1 - part.bottom());
+  bool done = av_frame_apply_cropping(cropped, AV_FRAME_CROP_UNALIGNED) >= 0 && cropped->width == part.width() &&
+              cropped->height == part.height();
+  if (done && orientation.identity()) {
+    const qsizetype line = upright.bytesPerLine();
+    done = Scale(cropped, sws, upright.bits() + part.top() * line + part.left() * 3, static_cast<int>(line));
+  } else if (done) {
+    QImage coded = NewPictureWithSlack(part.width(), part.height(), QImage::Format_RGB888, kScaleSlack);
+    done = !coded.isNull() && Scale(cropped, sws, coded.bits(), static_cast<int>(coded.bytesPerLine()));
+    if (done) OrientInto(coded, part.topLeft(), w, h, orientation, upright);
+  }
+  av_frame_free(&cropped);
+  return done ? upright : QImage();
 }
 
 // A decoder of the stream's codec on `threads` threads (0: libavcodec's choice), opened; nullptr
@@ -275,7 +354,18 @@ struct MovieDecoder::State {
   std::int64_t firstPacket = -1;  // timed: packets before this decode-order number are passed over
   // The last frame given, so that asking for it again decodes nothing.
   std::int64_t lastIndex = -1;
+  std::optional<QRect> lastRegion;  // of `last`; none: the whole frame
   QImage last;
+  // Whether `last` holds the region asked of frame n.
+  bool hasLast(std::int64_t n, const std::optional<QRect>& region) const {
+    return n == lastIndex && (!lastRegion || (region && lastRegion->contains(*region)) ||
+                              (region && region->isEmpty()));
+  }
+  void keepLast(std::int64_t n, const QImage& image, const std::optional<QRect>& region) {
+    last = image;
+    lastIndex = image.isNull() ? -1 : n;
+    lastRegion = region;
+  }
 
   ~State() {
     av_packet_free(&previous);
@@ -478,7 +568,7 @@ struct MovieDecoder::State {
     return false;
   }
 
-  QImage convert() { return ConvertFrame(frame, sws, orientation); }
+  QImage convert(const std::optional<QRect>& region = {}) { return ConvertFrame(frame, sws, orientation, region); }
 
   // Moves the held packet to the end of the list; false when there is no memory for it.
   bool takeHeld(Packets& packets) {
@@ -517,13 +607,14 @@ struct MovieDecoder::State {
   // *failed as decode's.
   // Frames of an intra-only timed stream, rising, from the reading position: their packets read
   // here in order, then decoded side by side by the workers.
-  std::vector<QImage> decodeSparse(const std::vector<int>& frames);
+  std::vector<QImage> decodeSparse(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions);
 
   AVPacket* previous = nullptr;  // the last packet of the last run, for the run that continues it
   int decodeIndependent(std::int64_t first, int count, bool continuing, bool* failed,
                         const std::function<void(QImage&&)>& onFrame);
 };
-std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& frames) {
+std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& frames,
+                                                      const std::vector<std::optional<QRect>>& regions) {
   std::vector<QImage> images;
   if (frames.empty()) return images;
   if (!near(frames.front())) seekFor(frames.front(), 0);
@@ -552,7 +643,7 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
     for (std::size_t k = next++; k < n; k = next++) {
       if (avcodec_send_packet(w.codec, packets[k]) >= 0 && avcodec_send_packet(w.codec, nullptr) >= 0 &&
           avcodec_receive_frame(w.codec, w.frame) == 0) {
-        images[k] = ConvertFrame(w.frame, w.sws, orientation);
+        images[k] = ConvertFrame(w.frame, w.sws, orientation, k < regions.size() ? regions[k] : std::nullopt);
         av_frame_unref(w.frame);
       }
       avcodec_flush_buffers(w.codec);
@@ -816,20 +907,16 @@ QSize MovieDecoder::frameSize() const {
   return d_->orientation.swapsSides() ? QSize(par->height, par->width) : QSize(par->width, par->height);
 }
 
-QImage MovieDecoder::frameAt(int n) {
+QImage MovieDecoder::frameAt(int n, const std::optional<QRect>& region) {
   if (!d_ || !d_->codec || n < 0) return {};
   State& s = *d_;
-  if (n == s.lastIndex) return s.last;
-  s.last = QImage();
-  s.lastIndex = -1;
+  if (s.hasLast(n, region)) return s.last;
+  s.keepLast(-1, {}, {});
   bool error = false;
   if (!s.reach(n, &error)) return {};
-  QImage image = s.convert();
+  QImage image = s.convert(region);
   av_frame_unref(s.frame);
-  if (!image.isNull()) {
-    s.last = image;
-    s.lastIndex = n;
-  }
+  s.keepLast(n, image, region);
   return image;
 }
 
@@ -857,24 +944,24 @@ std::int64_t MovieDecoder::streamFrameCount() const {
 
 bool MovieDecoder::intraOnly() const { return d_ && d_->intraOnly; }
 
-std::vector<QImage> MovieDecoder::framesAt(const std::vector<int>& frames) {
+std::vector<QImage> MovieDecoder::framesAt(const std::vector<int>& frames,
+                                           const std::vector<std::optional<QRect>>& regions) {
   std::vector<QImage> images;
   if (!d_ || !d_->codec || frames.empty()) return images;
   State& s = *d_;
   const bool rising = std::adjacent_find(frames.begin(), frames.end(), std::greater_equal<>()) == frames.end();
   const bool inStream = frames.front() >= 0 && frames.back() < s.index->frames;
   if (s.intraOnly && independent_ && rising && inStream && frames.size() > 1) {
-    s.last = QImage();
-    s.lastIndex = -1;
-    images = s.decodeSparse(frames);
+    s.keepLast(-1, {}, {});
+    images = s.decodeSparse(frames, regions);
     if (!images.empty()) {
-      s.last = images.back();
-      s.lastIndex = frames[images.size() - 1];
+      const std::size_t k = images.size() - 1;
+      s.keepLast(frames[k], images.back(), k < regions.size() ? regions[k] : std::nullopt);
     }
     return images;
   }
-  for (const int n : frames) {
-    QImage image = frameAt(n);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    QImage image = frameAt(frames[k], k < regions.size() ? regions[k] : std::nullopt);
     if (image.isNull()) break;
     images.push_back(std::move(image));
   }
@@ -889,8 +976,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   State& s = *d_;
   if (first >= s.index->frames) return 0;
   count = static_cast<int>(std::min<std::int64_t>(count, s.index->frames - first));
-  s.last = QImage();
-  s.lastIndex = -1;
+  s.keepLast(-1, {}, {});
   if (s.intraOnly && independent_) {
     const bool continuing = s.running && s.lastOut >= 0 && s.lastOut + 1 == first;
     if (!continuing) s.seekFor(first, 0);

@@ -1,12 +1,14 @@
 #pragma once
 // Frame-accurate decoding of one video stream of a movie or animation file with FFmpeg.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pv {
@@ -85,12 +87,16 @@ class MovieDecoder {
   // converting only frame n, and seeks only when n lies before it or beyond the next key frame.
   // The last frame given is kept, so asking for it again decodes nothing. A null picture when n
   // does not exist or cannot be decoded.
-  QImage frameAt(int n);
+  // With a region (pixels of the upright frame), only that part of the picture and a margin around
+  // it hold the frame's dots (those of the whole frame), the rest is black; an empty region makes
+  // none.
+  QImage frameAt(int n, const std::optional<QRect>& region = {});
 
   // Frames `frames` (0-based, rising) for readers that ask in rising order, as frameAt gives them
   // one by one; the frames of an intra-only stream are decoded side by side, each packet by a
   // decoder of its own. Stops at the first frame that cannot be had: fewer pictures than frames.
-  std::vector<QImage> framesAt(const std::vector<int>& frames);
+  // regions: none, or one for each frame, as frameAt's.
+  std::vector<QImage> framesAt(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions = {});
 
   // True for a stream whose every frame decodes on its own (MJPEG and the like).
   bool intraOnly() const;

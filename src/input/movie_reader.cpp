@@ -13,8 +13,8 @@ MovieFrameReader::MovieFrameReader(const QString& fileName, int threads)
 
 MovieFrameReader::~MovieFrameReader() { KeepMovie(fileName_, threads_, std::move(decoder_)); }
 
-QImage MovieFrameReader::frame(int n) {
-  if (decoder_) return decoder_->frameAt(n);
+QImage MovieFrameReader::frame(int n, const std::optional<QRect>& region) {
+  if (decoder_) return decoder_->frameAt(n, region);
   // Animations that only Qt reads: through the loader, one frame at a time.
   TLEAD one;
   if (LoadPicture(one, fileName_, n + 1, 1) != 1 || one.bitmapListCount() != 1) return {};
@@ -22,8 +22,9 @@ QImage MovieFrameReader::frame(int n) {
   return one.bitmapListItem(0);
 }
 
-std::vector<QImage> MovieFrameReader::frames(const std::vector<int>& numbers) {
-  if (decoder_) return decoder_->framesAt(numbers);
+std::vector<QImage> MovieFrameReader::frames(const std::vector<int>& numbers,
+                                             const std::vector<std::optional<QRect>>& regions) {
+  if (decoder_) return decoder_->framesAt(numbers, regions);
   std::vector<QImage> images;
   for (const int n : numbers) {
     QImage image = frame(n);

@@ -2,11 +2,13 @@
 // Single frames of a movie or animation file, by number, for readers that go through a file in
 // rising frame order (the converter's creation): one decoder stays open and decodes forward.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pv {
@@ -24,12 +26,14 @@ class MovieFrameReader {
   const QString& fileName() const { return fileName_; }
 
   // Frame n (0-based from the stream's first frame, as LoadPicture numbers them), 24 bits a dot;
-  // null when the file cannot be read or the frame does not exist or cannot be decoded.
-  QImage frame(int n);
+  // null when the file cannot be read or the frame does not exist or cannot be decoded. With a
+  // region (pixels of the upright frame), a movie frame is made only there and in a margin around
+  // it, black elsewhere.
+  QImage frame(int n, const std::optional<QRect>& region = {});
 
   // Frames `frames` (rising), as frame gives them one by one: an intra-only stream's side by side.
-  // Stops at the first that cannot be had.
-  std::vector<QImage> frames(const std::vector<int>& frames);
+  // regions: none, or one for each frame. Stops at the first that cannot be had.
+  std::vector<QImage> frames(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions = {});
   bool intraOnly() const;
 
   // The size of the file's frames as shown, without decoding one; empty when the decoder does not

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace pv {
@@ -31,6 +32,7 @@ struct SequenceFrameReader::Ahead {
   std::condition_variable changed;
   std::deque<std::pair<int, QImage>> ready;  // the plan's next frames, in its order; null: failed
   std::size_t room = 2;                      // the most frames ready at once
+  std::size_t batch = 1;                     // frames decoded together (side by side)
   bool stop = false;
   bool done = false;
 };
@@ -38,14 +40,40 @@ struct SequenceFrameReader::Ahead {
 SequenceFrameReader::~SequenceFrameReader() { StopAhead(); }
 
 void SequenceFrameReader::Plan(std::vector<int> frames) {
+  std::vector<FramePart> parts;
+  parts.reserve(frames.size());
+  for (const int n : frames) parts.push_back({n, {}});
+  Plan(std::move(parts));
+}
+
+void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   StopAhead();
-  plan_ = std::move(frames);
+  parts_ = std::move(frames);
+  asked_ = 0;
+  plan_.clear();
+  for (const FramePart& p : parts_) plan_.push_back(p.frame);
   if (plan_.empty()) return;
-  // Frames ready ahead: what fits in about 96 MiB, 2 to 8 of them.
+  // Frames ready ahead, of the parts the plan takes (only those of a movie frame take memory): what
+  // fits in about 96 MiB, 2 to 8 of them. An intra-only movie's frames are decoded side by side,
+  // each by a decoder of its own that holds its decoded frame besides: as many as fit in about
+  // 48 MiB with those, 2 to 8, decoded together once all the frames before them but one are taken.
   const QSize size = FrameSize(plan_.front());
   ahead_ = std::make_unique<Ahead>();
-  const qint64 bytes = std::max<qint64>(qint64{size.width()} * size.height() * 3, 1);
-  ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(qint64{96} * 1024 * 1024 / bytes, 2, 8));
+  const qint64 whole = qint64{size.width()} * size.height();
+  qint64 dots = whole;
+  bool sideBySide = false;
+  if (const SequenceFile* f = FileOf(plan_.front()); f != nullptr && !f->still) {
+    if (const std::optional<QRect> region = RegionOf(plan_.front(), *f)) dots = qint64{region->width()} * region->height();
+    sideBySide = MovieOf(*f).intraOnly();
+  }
+  constexpr qint64 kMiB = 1024 * 1024;
+  const qint64 bytes = std::max<qint64>(dots * 3, 1);
+  ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(96 * kMiB / bytes, 2, 8));
+  if (sideBySide) {
+    // A decoded frame: about two bytes a dot (4:2:0 takes 1.5, 4:4:4 3).
+    ahead_->batch = static_cast<std::size_t>(std::clamp<qint64>(48 * kMiB / (bytes + 2 * whole), 2, 8));
+    ahead_->room = ahead_->batch + 1;
+  }
   try {
     ahead_->thread = std::thread([this] { RunAhead(); });
   } catch (const std::system_error&) {
@@ -70,9 +98,9 @@ void SequenceFrameReader::RunAhead() {
     std::size_t room = 0;
     {
       std::unique_lock lock(a.mutex);
-      a.changed.wait(lock, [&a] { return a.stop || a.ready.size() < a.room; });
+      a.changed.wait(lock, [&a] { return a.stop || a.ready.size() + a.batch <= a.room; });
       if (a.stop) return;
-      room = a.room - a.ready.size();
+      room = a.batch;
     }
     const SequenceFile* f = FileOf(plan_[i]);
     if (f == nullptr || Cancelled()) break;
@@ -90,8 +118,12 @@ void SequenceFrameReader::RunAhead() {
         }
       }
       std::vector<int> local;
-      for (const int n : numbers) local.push_back(n - f->firstFrame);
-      images = movie.frames(local);
+      std::vector<std::optional<QRect>> regions;
+      for (const int n : numbers) {
+        local.push_back(n - f->firstFrame);
+        regions.push_back(RegionOf(n, *f));
+      }
+      images = movie.frames(local, regions);
     }
     CountDecoded();
     i += numbers.size();
@@ -135,9 +167,9 @@ QImage SequenceFrameReader::Frame(int n) {
   const SequenceFile* f = FileOf(n);
   if (Cancelled()) return Fail(n, f, LoadFailure::kCancelled);
   if (f == nullptr) return Fail(n, f, LoadFailure::kFrameNotDecoded);
-  for (const auto& [number, picture] : kept_)
-    if (number == n) return picture;
+  const std::size_t at = asked_++;  // this call's place in the plan, when the caller follows it
 
+  // The decoding ahead goes through the whole plan, a frame asked again too (at no cost).
   QImage frame;
   if (ahead_) {
     std::unique_lock lock(ahead_->mutex);
@@ -150,13 +182,20 @@ QImage SequenceFrameReader::Frame(int n) {
     }
   }
   if (frame.isNull()) {
+    for (const auto& [number, picture] : kept_)
+      if (number == n) return picture;
     // Off the plan, or a frame that failed ahead: read here, the failure told as it is met.
     StopAhead();
     frame = Direct(n, f);
     if (frame.isNull()) return frame;
   }
-  if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
-  kept_.emplace_back(n, frame);
+  // Kept for the next asks of it: of a plan, only a frame that it asks for again.
+  const bool again = plan_.empty() || (at < plan_.size() && std::find(plan_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                                                      plan_.end(), n) != plan_.end());
+  if (again) {
+    if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
+    kept_.emplace_back(n, frame);
+  }
   return frame;
 }
 
@@ -166,7 +205,7 @@ QImage SequenceFrameReader::Direct(int n, const SequenceFile* f) {
     frame = Still(*f);
     if (frame.isNull()) return Fail(n, f, LoadFailure::kDamaged);
   } else {
-    frame = MovieOf(*f).frame(n - f->firstFrame);
+    frame = MovieOf(*f).frame(n - f->firstFrame, RegionOf(n, *f));
     if (frame.isNull()) return Fail(n, f, LoadFailure::kFrameNotDecoded);
   }
   CountDecoded();
@@ -182,6 +221,15 @@ void SequenceFrameReader::LetStillsGo(std::size_t from) {
     return;
   }
   std::erase_if(stills_, [this, from](const auto& still) { return !StillWanted(still.first, from); });
+}
+
+std::optional<QRect> SequenceFrameReader::RegionOf(int n, const SequenceFile& file) {
+  if (std::none_of(parts_.begin(), parts_.end(), [n](const FramePart& p) { return p.frame == n; })) return {};
+  const QSize size = MovieOf(file).frameSize();
+  if (!size.isValid()) return {};
+  const QRect region = PixelsOf(parts_, n, size);
+  if (region == QRect(QPoint(0, 0), size)) return {};
+  return region;
 }
 
 MovieFrameReader& SequenceFrameReader::MovieOf(const SequenceFile& file) {
@@ -227,9 +275,10 @@ QSize SequenceFrameReader::FrameSize(int n) {
 
 TLEAD& SequenceFrameReader::Select(int n) {
   const QImage frame = Frame(n);
-  picture_.clearBitmap();
-  picture_.clearBitmapList();
-  if (!frame.isNull()) picture_.setBitmap(frame);
+  // The frame itself, shared: the creation only reads it.
+  std::vector<QImage> pictures;
+  if (!frame.isNull()) pictures.push_back(frame);
+  picture_.setBitmapList(std::move(pictures));
   return picture_;
 }
 

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "imaging/lead.h"
+#include "imaging/picture_part.h"
 #include "input/frame_store.h"
 #include "input/loader.h"
 
@@ -52,6 +54,9 @@ class SequenceFrameReader {
   // frames, an intra-only movie's side by side) and lets stills go after their last use; what
   // Frame returns stays the same. A frame asked for out of the plan ends the decoding ahead.
   void Plan(std::vector<int> frames);
+  // The same, each frame with the part of its picture that is going to be taken: of a movie frame
+  // only the union of the plan's parts of it is then made (and a margin), the rest left black.
+  void Plan(std::vector<FramePart> frames);
 
   // Frame n (0-based, whole sequence) as the loader gives it: 24 bits a dot, upright. Null when it
   // cannot be had; FailedFrame, FailedFile and Failure then tell which and why (the first failure
@@ -87,6 +92,10 @@ class SequenceFrameReader {
   int total_ = 0;
   int threads_ = 0;
   std::vector<int> plan_;
+  std::vector<FramePart> parts_;  // of the plan's frames
+  std::size_t asked_ = 0;         // frames asked since the plan was made
+  // The pixels of frame n that the plan takes; the whole frame outside the plan.
+  std::optional<QRect> RegionOf(int n, const SequenceFile& file);
   // Still pictures decoded in this run, each kept until the plan asks for it no more (without a
   // plan, the last one).
   std::vector<std::pair<QString, QImage>> stills_;

@@ -113,10 +113,83 @@ TEST_F(Creation, TheFramesAskedAreKnownBeforehand) {
         end.FrameNo = 31;
         if (sized) start.SourceWidth = start.SourceHeight = end.SourceWidth = end.SourceHeight = 100;
         const CreationRequest request{start, end, n, method, 0, 0, 160, 54};
-        const std::vector<int> planned = InputFramesAsked(request);
+        std::vector<int> planned;
+        for (const FramePart& p : InputFramesAsked(request)) planned.push_back(p.frame);
         ResetOutput();
         ASSERT_TRUE(Run(n, method).has_value());
         EXPECT_EQ(planned, asked);
+      }
+    }
+  }
+}
+
+TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
+  // Noise, so that a dot read outside the parts asked for changes the output.
+  const auto noise = [](int w, int h, quint32 seed) {
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        img.setPixel(x, y, 0xFF000000u | (seed >> 8));
+      }
+    return img;
+  };
+  for (int n = 0; n < 12; ++n) {
+    inputs.push_back(std::make_unique<TLEAD>());
+    inputs.back()->setBitmap(noise(n % 3 == 0 ? 640 : 400, n % 3 == 0 ? 360 : 150, 31u * n + 1));
+  }
+  const auto cut = [](int l, int t, int r, int b, int frame, int zoom, int sw, int sh) {
+    FrameRect c;
+    c.Left = l, c.Top = t, c.Right = r, c.Bottom = b, c.FrameNo = frame, c.Zoom = zoom;
+    c.SourceWidth = sw, c.SourceHeight = sh;
+    return c;
+  };
+  const struct {
+    FrameRect start, end;
+  } cases[] = {
+      {cut(0, 0, 202, 54, 1, 100, 400, 150), cut(150, 60, 352, 114, 12, 100, 400, 150)},  // moving
+      {cut(21, 9, 301, 89, 2, 200, 400, 150), cut(31, 14, 452, 133, 11, 300, 640, 360)},  // zoomed
+      {cut(300, 100, 503, 155, 1, 100, 400, 150), cut(0, 0, 80, 30, 12, 100, 400, 150)},  // beyond the edge
+      {cut(10, 10, 60, 30, 3, 100, 0, 0), cut(100, 40, 300, 100, 10, 100, 0, 0)},        // no sizes recorded
+  };
+  for (const auto& c : cases) {
+    for (const int method : {0, 1, 2, 5, 6}) {
+      for (const int frames : {1, 3, 30}) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start.Left << "," << c.start.Top << " method "
+                                        << method << ", " << frames << " frames");
+        start = c.start;
+        end = c.end;
+        const CreationRequest request{start, end, frames, method, 0, 0, 160, 54};
+        const std::vector<FramePart> parts = InputFramesAsked(request);
+        ResetOutput();
+        start = c.start;
+        end = c.end;
+        const DissolveRandom seed = random;  // the dissolve's picks are made again the same
+        ASSERT_TRUE(Run(frames, method).has_value());
+        std::vector<QImage> whole;
+        for (int i = 0; i < Count(); ++i) whole.push_back(colour_.bitmapListItem(i));
+
+        // The same run from pictures black outside the parts asked for.
+        std::vector<TLEAD> blacked(inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          const QImage full = inputs[i]->bitmap();
+          const QRect keep = PixelsOf(parts, static_cast<int>(i), full.size());
+          QImage part(full.size(), full.format());
+          part.fill(0);
+          for (int y = keep.top(); y <= keep.bottom() && !keep.isEmpty(); ++y)
+            for (int x = keep.left(); x <= keep.right(); ++x) part.setPixel(x, y, full.pixel(x, y));
+          blacked[i].setBitmap(part);
+        }
+        ResetOutput();
+        start = c.start;
+        end = c.end;
+        random = seed;
+        const CreationRequest partial{start, end, frames, method, 0, 0, 160, 54};
+        ASSERT_TRUE(CreateAnimation(partial, [&](int i) -> TLEAD& { return blacked.at(static_cast<std::size_t>(i)); },
+                                    work, out, random)
+                        .has_value());
+        ASSERT_EQ(Count(), static_cast<int>(whole.size()));
+        for (int i = 0; i < Count(); ++i) EXPECT_IMAGES_EQ(colour_.bitmapListItem(i), whole[static_cast<std::size_t>(i)]);
       }
     }
   }

@@ -2,6 +2,7 @@
 // the frame asked for, upright, in ffmpeg's colours.
 #include "input/frame_store.h"
 #include "input/loader.h"
+#include "input/movie_reader.h"
 #include "input/sequence_reader.h"
 #include "support/fixtures.h"
 
@@ -249,6 +250,75 @@ TEST_F(MovieLook, ColoursAtHardEdgesAreFfmpegsForEveryChromaLayout) {
     ASSERT_FALSE(ffmpeg.isNull());
     SequenceFrameReader reader({SequenceFile{clip, 0, 3, false, {}}}, 1);
     EXPECT_LE(LargestDifference(reader.Frame(0), ffmpeg), 2);
+  }
+}
+
+// A frame made only in a region holds there the whole frame's dots, exactly, and is black beyond a
+// margin: for every chroma layout and depth, and turned by a display matrix.
+TEST_F(MovieLook, AFramesRegionHoldsTheWholeFramesDots) {
+  const QString detail = u"testsrc2=size=320x240:rate=25"_s;
+  const struct {
+    const char* name;
+    QStringList args;
+    int rotate;
+    bool part = true;  // only a part is made
+  } cases[] = {
+      {"h420.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 0},
+      {"h444.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv444p"_s}, 0},
+      {"f422.mkv", {u"-c:v"_s, u"ffv1"_s, u"-pix_fmt"_s, u"yuv422p"_s}, 0},
+      // Of more than 8 bits the whole frame is made: swscale's dithering carries from dot to dot.
+      {"f10.mkv", {u"-c:v"_s, u"ffv1"_s, u"-pix_fmt"_s, u"yuv420p10le"_s}, 0, false},
+      {"m.avi", {u"-c:v"_s, u"mjpeg"_s, u"-pix_fmt"_s, u"yuvj420p"_s}, 0},
+      {"r90.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 90},
+      {"r270.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 270},
+      {"r180.mp4", {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 180},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString clip = make(u"c_"_s + QString::fromLatin1(c.name), detail, c.args);
+    ASSERT_FALSE(clip.isEmpty());
+    if (c.rotate != 0) {
+      const QString turned = dir.filePath(QString::fromLatin1(c.name));
+      bool ok = false;
+      test::Ffmpeg({u"-i"_s, clip, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=%1"_s.arg(c.rotate), turned}, &ok);
+      ASSERT_TRUE(ok);
+      clip = turned;
+    }
+    MovieFrameReader whole(clip, 1);
+    const QImage full = whole.frame(2);
+    ASSERT_FALSE(full.isNull());
+    const int w = full.width();
+    const int h = full.height();
+    const QRect regions[] = {
+        {37, 23, 101, 61},     // odd edges inside
+        {w - 70, h - 41, 70, 41},  // against the right and bottom edges
+        {0, 0, 1, 1},          // one dot in the corner
+        {130, 0, 3, h},        // a narrow band from top to bottom
+        {-20, 100, w + 40, 9},  // reaching past both sides
+        {100, 100, 0, 0},      // none of it
+    };
+    for (const QRect& region : regions) {
+      SCOPED_TRACE(testing::Message() << region.x() << "," << region.y() << " " << region.width() << "x"
+                                      << region.height());
+      MovieFrameReader part(clip, 1);
+      const QImage made = part.frame(2, region);
+      ASSERT_EQ(made.size(), full.size());
+      ASSERT_EQ(made.format(), full.format());
+      // Inside: the whole frame's dot. Outside: black, or the frame's own dot in the margin made.
+      int wrong = 0;
+      int black = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const QRgb dot = made.pixel(x, y);
+          const bool outsideBlack = !region.contains(x, y) && dot == qRgb(0, 0, 0);
+          black += outsideBlack;
+          wrong += dot != full.pixel(x, y) && !outsideBlack;
+        }
+      EXPECT_EQ(wrong, 0);
+      if (region.width() < w / 2) {
+        EXPECT_EQ(black > 0, c.part);
+      }
+    }
   }
 }
 
