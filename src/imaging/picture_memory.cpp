@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <mutex>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -79,37 +80,95 @@ QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizety
   return picture;
 }
 
+namespace {
+
+// Zero pictures of a megabyte and more live in anonymous mappings: fresh pages are zero and take
+// memory when first written, where a buffer from the heap would be cleared, and so made,
+// throughout. A freed mapping is kept for the next picture of its size (a movie's frames come one
+// after another), cleared again only where it was written.
+constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
+constexpr std::size_t kKeptMappings = 2;  // of each size
+
+struct Mapping {
+  uchar* at = nullptr;
+  std::size_t bytes = 0;
+  std::size_t dirtyFrom = 0, dirtyTo = 0;  // bytes that may not be zero
+};
+
+// Never destroyed: pictures may outlive the program's static objects.
+struct Mappings {
+  std::mutex mutex;
+  std::vector<Mapping*> kept;
+  std::vector<Mapping*> live;
+};
+Mappings& TheMappings() {
+  static auto* mappings = new Mappings;
+  return *mappings;
+}
+
+void ReleaseMapping(void* m) {
+  auto* mapping = static_cast<Mapping*>(m);
+  Mappings& all = TheMappings();
+  {
+    const std::lock_guard lock(all.mutex);
+    std::erase(all.live, mapping);
+    const auto sameSize = std::count_if(all.kept.begin(), all.kept.end(),
+                                        [mapping](const Mapping* k) { return k->bytes == mapping->bytes; });
+    if (static_cast<std::size_t>(sameSize) < kKeptMappings && all.kept.size() < 8) {
+      all.kept.push_back(mapping);
+      return;
+    }
+  }
+  munmap(mapping->at, mapping->bytes);
+  delete mapping;
+}
+
+// A mapping of `bytes`, all zero; null when there is none to be had.
+Mapping* ZeroMapping(std::size_t bytes) {
+  Mapping* mapping = nullptr;
+  Mappings& all = TheMappings();
+  {
+    const std::lock_guard lock(all.mutex);
+    const auto kept = std::find_if(all.kept.begin(), all.kept.end(),
+                                   [bytes](const Mapping* k) { return k->bytes == bytes; });
+    if (kept != all.kept.end()) {
+      mapping = *kept;
+      all.kept.erase(kept);
+    }
+  }
+  if (mapping) {
+    if (mapping->dirtyTo > mapping->dirtyFrom)
+      std::memset(mapping->at + mapping->dirtyFrom, 0, mapping->dirtyTo - mapping->dirtyFrom);
+  } else {
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    // Large pages where the system gives them: a written part costs a few faults, not one a page.
+    madvise(at, bytes, MADV_HUGEPAGE);
+    mapping = new (std::nothrow) Mapping{static_cast<uchar*>(at), bytes};
+    if (!mapping) {
+      munmap(at, bytes);
+      return nullptr;
+    }
+  }
+  // Until its writer says which bytes it wrote, all of them may be.
+  mapping->dirtyFrom = 0;
+  mapping->dirtyTo = bytes;
+  const std::lock_guard lock(all.mutex);
+  all.live.push_back(mapping);
+  return mapping;
+}
+
+}  // namespace
+
 QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype slack) {
   const qsizetype bytesPerLine = LineBytes(width, height, format, slack);
   if (bytesPerLine < 0) return {};
   const auto bytes = static_cast<std::size_t>(bytesPerLine * height + slack);
-  // Fresh anonymous pages are zero and take memory when first written; a buffer from the heap
-  // would be cleared, and so made, throughout.
-  constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
   QImage picture;
   if (bytes >= kMappedBytes) {
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped != MAP_FAILED) {
-      // Large pages where the system gives them: a written part costs a few faults, not one a page.
-      madvise(mapped, bytes, MADV_HUGEPAGE);
-      struct Mapping {
-        void* at;
-        std::size_t bytes;
-      };
-      auto* mapping = new (std::nothrow) Mapping{mapped, bytes};
-      if (mapping)
-        picture = QImage(
-            static_cast<uchar*>(mapped), width, height, bytesPerLine, format,
-            [](void* m) {
-              auto* mp = static_cast<Mapping*>(m);
-              munmap(mp->at, mp->bytes);
-              delete mp;
-            },
-            mapping);
-      if (picture.isNull()) {
-        delete mapping;
-        munmap(mapped, bytes);
-      }
+    if (Mapping* mapping = ZeroMapping(bytes)) {
+      picture = QImage(mapping->at, width, height, bytesPerLine, format, ReleaseMapping, mapping);
+      if (picture.isNull()) ReleaseMapping(mapping);
     }
   } else {
     auto* buffer = static_cast<uchar*>(std::calloc(bytes, 1));
@@ -120,6 +179,17 @@ QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype sl
   }
   if (picture.isNull()) RecordPictureMemoryFailure(QSize(width, height));
   return picture;
+}
+
+void SetZeroPictureWritten(const QImage& picture, qsizetype from, qsizetype to) {
+  Mappings& all = TheMappings();
+  const std::lock_guard lock(all.mutex);
+  for (Mapping* m : all.live) {
+    if (m->at != picture.constBits()) continue;
+    m->dirtyFrom = static_cast<std::size_t>(std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(m->bytes)));
+    m->dirtyTo = static_cast<std::size_t>(std::clamp<qsizetype>(to, 0, static_cast<qsizetype>(m->bytes)));
+    return;
+  }
 }
 
 QImage CopyPicture(const QImage& picture) {

@@ -20,8 +20,14 @@ QImage NewPicture(int width, int height, QImage::Format format);
 QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack);
 
 // As NewPictureWithSlack, every byte zero (black). A large picture's memory is had from the system
-// only where it is written, so a picture of which a reader fills a part costs about that part.
+// only where it is written, so a picture of which a reader fills a part costs about that part; its
+// buffer is used again for the next such picture of its size, cleared where it was written.
 QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype slack);
+
+// Tells that of a picture from NewZeroPicture only bytes from .. to (of its buffer, from its first
+// row) were written, so that only those are cleared when its buffer is used again; without it, all
+// of them are.
+void SetZeroPictureWritten(const QImage& picture, qsizetype from, qsizetype to);
 
 // `source` in `format` (not an indexed format), converted on the calling thread; the source itself
 // when it has that format already. Null, with the failure recorded, when memory runs out.

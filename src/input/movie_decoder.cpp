@@ -19,6 +19,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -42,6 +43,10 @@ struct Orientation {
   int a = 1, b = 0, c = 0, d = 1;
   bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1; }
   bool swapsSides() const { return a == 0; }
+  // Where the coded frame's origin goes, for a frame of w x h.
+  std::pair<int, int> offset(int w, int h) const {
+    return {-(std::min(0, a) * (w - 1) + std::min(0, c) * (h - 1)), -(std::min(0, b) * (w - 1) + std::min(0, d) * (h - 1))};
+  }
 };
 
 Orientation OrientationOf(const AVStream* stream) {
@@ -61,8 +66,7 @@ Orientation OrientationOf(const AVStream* stream) {
 // Places `coded`, the coded frame's dots from `at` on (a frame of w x h), into `upright`, turned and
 // mirrored as the orientation says.
 void OrientInto(const QImage& coded, QPoint at, int w, int h, const Orientation& o, QImage& upright) {
-  const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
-  const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
+  const auto [ox, oy] = o.offset(w, h);
   uchar* dst = upright.bits();
   const qsizetype dstLine = upright.bytesPerLine();
   for (int y = 0; y < coded.height(); ++y) {
@@ -90,14 +94,22 @@ QImage Orient(QImage image, const Orientation& o) {
 
 // The coded frame's pixels (of a frame of w x h) that are shown in `region` of the upright picture.
 QRect CodedRegion(const QRect& region, int w, int h, const Orientation& o) {
-  const int ox = -(std::min(0, o.a) * (w - 1) + std::min(0, o.c) * (h - 1));
-  const int oy = -(std::min(0, o.b) * (w - 1) + std::min(0, o.d) * (h - 1));
+  const auto [ox, oy] = o.offset(w, h);
   // The orientation's matrix is orthogonal: its inverse is its transpose.
   const auto coded = [&](QPoint p) {
     return QPoint(o.a * (p.x() - ox) + o.b * (p.y() - oy), o.c * (p.x() - ox) + o.d * (p.y() - oy));
   };
   const QPoint p = coded(region.topLeft());
   const QPoint q = coded(region.bottomRight());
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+}
+
+// The upright picture's pixels that show the coded frame's `coded` (of a frame of w x h).
+QRect UprightRect(const QRect& coded, int w, int h, const Orientation& o) {
+  const auto [ox, oy] = o.offset(w, h);
+  const auto upright = [&](QPoint p) { return QPoint(o.a * p.x() + o.c * p.y() + ox, o.b * p.x() + o.d * p.y() + oy); };
+  const QPoint p = upright(coded.topLeft());
+  const QPoint q = upright(coded.bottomRight());
   return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
 }
 
@@ -171,13 +183,19 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& o
   cropped->crop_bottom = static_cast<std::size_t>(h - 1 - part.bottom());
   bool done = av_frame_apply_cropping(cropped, AV_FRAME_CROP_UNALIGNED) >= 0 && cropped->width == part.width() &&
               cropped->height == part.height();
+  const qsizetype line = upright.bytesPerLine();
   if (done && orientation.identity()) {
-    const qsizetype line = upright.bytesPerLine();
+    // swscale's blocks may run past the part's last row into the slack.
+    SetZeroPictureWritten(upright, part.top() * line, (part.bottom() + 1) * line + kScaleSlack);
     done = Scale(cropped, sws, upright.bits() + part.top() * line + part.left() * 3, static_cast<int>(line));
   } else if (done) {
     QImage coded = NewPictureWithSlack(part.width(), part.height(), QImage::Format_RGB888, kScaleSlack);
     done = !coded.isNull() && Scale(cropped, sws, coded.bits(), static_cast<int>(coded.bytesPerLine()));
-    if (done) OrientInto(coded, part.topLeft(), w, h, orientation, upright);
+    if (done) {
+      const QRect rows = UprightRect(part, w, h, orientation);
+      SetZeroPictureWritten(upright, rows.top() * line, (rows.bottom() + 1) * line);
+      OrientInto(coded, part.topLeft(), w, h, orientation, upright);
+    }
   }
   av_frame_free(&cropped);
   return done ? upright : QImage();
@@ -775,6 +793,8 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
       qCDebug(lcMovie) << "frame" << first + delivered << "cannot be decoded";
       break;
     }
+    // The last frame given stays, shared, for a reader that asks for it next.
+    if (k + 1 == packets.size() || outcomes[k + 1] != Outcome::kFrame) keepLast(first + delivered, images[k], {});
     onFrame(std::move(images[k]));
     ++delivered;
   }
@@ -998,6 +1018,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
       decodeFailed_ = true;
       break;
     }
+    if (delivered + 1 == count) s.keepLast(first + delivered, image, {});  // shared, for a reader asking next
     onFrame(std::move(image));
   }
   return delivered;
