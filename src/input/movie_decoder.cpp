@@ -37,6 +37,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
 
+std::atomic<std::int64_t> packetsSent{0};  // by every decoder of the process
+
 // How a stream's frames are shown: the display matrix's turn and mirror as a signed permutation,
 // x' = a x + c y, y' = b x + d y (then moved to start at 0).
 struct Orientation {
@@ -352,6 +354,10 @@ struct MovieDecoder::State {
   Orientation orientation;
   std::shared_ptr<const StreamIndex> index;
   std::atomic<std::int64_t> decoded{0};  // packets sent to the decoders
+  void countSent(std::int64_t packets) {
+    decoded += packets;
+    packetsSent += packets;
+  }
 
   // The reading position. held: a packet read but not sent yet. needKey: packets are passed over
   // up to the next key packet (after a seek). minFrame: frames before it are passed over (those of
@@ -541,7 +547,7 @@ struct MovieDecoder::State {
       const int sent = avcodec_send_packet(codec, held);
       if (sent == AVERROR(EAGAIN)) continue;  // taken after the frames waiting
       dropHeld();
-      ++decoded;
+      countSent(1);
       if (sentNumber >= 0) lastSent = sentNumber;
       // A packet that does not decode leaves a gap in the timestamps; counted frames cannot tell
       // one, so it fails their run.
@@ -677,7 +683,7 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
   }
   work(*workers[0]);
   for (std::thread& t : threads) t.join();
-  decoded += static_cast<std::int64_t>(n);
+  countSent(static_cast<std::int64_t>(n));
   // The pictures up to the first that did not decode.
   const auto bad = std::find_if(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); });
   images.erase(bad, images.end());
@@ -785,7 +791,7 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
   work(0);
   for (std::size_t i = started; i < workers.size(); ++i) work(i);
   for (std::thread& t : threads) t.join();
-  decoded += decodedCount;
+  countSent(decodedCount);
 
   int delivered = 0;
   for (std::size_t k = 0; k < packets.size(); ++k) {
@@ -916,6 +922,8 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   failure_ = Failure::kNone;
   return true;
 }
+
+std::int64_t MoviePacketsSent() { return packetsSent.load(); }
 
 std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded.load() : 0; }
 

@@ -13,6 +13,9 @@
 
 namespace pv {
 
+// Packets sent to every movie decoder of the process so far, for benchmarks.
+std::int64_t MoviePacketsSent();
+
 class MovieDecoder {
  public:
   MovieDecoder();

@@ -27,6 +27,7 @@
 #include "imaging/error_numbers.h"
 #include "imaging/picture_memory.h"
 #include "input/loader.h"
+#include "input/movie_decoder.h"
 #include "input/sequence_reader.h"
 #include "output/output_store.h"
 #include "text/text_render.h"
@@ -462,7 +463,8 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
     return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile())
                                              .arg(reader.FailedFrame()));
   if (context.reportDecodedFrames)
-    report.line(u"decoded movie frames: %1"_s.arg(reader.DecodedFrames()));
+    // Every packet of the run: the import's test load's too.
+    report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
   TLEAD& mono = doc.LeadMNF;
   TLEAD& grWk = doc.LeadGrWk;
   const int count = doc.OutputCount();
