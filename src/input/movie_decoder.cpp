@@ -4,9 +4,8 @@
 
 #include "imaging/lead.h"
 #include "input/ffmpeg_log.h"
+#include "input/movie_index.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -15,8 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <numeric>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -230,114 +227,6 @@ struct Packets : std::vector<AVPacket*> {
 // Decoders for up to 8 packets at once, one per core.
 std::size_t SideBySide(std::size_t packets) {
   return std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(packets, 1)});
-}
-
-// The frames of a stream as its packets tell them, read once at open.
-struct StreamIndex {
-  // Every frame has a presentation timestamp of its own: frames are numbered by it. Otherwise they
-  // are numbered by counting the decoder's frames from the start.
-  bool timed = false;
-  std::int64_t frames = 0;
-  // Timed: frame n's timestamp (rising), the decode-order number of its packet, and the key packet
-  // to decode it from (an entry of keys; -1: from the start).
-  std::vector<std::int64_t> pts;
-  std::vector<std::int32_t> packetOf;
-  std::vector<std::int32_t> startKey;
-  // Key packets in decode order: their decode-order number and the timestamp to seek them by.
-  std::vector<std::int32_t> keys;
-  std::vector<std::int64_t> keyTarget;
-  std::vector<std::int64_t> keyFrame;  // the frame number of each
-
-  // Frame number of a presentation timestamp; -1 when no frame has it.
-  std::int64_t frameOf(std::int64_t ts) const {
-    if (ts == AV_NOPTS_VALUE) return -1;
-    const auto it = std::lower_bound(pts.begin(), pts.end(), ts);
-    return it != pts.end() && *it == ts ? it - pts.begin() : -1;
-  }
-  // Decode-order number of a packet (timed streams); -1 when unknown.
-  std::int64_t packetNumberOf(const AVPacket* p) const {
-    const std::int64_t n = frameOf(p->pts);
-    return n >= 0 ? packetOf[static_cast<std::size_t>(n)] : -1;
-  }
-};
-
-// Reads the stream's packets through from where the demuxer stands.
-std::shared_ptr<StreamIndex> BuildIndex(AVFormatContext* format, int streamIndex, bool counted, AVPacket* packet) {
-  struct Packet {
-    std::int64_t pts, dts;
-    bool key;
-  };
-  std::vector<Packet> packets;
-  bool allTimed = true;
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == streamIndex && packet->size > 0 && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-      packets.push_back({packet->pts, packet->dts, (packet->flags & AV_PKT_FLAG_KEY) != 0});
-      allTimed = allTimed && packet->pts != AV_NOPTS_VALUE;
-    }
-    av_packet_unref(packet);
-  }
-  auto index = std::make_shared<StreamIndex>();
-  index->frames = static_cast<std::int64_t>(packets.size());
-  if (counted || !allTimed || packets.size() > static_cast<std::size_t>(INT32_MAX)) return index;
-
-  std::vector<std::int32_t> order(packets.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
-    return packets[static_cast<std::size_t>(x)].pts < packets[static_cast<std::size_t>(y)].pts;
-  });
-  for (std::size_t i = 1; i < order.size(); ++i)
-    if (packets[static_cast<std::size_t>(order[i])].pts == packets[static_cast<std::size_t>(order[i - 1])].pts)
-      return index;  // two frames at one time: counted instead
-  index->timed = true;
-  index->packetOf = std::move(order);
-  index->pts.reserve(packets.size());
-  for (const std::int32_t p : index->packetOf) index->pts.push_back(packets[static_cast<std::size_t>(p)].pts);
-  std::vector<std::int32_t> frameOfPacket(packets.size());
-  for (std::size_t n = 0; n < packets.size(); ++n) frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
-  for (std::size_t p = 0; p < packets.size(); ++p) {
-    if (!packets[p].key) continue;
-    index->keyFrame.push_back(frameOfPacket[p]);
-    index->keys.push_back(static_cast<std::int32_t>(p));
-    const std::int64_t dts = packets[p].dts;
-    index->keyTarget.push_back(dts != AV_NOPTS_VALUE ? std::min(dts, packets[p].pts) : packets[p].pts);
-  }
-  // A frame decodes from the last key packet before its own that is not shown after it (a frame
-  // shown before its key frame may refer to the group before).
-  index->startKey.resize(packets.size());
-  for (std::size_t n = 0; n < packets.size(); ++n) {
-    const std::int32_t packetNumber = index->packetOf[n];
-    auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
-    while (k >= 0 && packets[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])].pts > index->pts[n]) --k;
-    index->startKey[n] = static_cast<std::int32_t>(k);
-  }
-  return index;
-}
-
-// The indexes of the files opened last, so that every decoder of a file in a run reads it once.
-struct CachedIndex {
-  QString path;
-  qint64 size = -1;
-  QDateTime modified;
-  int stream = -1;
-  std::shared_ptr<const StreamIndex> index;
-};
-std::mutex indexMutex;
-std::vector<CachedIndex> indexCache;
-constexpr std::size_t kCachedIndexes = 4;
-
-std::shared_ptr<const StreamIndex> CachedIndexOf(const QFileInfo& info, int stream) {
-  const std::lock_guard lock(indexMutex);
-  for (const CachedIndex& c : indexCache)
-    if (c.path == info.absoluteFilePath() && c.size == info.size() && c.modified == info.lastModified() &&
-        c.stream == stream)
-      return c.index;
-  return nullptr;
-}
-
-void CacheIndex(const QFileInfo& info, int stream, std::shared_ptr<const StreamIndex> index) {
-  const std::lock_guard lock(indexMutex);
-  if (indexCache.size() == kCachedIndexes) indexCache.erase(indexCache.begin());
-  indexCache.push_back({info.absoluteFilePath(), info.size(), info.lastModified(), stream, std::move(index)});
 }
 
 }  // namespace
@@ -839,16 +728,8 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   State& s = *d_;
   failure_ = Failure::kUnreadable;
 
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(fileName);
-  const int opened =
-      avformat_open_input(&s.format, url.constData(), avi ? av_find_input_format("avi") : nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) {
-    s.format = nullptr;
-    return false;
-  }
+  s.format = OpenContainer(fileName, avi ? av_find_input_format("avi") : nullptr);
+  if (!s.format) return false;
   if (!avi) {
     if (avformat_find_stream_info(s.format, nullptr) < 0) return false;
     streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -871,9 +752,7 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
     return false;
   }
   if (s.stream->time_base.num <= 0 || s.stream->time_base.den <= 0) return false;
-  for (unsigned i = 0; i < s.format->nb_streams; ++i) {
-    if (static_cast<int>(i) != streamIndex) s.format->streams[i]->discard = AVDISCARD_ALL;
-  }
+  DiscardOtherStreams(s.format, streamIndex);
   s.orientation = OrientationOf(s.stream);
 
   bool counted = false;
@@ -901,7 +780,7 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   s.index = CachedIndexOf(info, streamIndex);
   const bool built = !s.index;
   if (built) {
-    auto index = BuildIndex(s.format, streamIndex, counted, s.packet);
+    std::shared_ptr<const StreamIndex> index = ReadStreamIndex(s.format, fileName, streamIndex, counted).index;
     CacheIndex(info, streamIndex, index);
     s.index = std::move(index);
   }

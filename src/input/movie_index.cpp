@@ -1,0 +1,314 @@
+#include "input/movie_index.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <system_error>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace pv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcIndex, "pv.input.index")
+
+struct Packet {
+  std::int64_t pts, dts;
+  bool key;
+};
+
+// Whether the packet is one of the stream's frames.
+bool Counts(const AVPacket* p, int stream) {
+  return p->stream_index == stream && p->size > 0 && !(p->flags & AV_PKT_FLAG_DISCARD);
+}
+
+Packet PacketOf(const AVPacket* p) { return {p->pts, p->dts, (p->flags & AV_PKT_FLAG_KEY) != 0}; }
+
+// The index of the stream's packets in decode order.
+std::shared_ptr<StreamIndex> IndexOf(const std::vector<Packet>& packets, bool counted) {
+  auto index = std::make_shared<StreamIndex>();
+  index->frames = static_cast<std::int64_t>(packets.size());
+  const bool allTimed =
+      std::none_of(packets.begin(), packets.end(), [](const Packet& p) { return p.pts == AV_NOPTS_VALUE; });
+  if (counted || !allTimed || packets.size() > static_cast<std::size_t>(INT32_MAX)) return index;
+
+  std::vector<std::int32_t> order(packets.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
+    return packets[static_cast<std::size_t>(x)].pts < packets[static_cast<std::size_t>(y)].pts;
+  });
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (packets[static_cast<std::size_t>(order[i])].pts == packets[static_cast<std::size_t>(order[i - 1])].pts)
+      return index;  // two frames at one time: counted instead
+  index->timed = true;
+  index->packetOf = std::move(order);
+  index->pts.reserve(packets.size());
+  for (const std::int32_t p : index->packetOf) index->pts.push_back(packets[static_cast<std::size_t>(p)].pts);
+  std::vector<std::int32_t> frameOfPacket(packets.size());
+  for (std::size_t n = 0; n < packets.size(); ++n) frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
+  for (std::size_t p = 0; p < packets.size(); ++p) {
+    if (!packets[p].key) continue;
+    index->keyFrame.push_back(frameOfPacket[p]);
+    index->keys.push_back(static_cast<std::int32_t>(p));
+    const std::int64_t dts = packets[p].dts;
+    index->keyTarget.push_back(dts != AV_NOPTS_VALUE ? std::min(dts, packets[p].pts) : packets[p].pts);
+  }
+  // A frame decodes from the last key packet before its own that is not shown after it (a frame
+  // shown before its key frame may refer to the group before).
+  index->startKey.resize(packets.size());
+  for (std::size_t n = 0; n < packets.size(); ++n) {
+    const std::int32_t packetNumber = index->packetOf[n];
+    auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
+    while (k >= 0 && packets[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])].pts > index->pts[n]) --k;
+    index->startKey[n] = static_cast<std::int32_t>(k);
+  }
+  return index;
+}
+
+// The stream's packets from where the demuxer stands to the end of the file.
+std::vector<Packet> ReadThrough(AVFormatContext* format, int stream) {
+  std::vector<Packet> packets;
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) throw std::bad_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    if (Counts(packet, stream)) packets.push_back(PacketOf(packet));
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  return packets;
+}
+
+// What tells two readings' packets apart: equal marks are the same packet read the same way.
+struct Mark {
+  std::int64_t pos, pts, dts;
+  int size, flags;
+  bool operator==(const Mark&) const = default;
+};
+
+// Packets compared at the start of a part and read past its end, and how many of them in a row
+// must agree for two parts to be joined.
+constexpr std::size_t kHeadMarks = 256;
+constexpr std::size_t kTailMarks = 256;
+constexpr std::size_t kAgreeing = 64;
+
+// One part of the file read on its own: from byte `begin` (the demuxer's own start for the first
+// part) up to kTailMarks packets that start at `end` or later (the last part: to the end).
+struct Part {
+  std::int64_t begin = 0, end = 0;
+  bool last = false;
+  std::vector<Packet> packets;
+  std::vector<Mark> head;     // of the first packets
+  std::vector<Mark> tail;     // of the packets from tailFrom on
+  std::size_t tailFrom = 0;
+  bool complete = false;      // read as far as it must be, without an error
+  // The packets it gives to the whole: keepFrom .. keepTo - 1.
+  std::size_t keepFrom = 0, keepTo = 0;
+};
+
+Mark MarkOf(const AVPacket* p) { return {p->pos, p->pts, p->dts, p->size, p->flags}; }
+
+void ReadPart(const QString& fileName, const AVFormatContext* model, int stream, Part& part) {
+  AVFormatContext* format = nullptr;
+  AVPacket* packet = nullptr;
+  try {
+    format = OpenContainer(fileName, model->iformat);
+    packet = av_packet_alloc();
+    // Opened as the model was, so that its demuxer's timestamp handling starts the same.
+    const bool same = format && packet && avformat_find_stream_info(format, nullptr) >= 0 &&
+                      format->nb_streams == model->nb_streams &&
+                      format->streams[stream]->id == model->streams[stream]->id &&
+                      format->streams[stream]->codecpar->codec_id == model->streams[stream]->codecpar->codec_id;
+    if (same) DiscardOtherStreams(format, stream);
+    if (same && (part.begin == 0 || av_seek_frame(format, -1, part.begin, AVSEEK_FLAG_BYTE) >= 0)) {
+      bool inTail = false;
+      int r = 0;
+      while ((r = av_read_frame(format, packet)) >= 0) {
+        if (Counts(packet, stream)) {
+          const Mark mark = MarkOf(packet);
+          if (part.head.size() < kHeadMarks) part.head.push_back(mark);
+          if (!inTail && !part.last && mark.pos >= part.end) {
+            inTail = true;
+            part.tailFrom = part.packets.size();
+          }
+          if (inTail) part.tail.push_back(mark);
+          part.packets.push_back(PacketOf(packet));
+        }
+        av_packet_unref(packet);
+        if (inTail && part.tail.size() == kTailMarks) break;
+      }
+      // Only the end of the file ends the last part, as it ends the reading in one piece; the
+      // others end with their marks past the end.
+      part.complete = part.last ? r == AVERROR_EOF : part.tail.size() == kTailMarks;
+    }
+  } catch (const std::exception&) {
+    part.complete = false;
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+}
+
+// Where the parts meet: the first packet of `next` that `previous` read past its end, followed by
+// kAgreeing packets the same in both. False when there is none.
+bool Join(Part& previous, Part& next) {
+  for (std::size_t b = 0; b + kAgreeing <= next.head.size(); ++b) {
+    for (std::size_t a = 0; a + kAgreeing <= previous.tail.size(); ++a) {
+      if (!(previous.tail[a] == next.head[b])) continue;
+      if (!std::equal(next.head.begin() + static_cast<std::ptrdiff_t>(b),
+                      next.head.begin() + static_cast<std::ptrdiff_t>(b + kAgreeing),
+                      previous.tail.begin() + static_cast<std::ptrdiff_t>(a)))
+        continue;
+      previous.keepTo = previous.tailFrom + a;
+      next.keepFrom = b;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the file is read in parts: transport and program streams, which their demuxers resync
+// on from any byte.
+int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& split, std::int64_t size) {
+  if (counted || !format->iformat || !format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL) ||
+      (format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+    return 1;
+  const char* name = format->iformat->name;
+  if (std::strcmp(name, "mpegts") != 0 && std::strcmp(name, "mpeg") != 0) return 1;
+  if (split.minPartBytes <= 0 || size <= 0) return 1;
+  const auto byBytes = std::max<std::int64_t>(size / split.minPartBytes, 1);
+  return static_cast<int>(std::min<std::int64_t>(split.parts, byBytes));
+}
+
+// The stream's packets read in `count` parts side by side; empty `joined` when they do not join.
+bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, int count, std::int64_t size,
+                 std::vector<Packet>& joined) {
+  std::vector<Part> parts(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    parts[i].begin = static_cast<std::int64_t>(i) * (size / count);
+    parts[i].end = static_cast<std::int64_t>(i + 1) * (size / count);
+    parts[i].last = i + 1 == parts.size();
+  }
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  for (; started < parts.size(); ++started) {
+    try {
+      threads.emplace_back(ReadPart, std::cref(fileName), format, stream, std::ref(parts[started]));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  ReadPart(fileName, format, stream, parts[0]);
+  for (std::size_t i = started; i < parts.size(); ++i) ReadPart(fileName, format, stream, parts[i]);
+  for (std::thread& t : threads) t.join();
+
+  for (Part& p : parts) {
+    if (!p.complete) return false;
+    p.keepTo = p.packets.size();
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    if (!Join(parts[i - 1], parts[i])) return false;
+  std::size_t total = 0;
+  for (const Part& p : parts) {
+    if (p.keepFrom > p.keepTo) return false;  // two joins cross inside a part
+    total += p.keepTo - p.keepFrom;
+  }
+  joined.reserve(total);
+  for (Part& p : parts) {
+    joined.insert(joined.end(), p.packets.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
+                  p.packets.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
+    std::vector<Packet>().swap(p.packets);
+  }
+  return true;
+}
+
+struct CachedIndex {
+  QString path;
+  qint64 size = -1;
+  QDateTime modified;
+  int stream = -1;
+  std::shared_ptr<const StreamIndex> index;
+};
+std::mutex indexMutex;
+std::vector<CachedIndex> indexCache;
+constexpr std::size_t kCachedIndexes = 4;
+
+}  // namespace
+
+std::int64_t StreamIndex::frameOf(std::int64_t ts) const {
+  if (ts == AV_NOPTS_VALUE) return -1;
+  const auto it = std::lower_bound(pts.begin(), pts.end(), ts);
+  return it != pts.end() && *it == ts ? it - pts.begin() : -1;
+}
+
+std::int64_t StreamIndex::packetNumberOf(const AVPacket* p) const {
+  const std::int64_t n = frameOf(p->pts);
+  return n >= 0 ? packetOf[static_cast<std::size_t>(n)] : -1;
+}
+
+AVFormatContext* OpenContainer(const QString& fileName, const AVInputFormat* format) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(fileName);
+  AVFormatContext* context = nullptr;
+  const int opened = avformat_open_input(&context, url.constData(), format, &options);
+  av_dict_free(&options);
+  return opened < 0 ? nullptr : context;
+}
+
+void DiscardOtherStreams(AVFormatContext* format, int stream) {
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+}
+
+IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int stream, bool counted,
+                          const IndexSplit& split) {
+  const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
+  const int parts = PartsFor(format, counted, split, size);
+  if (parts > 1) {
+    std::vector<Packet> packets;
+    if (ReadInParts(format, fileName, stream, parts, size, packets)) return {IndexOf(packets, counted), parts};
+    qCDebug(lcIndex) << fileName << "does not join from" << parts << "parts: read in one piece";
+  }
+  return {IndexOf(ReadThrough(format, stream), counted), 1};
+}
+
+IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split) {
+  AVFormatContext* format = OpenContainer(fileName, nullptr);
+  IndexRead read;
+  if (format && avformat_find_stream_info(format, nullptr) >= 0) {
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream >= 0) {
+      DiscardOtherStreams(format, stream);
+      const AVCodecID codec = format->streams[stream]->codecpar->codec_id;
+      read = ReadStreamIndex(format, fileName, stream, codec == AV_CODEC_ID_GIF || codec == AV_CODEC_ID_APNG, split);
+    }
+  }
+  avformat_close_input(&format);
+  return read;
+}
+
+std::shared_ptr<const StreamIndex> CachedIndexOf(const QFileInfo& info, int stream) {
+  const std::lock_guard lock(indexMutex);
+  for (const CachedIndex& c : indexCache)
+    if (c.path == info.absoluteFilePath() && c.size == info.size() && c.modified == info.lastModified() &&
+        c.stream == stream)
+      return c.index;
+  return nullptr;
+}
+
+void CacheIndex(const QFileInfo& info, int stream, std::shared_ptr<const StreamIndex> index) {
+  const std::lock_guard lock(indexMutex);
+  if (indexCache.size() == kCachedIndexes) indexCache.erase(indexCache.begin());
+  indexCache.push_back({info.absoluteFilePath(), info.size(), info.lastModified(), stream, std::move(index)});
+}
+
+}  // namespace pv

@@ -1,0 +1,74 @@
+#pragma once
+// The frames of a movie stream as its packets tell them: read once at open and shared by every
+// decoder of the same file in a run.
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+extern "C" {
+struct AVFormatContext;
+struct AVInputFormat;
+struct AVPacket;
+}
+
+namespace pv {
+
+struct StreamIndex {
+  // Every frame has a presentation timestamp of its own: frames are numbered by it. Otherwise they
+  // are numbered by counting the decoder's frames from the start.
+  bool timed = false;
+  std::int64_t frames = 0;
+  // Timed: frame n's timestamp (rising), the decode-order number of its packet, and the key packet
+  // to decode it from (an entry of keys; -1: from the start).
+  std::vector<std::int64_t> pts;
+  std::vector<std::int32_t> packetOf;
+  std::vector<std::int32_t> startKey;
+  // Key packets in decode order: their decode-order number and the timestamp to seek them by.
+  std::vector<std::int32_t> keys;
+  std::vector<std::int64_t> keyTarget;
+  std::vector<std::int64_t> keyFrame;  // the frame number of each
+
+  // Frame number of a presentation timestamp; -1 when no frame has it.
+  std::int64_t frameOf(std::int64_t ts) const;
+  // Decode-order number of a packet (timed streams); -1 when unknown.
+  std::int64_t packetNumberOf(const AVPacket* p) const;
+};
+
+// Opens the file for reading with libavformat (its file protocol only) as `format`, or as the
+// container probing finds when null; nullptr when it cannot be opened.
+AVFormatContext* OpenContainer(const QString& fileName, const AVInputFormat* format);
+
+// Marks every stream but `stream` as discarded, so that the demuxer passes their packets over.
+void DiscardOtherStreams(AVFormatContext* format, int stream);
+
+struct IndexRead {
+  std::shared_ptr<StreamIndex> index;
+  int parts = 1;  // how many parts of the file were read side by side and joined
+};
+
+// How a file may be split for reading its index side by side.
+struct IndexSplit {
+  int parts = 8;                         // at most
+  std::int64_t minPartBytes = 32 << 20;  // each part at least
+};
+
+// The index of stream `stream` of `format` (streams found, the others discarded), its packets read
+// through from where the demuxer stands. A large MPEG transport or program stream is read in parts
+// side by side, each by a context of its own opened on `fileName` as `format` was and started at a
+// byte position; neighbouring parts are joined where both give the same run of packets, and when
+// any join cannot be made the file is read in one piece by `format` instead. `counted`: the
+// frames are numbered by counting (animations), not by their timestamps.
+IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int stream, bool counted,
+                          const IndexSplit& split = {});
+
+// The index of the file's best video stream, as a decoder opened on it reads it.
+IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split = {});
+
+// The indexes of the files read last, by path, size, modification time and stream.
+std::shared_ptr<const StreamIndex> CachedIndexOf(const QFileInfo& info, int stream);
+void CacheIndex(const QFileInfo& info, int stream, std::shared_ptr<const StreamIndex> index);
+
+}  // namespace pv

@@ -1,0 +1,82 @@
+// A movie's index read in parts side by side is the index read in one piece.
+#include "input/movie_index.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace pv;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* file;
+  QStringList args;  // ffmpeg's options after the video source
+  bool timed;        // whether the frames are numbered by their timestamps (else by counting)
+  bool joins;        // whether the parts can be joined (else the file is read in one piece)
+};
+
+const QStringList kMpeg2{u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s};
+const QStringList kH264{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-g"_s, u"25"_s, u"-bf"_s, u"2"_s,
+                        u"-pix_fmt"_s, u"yuv420p"_s};
+// A sound track interleaved with the pictures, whose packets the index passes over.
+const QStringList kSound{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000"_s, u"-map"_s,
+                         u"0:v"_s, u"-map"_s, u"1:a"_s, u"-c:a"_s, u"mp2"_s, u"-shortest"_s};
+
+class MovieIndexParts : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MovieIndexParts, GiveTheIndexOfTheWholeFile) {
+  const Case& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(QString::fromLatin1(c.file));
+  bool ok = false;
+  test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=64x48:rate=25"_s} + c.args +
+                   QStringList{u"-frames:v"_s, u"3000"_s, movie},
+               &ok);
+  ASSERT_TRUE(ok);
+
+  const IndexRead whole = ReadMovieIndex(movie, IndexSplit{1, 1});
+  ASSERT_TRUE(whole.index);
+  EXPECT_EQ(whole.parts, 1);
+  ASSERT_GE(whole.index->frames, 500);
+  EXPECT_EQ(whole.index->timed, c.timed);
+  const IndexRead parts = ReadMovieIndex(movie, IndexSplit{6, QFileInfo(movie).size() / 6});
+  ASSERT_TRUE(parts.index);
+  EXPECT_EQ(parts.parts, c.joins ? 6 : 1);
+
+  const StreamIndex& a = *whole.index;
+  const StreamIndex& b = *parts.index;
+  EXPECT_EQ(b.frames, a.frames);
+  EXPECT_EQ(b.timed, a.timed);
+  EXPECT_EQ(b.pts, a.pts);
+  EXPECT_EQ(b.packetOf, a.packetOf);
+  EXPECT_EQ(b.startKey, a.startKey);
+  EXPECT_EQ(b.keys, a.keys);
+  EXPECT_EQ(b.keyTarget, a.keyTarget);
+  EXPECT_EQ(b.keyFrame, a.keyFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, MovieIndexParts,
+    ::testing::Values(
+        Case{"ts_mpeg2", "a.ts", kMpeg2, true, true},
+        Case{"ts_h264_with_sound", "b.ts", kSound + kH264, true, true},
+        // The 33-bit timestamps wrap round in the middle of the file.
+        Case{"ts_wrapping", "c.ts", kMpeg2 + QStringList{u"-output_ts_offset"_s, u"95400"_s}, true, true},
+        Case{"ts_jump", "d.ts", kMpeg2 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,1400)*40/TB'"_s}, true, true},
+        // Program streams: packs of several small frames, timestamps on some only.
+        Case{"ps_mpeg2_with_sound", "e.mpg", kSound + kMpeg2, false, true},
+        Case{"ps_mpeg1", "f.mpg", {u"-c:v"_s, u"mpeg1video"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"20"_s}, false, true},
+        // Pictures only at the start of a long sound track: no part but the first has any.
+        Case{"ts_pictures_only_at_the_start", "g.ts",
+             {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000:duration=120"_s, u"-map"_s,
+              u"0:v"_s, u"-map"_s, u"1:a"_s, u"-c:a"_s, u"mp2"_s, u"-b:a"_s, u"384k"_s, u"-t"_s, u"120"_s,
+              u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"15"_s, u"-vf"_s, u"trim=end_frame=500"_s}, true,
+             false}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
