@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <numeric>
@@ -22,66 +23,74 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIndex, "pv.input.index")
 
-struct Packet {
-  std::int64_t pts, dts;
-  bool key;
+// A stream's packets in decode order: their presentation timestamps, and which are key packets.
+struct KeyPacket {
+  std::size_t number;  // decode-order number
+  std::int64_t dts;
 };
+template <class Timestamps>
+struct PacketList {
+  Timestamps pts;
+  std::vector<KeyPacket> keys;
+  void add(const AVPacket* p) {
+    if (p->flags & AV_PKT_FLAG_KEY) keys.push_back({pts.size(), p->dts});
+    pts.push_back(p->pts);
+  }
+};
+using Packets = PacketList<std::vector<std::int64_t>>;
 
 // Whether the packet is one of the stream's frames.
 bool Counts(const AVPacket* p, int stream) {
   return p->stream_index == stream && p->size > 0 && !(p->flags & AV_PKT_FLAG_DISCARD);
 }
 
-Packet PacketOf(const AVPacket* p) { return {p->pts, p->dts, (p->flags & AV_PKT_FLAG_KEY) != 0}; }
-
-// The index of the stream's packets in decode order.
-std::shared_ptr<StreamIndex> IndexOf(const std::vector<Packet>& packets, bool counted) {
+// The index of the stream's packets.
+std::shared_ptr<StreamIndex> IndexOf(const Packets& packets, bool counted) {
+  const std::vector<std::int64_t>& pts = packets.pts;
   auto index = std::make_shared<StreamIndex>();
-  index->frames = static_cast<std::int64_t>(packets.size());
-  const bool allTimed =
-      std::none_of(packets.begin(), packets.end(), [](const Packet& p) { return p.pts == AV_NOPTS_VALUE; });
-  if (counted || !allTimed || packets.size() > static_cast<std::size_t>(INT32_MAX)) return index;
+  index->frames = static_cast<std::int64_t>(pts.size());
+  const bool allTimed = std::find(pts.begin(), pts.end(), AV_NOPTS_VALUE) == pts.end();
+  if (counted || !allTimed || pts.size() > static_cast<std::size_t>(INT32_MAX)) return index;
 
-  std::vector<std::int32_t> order(packets.size());
+  std::vector<std::int32_t> order(pts.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
-    return packets[static_cast<std::size_t>(x)].pts < packets[static_cast<std::size_t>(y)].pts;
+    return pts[static_cast<std::size_t>(x)] < pts[static_cast<std::size_t>(y)];
   });
   for (std::size_t i = 1; i < order.size(); ++i)
-    if (packets[static_cast<std::size_t>(order[i])].pts == packets[static_cast<std::size_t>(order[i - 1])].pts)
+    if (pts[static_cast<std::size_t>(order[i])] == pts[static_cast<std::size_t>(order[i - 1])])
       return index;  // two frames at one time: counted instead
   index->timed = true;
   index->packetOf = std::move(order);
-  index->pts.reserve(packets.size());
-  for (const std::int32_t p : index->packetOf) index->pts.push_back(packets[static_cast<std::size_t>(p)].pts);
-  std::vector<std::int32_t> frameOfPacket(packets.size());
-  for (std::size_t n = 0; n < packets.size(); ++n) frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
-  for (std::size_t p = 0; p < packets.size(); ++p) {
-    if (!packets[p].key) continue;
-    index->keyFrame.push_back(frameOfPacket[p]);
-    index->keys.push_back(static_cast<std::int32_t>(p));
-    const std::int64_t dts = packets[p].dts;
-    index->keyTarget.push_back(dts != AV_NOPTS_VALUE ? std::min(dts, packets[p].pts) : packets[p].pts);
+  index->pts.reserve(pts.size());
+  for (const std::int32_t p : index->packetOf) index->pts.push_back(pts[static_cast<std::size_t>(p)]);
+  std::vector<std::int32_t> frameOfPacket(pts.size());
+  for (std::size_t n = 0; n < pts.size(); ++n) frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
+  for (const KeyPacket& key : packets.keys) {
+    index->keyFrame.push_back(frameOfPacket[key.number]);
+    index->keys.push_back(static_cast<std::int32_t>(key.number));
+    const std::int64_t keyPts = pts[key.number];
+    index->keyTarget.push_back(key.dts != AV_NOPTS_VALUE ? std::min(key.dts, keyPts) : keyPts);
   }
   // A frame decodes from the last key packet before its own that is not shown after it (a frame
   // shown before its key frame may refer to the group before).
-  index->startKey.resize(packets.size());
-  for (std::size_t n = 0; n < packets.size(); ++n) {
+  index->startKey.resize(pts.size());
+  for (std::size_t n = 0; n < pts.size(); ++n) {
     const std::int32_t packetNumber = index->packetOf[n];
     auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
-    while (k >= 0 && packets[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])].pts > index->pts[n]) --k;
+    while (k >= 0 && pts[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])] > index->pts[n]) --k;
     index->startKey[n] = static_cast<std::int32_t>(k);
   }
   return index;
 }
 
 // The stream's packets from where the demuxer stands to the end of the file.
-std::vector<Packet> ReadThrough(AVFormatContext* format, int stream) {
-  std::vector<Packet> packets;
+Packets ReadThrough(AVFormatContext* format, int stream) {
+  Packets packets;
   AVPacket* packet = av_packet_alloc();
   if (!packet) throw std::bad_alloc();
   while (av_read_frame(format, packet) >= 0) {
-    if (Counts(packet, stream)) packets.push_back(PacketOf(packet));
+    if (Counts(packet, stream)) packets.add(packet);
     av_packet_unref(packet);
   }
   av_packet_free(&packet);
@@ -106,7 +115,7 @@ constexpr std::size_t kAgreeing = 64;
 struct Part {
   std::int64_t begin = 0, end = 0;
   bool last = false;
-  std::vector<Packet> packets;
+  PacketList<std::deque<std::int64_t>> packets;  // in blocks: not copied as they grow
   std::vector<Mark> head;     // of the first packets
   std::vector<Mark> tail;     // of the packets from tailFrom on
   std::size_t tailFrom = 0;
@@ -138,10 +147,10 @@ void ReadPart(const QString& fileName, const AVFormatContext* model, int stream,
           if (part.head.size() < kHeadMarks) part.head.push_back(mark);
           if (!inTail && !part.last && mark.pos >= part.end) {
             inTail = true;
-            part.tailFrom = part.packets.size();
+            part.tailFrom = part.packets.pts.size();
           }
           if (inTail) part.tail.push_back(mark);
-          part.packets.push_back(PacketOf(packet));
+          part.packets.add(packet);
         }
         av_packet_unref(packet);
         if (inTail && part.tail.size() == kTailMarks) break;
@@ -190,7 +199,7 @@ int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& spli
 
 // The stream's packets read in `count` parts side by side; empty `joined` when they do not join.
 bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, int count, std::int64_t size,
-                 std::vector<Packet>& joined) {
+                 Packets& joined) {
   std::vector<Part> parts(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     parts[i].begin = static_cast<std::int64_t>(i) * (size / count);
@@ -212,7 +221,7 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
 
   for (Part& p : parts) {
     if (!p.complete) return false;
-    p.keepTo = p.packets.size();
+    p.keepTo = p.packets.pts.size();
   }
   for (std::size_t i = 1; i < parts.size(); ++i)
     if (!Join(parts[i - 1], parts[i])) return false;
@@ -221,11 +230,14 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     if (p.keepFrom > p.keepTo) return false;  // two joins cross inside a part
     total += p.keepTo - p.keepFrom;
   }
-  joined.reserve(total);
+  joined.pts.reserve(total);
   for (Part& p : parts) {
-    joined.insert(joined.end(), p.packets.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
-                  p.packets.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
-    std::vector<Packet>().swap(p.packets);
+    const std::size_t offset = joined.pts.size();
+    joined.pts.insert(joined.pts.end(), p.packets.pts.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
+                      p.packets.pts.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
+    for (const KeyPacket& key : p.packets.keys)
+      if (key.number >= p.keepFrom && key.number < p.keepTo) joined.keys.push_back({key.number - p.keepFrom + offset, key.dts});
+    p.packets = {};
   }
   return true;
 }
@@ -274,7 +286,7 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
   const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
   const int parts = PartsFor(format, counted, split, size);
   if (parts > 1) {
-    std::vector<Packet> packets;
+    Packets packets;
     if (ReadInParts(format, fileName, stream, parts, size, packets)) return {IndexOf(packets, counted), parts};
     qCDebug(lcIndex) << fileName << "does not join from" << parts << "parts: read in one piece";
   }
