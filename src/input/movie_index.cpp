@@ -52,11 +52,7 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& packets, bool counted) {
   const bool allTimed = std::find(pts.begin(), pts.end(), AV_NOPTS_VALUE) == pts.end();
   if (counted || !allTimed || pts.size() > static_cast<std::size_t>(INT32_MAX)) return index;
 
-  std::vector<std::int32_t> order(pts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
-    return pts[static_cast<std::size_t>(x)] < pts[static_cast<std::size_t>(y)];
-  });
+  std::vector<std::int32_t> order = PresentationOrder(pts);
   for (std::size_t i = 1; i < order.size(); ++i)
     if (pts[static_cast<std::size_t>(order[i])] == pts[static_cast<std::size_t>(order[i - 1])])
       return index;  // two frames at one time: counted instead
@@ -254,6 +250,26 @@ std::vector<CachedIndex> indexCache;
 constexpr std::size_t kCachedIndexes = 4;
 
 }  // namespace
+
+// Decode order is presentation order but for frames moved a few places (B-frames), which sorting by
+// insertion puts back in about one pass; anything moved further is sorted at large.
+std::vector<std::int32_t> PresentationOrder(const std::vector<std::int64_t>& pts) {
+  std::vector<std::int32_t> order(pts.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto at = [&](std::int32_t packet) { return pts[static_cast<std::size_t>(packet)]; };
+  constexpr std::size_t kNear = 64;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const std::int32_t moved = order[i];
+    std::size_t j = i;
+    for (; j > 0 && at(order[j - 1]) > at(moved) && i - j < kNear; --j) order[j] = order[j - 1];
+    order[j] = moved;
+    if (j > 0 && at(order[j - 1]) > at(moved)) {
+      std::sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) { return at(x) < at(y); });
+      break;
+    }
+  }
+  return order;
+}
 
 std::int64_t StreamIndex::frameOf(std::int64_t ts) const {
   if (ts == AV_NOPTS_VALUE) return -1;

@@ -37,6 +37,10 @@ struct StreamIndex {
   std::int64_t packetNumberOf(const AVPacket* p) const;
 };
 
+// The numbers of packets with the timestamps `pts` in the order of their timestamps (any order for
+// equal ones).
+std::vector<std::int32_t> PresentationOrder(const std::vector<std::int64_t>& pts);
+
 // Opens the file for reading with libavformat (its file protocol only) as `format`, or as the
 // container probing finds when null; nullptr when it cannot be opened.
 AVFormatContext* OpenContainer(const QString& fileName, const AVInputFormat* format);

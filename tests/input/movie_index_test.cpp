@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 using namespace pv;
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +29,29 @@ const QStringList kH264{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"
 // A sound track interleaved with the pictures, whose packets the index passes over.
 const QStringList kSound{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000"_s, u"-map"_s,
                          u"0:v"_s, u"-map"_s, u"1:a"_s, u"-c:a"_s, u"mp2"_s, u"-shortest"_s};
+
+// Timestamps in decode order: rising, B-frames, a frame moved far, a shuffle.
+TEST(PresentationOrder, IsTheOrderOfTheTimestamps) {
+  std::vector<std::int64_t> bFrames;
+  for (std::int64_t group = 0; group < 400; ++group)
+    for (const std::int64_t k : {0, 3, 1, 2, 6, 4, 5}) bFrames.push_back(group * 7 + k);
+  std::vector<std::int64_t> farBack(1000);
+  std::iota(farBack.begin(), farBack.end(), 0);
+  std::rotate(farBack.begin() + 100, farBack.begin() + 900, farBack.begin() + 901);  // 900 moved to 100
+  std::vector<std::int64_t> shuffled(5000);
+  std::iota(shuffled.begin(), shuffled.end(), -2500);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  for (const std::vector<std::int64_t>& pts : {std::vector<std::int64_t>{}, std::vector<std::int64_t>{5},
+                                               std::vector<std::int64_t>{9, 3}, bFrames, farBack, shuffled}) {
+    const std::vector<std::int32_t> order = PresentationOrder(pts);
+    ASSERT_EQ(order.size(), pts.size());
+    std::vector<std::int64_t> shown;
+    for (const std::int32_t p : order) shown.push_back(pts[static_cast<std::size_t>(p)]);
+    std::vector<std::int64_t> sorted = pts;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shown, sorted) << pts.size() << " timestamps";
+  }
+}
 
 class MovieIndexParts : public ::testing::TestWithParam<Case> {};
 
