@@ -95,7 +95,7 @@ Packets ReadThrough(AVFormatContext* format, int stream) {
 
 // What tells two readings' packets apart: equal marks are the same packet read the same way.
 struct Mark {
-  std::int64_t pos, pts, dts;
+  std::int64_t pos, pts, dts, duration;
   int size, flags;
   bool operator==(const Mark&) const = default;
 };
@@ -120,7 +120,7 @@ struct Part {
   std::size_t keepFrom = 0, keepTo = 0;
 };
 
-Mark MarkOf(const AVPacket* p) { return {p->pos, p->pts, p->dts, p->size, p->flags}; }
+Mark MarkOf(const AVPacket* p) { return {p->pos, p->pts, p->dts, p->duration, p->size, p->flags}; }
 
 void ReadPart(const QString& fileName, const AVFormatContext* model, int stream, Part& part) {
   AVFormatContext* format = nullptr;
@@ -190,7 +190,8 @@ int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& spli
   if (std::strcmp(name, "mpegts") != 0 && std::strcmp(name, "mpeg") != 0) return 1;
   if (split.minPartBytes <= 0 || size <= 0) return 1;
   const auto byBytes = std::max<std::int64_t>(size / split.minPartBytes, 1);
-  return static_cast<int>(std::min<std::int64_t>(split.parts, byBytes));
+  const int most = split.parts > 0 ? split.parts : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return static_cast<int>(std::min<std::int64_t>(most, byBytes));
 }
 
 // The stream's packets read in `count` parts side by side; empty `joined` when they do not join.

@@ -55,7 +55,7 @@ struct IndexRead {
 
 // How a file may be split for reading its index side by side.
 struct IndexSplit {
-  int parts = 8;                         // at most
+  int parts = 0;                         // at most (0: one a core, up to 8)
   std::int64_t minPartBytes = 32 << 20;  // each part at least
 };
 
