@@ -194,7 +194,8 @@ int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& spli
   return static_cast<int>(std::min<std::int64_t>(most, byBytes));
 }
 
-// The stream's packets read in `count` parts side by side; empty `joined` when they do not join.
+// The stream's packets read in `count` parts side by side into `joined`; false when the parts do not
+// join.
 bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, int count, std::int64_t size,
                  Packets& joined) {
   std::vector<Part> parts(static_cast<std::size_t>(count));
