@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"ts_mpeg2", "a.ts", kMpeg2, true, true},
         Case{"ts_h264_with_sound", "b.ts", kSound + kH264, true, true},
+        Case{"m2ts_h264", "b.m2ts", kH264, true, true},  // 192-byte packets
         // The 33-bit timestamps wrap round in the middle of the file.
         Case{"ts_wrapping", "c.ts", kMpeg2 + QStringList{u"-output_ts_offset"_s, u"95400"_s}, true, true},
         Case{"ts_jump", "d.ts", kMpeg2 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,1400)*40/TB'"_s}, true, true},
