@@ -35,6 +35,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
 
 std::atomic<std::int64_t> packetsSent{0};  // by every decoder of the process
+std::atomic<std::int64_t> picturesDecoded{0};  // frames given back by every decoder of the process
 
 // How a stream's frames are shown: the display matrix's turn and mirror as a signed permutation,
 // x' = a x + c y, y' = b x + d y (then moved to start at 0).
@@ -264,6 +265,14 @@ struct MovieDecoder::State {
   std::int64_t lastSent = -1;
   std::int64_t countedNext = 0;
   std::int64_t skipBelow = -1;   // timed: frames before it are not wanted
+  // Timed: the frames the reader is going to ask for (sorted; empty: not known) and the decode-order
+  // number of the last one's packet. While `planned` holds, the packets of other frames are sent to
+  // be skipped where no frame refers to them, and none is sent after sendUpTo's.
+  std::vector<std::int64_t> plan;
+  std::int64_t planEnd = -1;
+  bool planned = false;
+  std::int64_t sendUpTo = -1;
+  std::int64_t drainedAfter = -1;  // the decoder was drained after this packet, before the stream's end
   std::int64_t firstPacket = -1;  // timed: packets before this decode-order number are passed over
   // The last frame given, so that asking for it again decodes nothing.
   std::int64_t lastIndex = -1;
@@ -302,6 +311,7 @@ struct MovieDecoder::State {
     dropHeld();
     firstPacket = -1;
     flushed = false;
+    drainedAfter = -1;
     running = true;
     lastOut = -1;
   }
@@ -381,6 +391,7 @@ struct MovieDecoder::State {
     for (;;) {
       const int r = avcodec_receive_frame(codec, frame);
       if (r == 0) {
+        ++picturesDecoded;
         std::int64_t n = -1;
         if (timed()) {
           n = index->frameOf(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
@@ -423,14 +434,23 @@ struct MovieDecoder::State {
       needKey = false;
       if (timed()) {
         // A frame before the one wanted that no other frame refers to is not decoded at all; of an
-        // intra-only stream, its packet is not even sent.
+        // intra-only stream, its packet is not even sent. Nor are the frames between the planned
+        // ones: the decoder's threads take packets well ahead of the frame it gives.
         const std::int64_t m = index->frameOf(held->pts);
-        const bool unwanted = m >= 0 && m < skipBelow;
-        if (unwanted && intraOnly) {
+        const bool before = m >= 0 && m < skipBelow;
+        if (before && intraOnly) {
           dropHeld();
           continue;
         }
-        codec->skip_frame = unwanted ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        if (planned && sendUpTo >= 0 && index->packetNumberOf(held) > sendUpTo) {
+          // Nothing after the last planned frame's packet is wanted: the decoder gives what it holds.
+          flushed = true;
+          drainedAfter = sendUpTo;
+          avcodec_send_packet(codec, nullptr);
+          continue;
+        }
+        const bool unplanned = planned && m > skipBelow && !std::binary_search(plan.begin(), plan.end(), m);
+        codec->skip_frame = before || unplanned ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
       }
       const std::int64_t sentNumber = timed() ? index->packetNumberOf(held) : lastSent + 1;
       const int sent = avcodec_send_packet(codec, held);
@@ -456,18 +476,22 @@ struct MovieDecoder::State {
   bool near(std::int64_t n) const {
     if (!running || n <= lastOut) return false;
     if (!timed()) return countedNext <= n;
+    if (drainedAfter >= 0 && index->packetOf[static_cast<std::size_t>(n)] > drainedAfter) return false;
     const std::int32_t k = index->startKey[static_cast<std::size_t>(n)];
     if (k < 0) return true;
     return index->keys[static_cast<std::size_t>(k)] <= lastSent + lookAhead();
   }
 
   // Frame n into `frame`; false when it cannot be had (*error: it exists but did not decode).
-  bool reach(std::int64_t n, bool* error) {
+  // withPlan: the frames between the planned ones may be skipped.
+  bool reach(std::int64_t n, bool* error, bool withPlan) {
     *error = false;
     if (n < 0 || n >= index->frames) return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (attempt > 0 || !near(n)) seekFor(n, attempt);
       skipBelow = attempt == 0 ? n : -1;  // a retry decodes every frame
+      planned = attempt == 0 && withPlan && timed() && !plan.empty();
+      sendUpTo = planned ? std::max<std::int64_t>(planEnd, index->packetOf[static_cast<std::size_t>(n)]) : -1;
       std::int64_t got = -1;
       bool failed = false;
       while (nextFrame(&got, &failed) && got < n) av_frame_unref(frame);
@@ -499,6 +523,7 @@ struct MovieDecoder::State {
     avcodec_flush_buffers(codec);
     needKey = true;
     flushed = false;
+    drainedAfter = -1;
   }
 
   // Decoders of their own for decoding the packets of an intra-only stream side by side.
@@ -556,6 +581,7 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
     for (std::size_t k = next++; k < n; k = next++) {
       if (avcodec_send_packet(w.codec, packets[k]) >= 0 && avcodec_send_packet(w.codec, nullptr) >= 0 &&
           avcodec_receive_frame(w.codec, w.frame) == 0) {
+        ++picturesDecoded;
         images[k] = ConvertFrame(w.frame, w.sws, orientation, k < regions.size() ? regions[k] : std::nullopt);
         av_frame_unref(w.frame);
       }
@@ -646,6 +672,7 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
           if (outcome == Outcome::kNoFrame) outcome = Outcome::kError;
           break;
         }
+        if (image) ++picturesDecoded;
         if (outcome == Outcome::kNoFrame && image) {
           *image = ConvertFrame(w.frame, w.sws, orientation);
           outcome = image->isNull() ? Outcome::kError : Outcome::kFrame;
@@ -804,6 +831,8 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
 
 std::int64_t MoviePacketsSent() { return packetsSent.load(); }
 
+std::int64_t MoviePicturesDecoded() { return picturesDecoded.load(); }
+
 std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded.load() : 0; }
 
 std::int64_t MovieDecoder::frameCount() const { return d_ && d_->index ? d_->index->frames : 0; }
@@ -820,7 +849,7 @@ QImage MovieDecoder::frameAt(int n, const std::optional<QRect>& region) {
   if (s.hasLast(n, region)) return s.last;
   s.keepLast(-1, {}, {});
   bool error = false;
-  if (!s.reach(n, &error)) return {};
+  if (!s.reach(n, &error, true)) return {};
   QImage image = s.convert(region);
   av_frame_unref(s.frame);
   s.keepLast(n, image, region);
@@ -875,6 +904,21 @@ std::vector<QImage> MovieDecoder::framesAt(const std::vector<int>& frames,
   return images;
 }
 
+void MovieDecoder::plan(const std::vector<int>& frames) {
+  if (!d_ || !d_->index) return;
+  State& s = *d_;
+  s.plan.clear();
+  s.planEnd = -1;
+  if (!s.timed()) return;
+  for (const int n : frames) {
+    if (n < 0 || n >= s.index->frames) continue;
+    s.plan.push_back(n);
+    s.planEnd = std::max<std::int64_t>(s.planEnd, s.index->packetOf[static_cast<std::size_t>(n)]);
+  }
+  std::sort(s.plan.begin(), s.plan.end());
+  s.plan.erase(std::unique(s.plan.begin(), s.plan.end()), s.plan.end());
+}
+
 bool MovieDecoder::continues(int first) const { return d_ && d_->codec && d_->near(first); }
 
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
@@ -895,7 +939,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   int delivered = 0;
   for (; delivered < count; ++delivered) {
     bool error = false;
-    if (!s.reach(first + delivered, &error)) {
+    if (!s.reach(first + delivered, &error, false)) {
       decodeFailed_ = error;
       break;
     }

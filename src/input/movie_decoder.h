@@ -15,6 +15,9 @@ namespace pv {
 
 // Packets sent to every movie decoder of the process so far, for benchmarks.
 std::int64_t MoviePacketsSent();
+// Frames those decoders gave back: the packets less the frames skipped as unwanted (and those that
+// did not decode).
+std::int64_t MoviePicturesDecoded();
 
 class MovieDecoder {
  public:
@@ -100,6 +103,12 @@ class MovieDecoder {
   // decoder of its own. Stops at the first frame that cannot be had: fewer pictures than frames.
   // regions: none, or one for each frame, as frameAt's.
   std::vector<QImage> framesAt(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions = {});
+
+  // The frames frameAt and framesAt are going to be asked for (any order; empty: not known). The
+  // frames between them are then skipped where no other frame refers to them, and no packet is
+  // sent after the last one's; a frame asked for out of the plan is had all the same, by decoding
+  // again without skipping.
+  void plan(const std::vector<int>& frames);
 
   // True for a stream whose every frame decodes on its own (MJPEG and the like).
   bool intraOnly() const;

@@ -11,7 +11,14 @@ MovieFrameReader::MovieFrameReader(const QString& fileName, int threads)
   if (decoder_) decodedBefore_ = decoder_->decodedFrames();
 }
 
-MovieFrameReader::~MovieFrameReader() { KeepMovie(fileName_, threads_, std::move(decoder_)); }
+MovieFrameReader::~MovieFrameReader() {
+  if (decoder_) decoder_->plan({});  // a kept decoder serves whoever takes it next
+  KeepMovie(fileName_, threads_, std::move(decoder_));
+}
+
+void MovieFrameReader::plan(const std::vector<int>& frames) {
+  if (decoder_) decoder_->plan(frames);
+}
 
 QImage MovieFrameReader::frame(int n, const std::optional<QRect>& region) {
   if (decoder_) return decoder_->frameAt(n, region);

@@ -36,6 +36,10 @@ class MovieFrameReader {
   std::vector<QImage> frames(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions = {});
   bool intraOnly() const;
 
+  // The frames frame and frames are going to be asked for (any order): the others need not all be
+  // decoded. What they give stays the same.
+  void plan(const std::vector<int>& frames);
+
   // The size of the file's frames as shown, without decoding one; empty when the decoder does not
   // read the file.
   QSize frameSize() const;

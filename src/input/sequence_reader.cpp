@@ -52,6 +52,7 @@ void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   asked_ = 0;
   plan_.clear();
   for (const FramePart& p : parts_) plan_.push_back(p.frame);
+  if (movie_) movie_->plan(PlannedFramesOf(movie_->fileName()));
   if (plan_.empty()) return;
   // Frames ready ahead, of the parts the plan takes (only those of a movie frame take memory): what
   // fits in about 96 MiB, 2 to 8 of them. An intra-only movie's frames are decoded side by side,
@@ -236,8 +237,18 @@ MovieFrameReader& SequenceFrameReader::MovieOf(const SequenceFile& file) {
   if (!movie_ || movie_->fileName() != file.fileName) {
     closedDecoded_ += movie_ ? movie_->decodedFrames() : 0;
     movie_ = std::make_unique<MovieFrameReader>(file.fileName, threads_);
+    movie_->plan(PlannedFramesOf(file.fileName));
   }
   return *movie_;
+}
+
+std::vector<int> SequenceFrameReader::PlannedFramesOf(const QString& fileName) const {
+  std::vector<int> frames;
+  for (const int n : plan_) {
+    const SequenceFile* f = FileOf(n);
+    if (f != nullptr && !f->still && f->fileName == fileName) frames.push_back(n - f->firstFrame);
+  }
+  return frames;
 }
 
 bool SequenceFrameReader::StillWanted(const QString& fileName, std::size_t from) const {

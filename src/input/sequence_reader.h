@@ -103,6 +103,8 @@ class SequenceFrameReader {
   void LetStillsGo(std::size_t from);
   QImage Still(const SequenceFile& file);
   MovieFrameReader& MovieOf(const SequenceFile& file);
+  // The plan's frames of a file, numbered in the file (of every place in the sequence it has).
+  std::vector<int> PlannedFramesOf(const QString& fileName) const;
   void CountDecoded();
 
   // The decoding ahead of the plan. While it runs, its thread alone uses movie_ and stills_.

@@ -42,10 +42,10 @@ int NumberIn(const QImage& picture) {
 }
 
 // The numbers of the file's frames in the order ffmpeg decodes them (frame K of the list is what
-// select=eq(n\,K) picks).
-std::vector<int> FfmpegNumbers(const QString& path) {
+// select=eq(n\,K) picks); `decoding`: ffmpeg's options for the decoder.
+std::vector<int> FfmpegNumbers(const QString& path, const QStringList& decoding = {}) {
   bool ok = false;
-  const QByteArray grey = test::Ffmpeg({u"-i"_s, path, u"-fps_mode"_s, u"passthrough"_s, u"-f"_s, u"rawvideo"_s,
+  const QByteArray grey = test::Ffmpeg(decoding + QStringList{u"-i"_s, path, u"-fps_mode"_s, u"passthrough"_s, u"-f"_s, u"rawvideo"_s,
                                         u"-pix_fmt"_s, u"gray"_s, u"-"_s},
                                        &ok);
   std::vector<int> numbers;
@@ -114,6 +114,27 @@ TEST_P(MovieExact, TheReaderGivesFrameKWhereverItIsAsked) {
     EXPECT_EQ(reader.FrameSize(k), QSize(kW, kH));
   }
   EXPECT_EQ(reader.FailedFrame(), 0);
+}
+
+// With a plan the frames between the planned ones may go undecoded; the planned ones, and one
+// asked for between them all the same, are ffmpeg's.
+TEST_P(MovieExact, ThePlannedFramesAreFfmpegsAndSoIsOneBetweenThem) {
+  const int count = static_cast<int>(expected.size());
+  std::vector<int> plan;
+  for (int k = 3; k < count; k += 9) plan.push_back(k);
+  const int between = plan[plan.size() / 2] + 4;
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SequenceFrameReader reader({SequenceFile{movie, 0, count, false, {}}}, threads);
+    reader.Plan(plan);
+    for (const int k : plan) {
+      if (k > between && k - 9 < between) {
+        EXPECT_EQ(NumberIn(reader.Frame(between)), expected[static_cast<std::size_t>(between)]) << "frame " << between;
+      }
+      EXPECT_EQ(NumberIn(reader.Frame(k)), expected[static_cast<std::size_t>(k)]) << "frame " << k;
+    }
+    EXPECT_EQ(reader.FailedFrame(), 0);
+  }
 }
 
 TEST_P(MovieExact, TheStoreGivesFrameKWhereverItIsAsked) {
@@ -457,6 +478,44 @@ TEST(MovieDecoded, PacketsAreTheFramesAskedAndThoseFromTheirKeyFrame) {
 }  // namespace
 
 namespace {
+
+// Frames that no other refers to are not decoded when the plan passes over them, also when the
+// decoder's threads take packets further ahead than the plan's steps. One key frame: every packet up
+// to the plan's last frame is sent.
+TEST(MovieDecoded, UnplannedFramesThatNoneRefersToAreSkipped) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(u"b.mp4"_s);
+  bool ok = false;
+  test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
+                   kH264 + QStringList{u"-bf"_s, u"3"_s, u"-g"_s, u"250"_s, u"-keyint_min"_s, u"250"_s, movie},
+               &ok);
+  ASSERT_TRUE(ok);
+  std::vector<int> referred = FfmpegNumbers(movie, {u"-skip_frame"_s, u"noref"_s});
+  std::sort(referred.begin(), referred.end());
+  std::vector<int> plan;
+  for (int k = 0; k < kFrames; k += 10) plan.push_back(k);
+  // Not decoded: at least the unplanned frames that none refers to up to the plan's last step, at
+  // most all of them.
+  const auto skippable = [&](int below) {
+    int n = 0;
+    for (int k = 0; k < below; ++k)
+      n += k % 10 != 0 && !std::binary_search(referred.begin(), referred.end(), k);
+    return n;
+  };
+  ASSERT_GT(skippable(plan.back() - 10), 20) << "x264 makes frames that none refers to";
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    const std::int64_t sentBefore = MoviePacketsSent();
+    const std::int64_t decodedBefore = MoviePicturesDecoded();
+    SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false, {}}}, threads);
+    reader.Plan(plan);
+    for (const int k : plan) ASSERT_EQ(NumberIn(reader.Frame(k)), k);
+    const std::int64_t skipped = (MoviePacketsSent() - sentBefore) - (MoviePicturesDecoded() - decodedBefore);
+    EXPECT_GE(skipped, skippable(plan.back() - 10));
+    EXPECT_LE(skipped, skippable(kFrames));
+  }
+}
 
 // With a plan the reader decodes ahead (an intra-only movie's frames side by side); the frames are
 // those it gives without one, also when the caller leaves the plan.

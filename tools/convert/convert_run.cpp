@@ -462,9 +462,11 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   if (!made || reader.FailedFrame() != 0)
     return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile())
                                              .arg(reader.FailedFrame()));
-  if (context.reportDecodedFrames)
+  if (context.reportDecodedFrames) {
     // Every packet of the run: the import's test load's too.
     report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
+    report.line(u"decoded movie pictures: %1"_s.arg(MoviePicturesDecoded()));
+  }
   TLEAD& mono = doc.LeadMNF;
   TLEAD& grWk = doc.LeadGrWk;
   const int count = doc.OutputCount();
