@@ -5,7 +5,8 @@
 # frames spread over the same frames (fps), crops the same rectangle, area-scales to 160 x 54 and
 # turns it grey. Wall time, CPU time (user + system) and peak resident memory from /usr/bin/time;
 # the median of RUNS runs (default 3). "decoded" is the converter's count of packets sent to its
-# movie decoders (PICVANE_REPORT_DECODED=1).
+# movie decoders, then after a slash the frames they decoded, less those skipped as no frame asked
+# for refers to them (PICVANE_REPORT_DECODED=1).
 #
 #   bench/convert_vs_ffmpeg.sh [BUILD_DIR]     (default build/release)
 #   CASES="mjpeg480 h264mp4" bench/convert_vs_ffmpeg.sh    only some cases
@@ -57,6 +58,12 @@ chain() {  # chain W H SELECT-FILTER
   echo "[0:v]$3crop=$w:$ch:0:$((($h - $ch) / 2)),scale=160:54:flags=area,format=gray"
 }
 
+# "SENT/DECODED" from the converter's report (only SENT from a converter that reports no more).
+decodedCounts() {
+  awk -F': ' '/decoded movie frames: / { sent = $NF } /decoded movie pictures: / { made = "/" $NF }
+    END { if (sent != "") print sent made }'
+}
+
 printf '%-14s %-16s %8s %8s %9s %9s\n' case tool wall_s cpu_s peak_MiB decoded
 row() {  # row CASE INPUTS W H FRAMES RATE FFMPEG-INPUT-ARGS [CONVERTER-ARGS]
   local name=$1 inputs=$2 w=$3 h=$4 frames=$5 rate=$6 ffin=$7 extra=${8:-}
@@ -65,7 +72,7 @@ row() {  # row CASE INPUTS W H FRAMES RATE FFMPEG-INPUT-ARGS [CONVERTER-ARGS]
   [[ $name == stills* ]] && fps=""
   local fc="$ff $ffin -filter_complex \"$(chain "$w" "$h" "$fps")\" -frames:v 90 -f rawvideo $work/out.raw"
   local decoded
-  decoded=$(PICVANE_REPORT_DECODED=1 $pv 2>&1 | sed -n 's/.*decoded movie frames: //p')
+  decoded=$(PICVANE_REPORT_DECODED=1 $pv 2>&1 | decodedCounts)
   local a b
   a=$(measure "$pv")
   b=$(measure "$fc")
@@ -83,7 +90,7 @@ last() {  # last CASE FILE FRAMES W H
   local cut="0,0,$w,$ch@$frames"
   local pv="$convert $file --frames 1 --start $cut --end $cut --quiet -o $work/out.qla"
   local decoded
-  decoded=$(PICVANE_REPORT_DECODED=1 $pv 2>&1 | sed -n 's/.*decoded movie frames: //p')
+  decoded=$(PICVANE_REPORT_DECODED=1 $pv 2>&1 | decodedCounts)
   read -r aw ac am <<<"$(measure "$pv")"
   printf '%-14s %-16s %8s %8s %9s %9s\n' "$name" picvane-convert "$aw" "$ac" "$am" "${decoded:--}"
 }
