@@ -116,8 +116,8 @@ TEST_P(MovieExact, TheReaderGivesFrameKWhereverItIsAsked) {
   EXPECT_EQ(reader.FailedFrame(), 0);
 }
 
-// With a plan the frames between the planned ones may go undecoded; the planned ones, and one
-// asked for between them all the same, are ffmpeg's.
+// With a plan the frames between the planned ones may go undecoded; the planned ones, one asked
+// for between them all the same and one after the last, are ffmpeg's.
 TEST_P(MovieExact, ThePlannedFramesAreFfmpegsAndSoIsOneBetweenThem) {
   const int count = static_cast<int>(expected.size());
   std::vector<int> plan;
@@ -133,6 +133,8 @@ TEST_P(MovieExact, ThePlannedFramesAreFfmpegsAndSoIsOneBetweenThem) {
       }
       EXPECT_EQ(NumberIn(reader.Frame(k)), expected[static_cast<std::size_t>(k)]) << "frame " << k;
     }
+    // After the plan's last frame the decoder was given no more packets.
+    EXPECT_EQ(NumberIn(reader.Frame(count - 1)), expected.back()) << "the last frame";
     EXPECT_EQ(reader.FailedFrame(), 0);
   }
 }
