@@ -107,6 +107,11 @@ QImage DecodeStill(const QString& extension, const QByteArray& data) {
   return reader.read();
 }
 
+// A still's bytes decoded as the store holds them: 3 bytes a dot, as movie frames are.
+QImage StillPicture(const QString& extension, const QByteArray& data) {
+  return ConvertPicture(DecodeStill(extension, data), QImage::Format_RGB888);
+}
+
 // Frames of a file through Qt's image reader: an animated WebP.
 int DecodeQtAnimation(const QString& fileName, int first, int count, std::vector<QImage>& out, int* delay) {
   QImageReader reader(fileName);
@@ -363,6 +368,29 @@ QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText)
          FilterEntry(moviesText, OtherMoviePatterns());
 }
 
+QImage DecodeStillFile(const QString& fileName, int firstRow, int endRow) {
+  if (!FileExists(fileName) || InputKindOf(fileName) != InputKind::kStill) return {};
+  try {
+    bool ok = false;
+    const QByteArray data = ReadStillFile(fileName, &ok);
+    if (!ok) return {};
+    const QString extension = LowerExtension(fileName);
+    if (extension == u"jpg")
+      return ConvertPicture(DecodeJpegRows(data, firstRow, endRow), QImage::Format_RGB888);
+    return StillPicture(extension, data);
+  } catch (const std::exception& e) {
+    qCWarning(lcLoader) << fileName << e.what();
+    return {};
+  }
+}
+
+QSize StillHeaderSize(const QString& fileName) {
+  if (LowerExtension(fileName) != u"jpg" || !FileExists(fileName)) return {};
+  bool ok = false;
+  const QByteArray data = ReadStillFile(fileName, &ok);
+  return ok ? JpegSize(data) : QSize();
+}
+
 int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   if (!FileExists(fileName) || frameCount < 1) return 0;
   const InputKind kind = InputKindOf(fileName);
@@ -376,10 +404,7 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
     const QString path = QFileInfo(fileName).absoluteFilePath();
     QImage picture = TakeKeptStill(path, data);
     if (picture.isNull()) {
-      picture = DecodeStill(LowerExtension(fileName), data);
-      if (picture.isNull()) return 0;
-      // Stored as movie frames are: 3 bytes a dot.
-      picture = ConvertPicture(picture, QImage::Format_RGB888);
+      picture = StillPicture(LowerExtension(fileName), data);
       if (picture.isNull()) return 0;
       KeepStill(path, data, picture);
     }

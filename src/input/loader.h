@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 namespace pv {
@@ -87,6 +88,17 @@ QString LoadFailureKey(LoadFailure failure);
 // the current bitmap); a failed still decode leaves the control untouched. A movie goes through
 // LoadMovieFrames.
 int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount);
+
+// A still picture file (InputKindOf kStill) decoded as LoadPicture stores it, without the copy for
+// a holder and without keeping it for the next load; null when it does not load. Of a ".jpg" only
+// the rows from firstRow up to endRow are made, the others left black (DecodeJpegRows); other
+// types are made whole. Thread-safe.
+QImage DecodeStillFile(const QString& fileName, int firstRow = 0,
+                       int endRow = std::numeric_limits<int>::max());
+
+// The size of the picture DecodeStillFile gives of a still picture file, where its header tells it
+// without decoding (".jpg"); an empty size otherwise.
+QSize StillHeaderSize(const QString& fileName);
 
 // Number of frames of a file: 1 for a still picture, the video stream's length for a movie, the
 // page count that the imaging layer reports for other types; 0 when it cannot be told. Leading and

@@ -2,10 +2,12 @@
 
 #include "input/movie_reader.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace pv {
@@ -31,10 +33,18 @@ struct SequenceFrameReader::Ahead {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::pair<int, QImage>> ready;  // the plan's next frames, in its order; null: failed
-  std::size_t room = 2;                      // the most frames ready at once
+  std::size_t room = 2;                      // the most pictures ready at once
   std::size_t batch = 1;                     // frames decoded together (side by side)
   bool stop = false;
   bool done = false;
+
+  // The pictures the ready frames hold: the frames of one still in a row share one.
+  std::size_t Pictures() const {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < ready.size(); ++k)
+      if (k == 0 || ready[k].second.cacheKey() != ready[k - 1].second.cacheKey()) ++n;
+    return n;
+  }
 };
 
 SequenceFrameReader::~SequenceFrameReader() { StopAhead(); }
@@ -70,6 +80,11 @@ void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   constexpr qint64 kMiB = 1024 * 1024;
   const qint64 bytes = std::max<qint64>(dots * 3, 1);
   ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(96 * kMiB / bytes, 2, 8));
+  if (const SequenceFile* f = FileOf(plan_.front()); f != nullptr && f->still) {
+    // Stills: about 16 MiB of them, as each decoded side by side also leaves its thread's heap
+    // holding about a picture more.
+    ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(16 * kMiB / bytes, 2, 8));
+  }
   if (sideBySide) {
     // A decoded frame: about two bytes a dot (4:2:0 takes 1.5, 4:4:4 3).
     ahead_->batch = static_cast<std::size_t>(std::clamp<qint64>(48 * kMiB / (bytes + 2 * whole), 2, 8));
@@ -97,18 +112,25 @@ void SequenceFrameReader::RunAhead() {
   Ahead& a = *ahead_;
   for (std::size_t i = 0; i < plan_.size();) {
     std::size_t room = 0;
+    std::size_t stillRoom = 0;
     {
       std::unique_lock lock(a.mutex);
-      a.changed.wait(lock, [&a] { return a.stop || a.ready.size() + a.batch <= a.room; });
+      a.changed.wait(lock, [&a] { return a.stop || a.Pictures() + a.batch <= a.room; });
       if (a.stop) return;
       room = a.batch;
+      stillRoom = a.room - a.Pictures();
     }
     const SequenceFile* f = FileOf(plan_[i]);
     if (f == nullptr || Cancelled()) break;
     std::vector<int> numbers{plan_[i]};
     std::vector<QImage> images;
     if (f->still) {
-      images.push_back(Still(*f));
+      numbers = StillsAhead(i, stillRoom);
+      for (const int n : numbers) {
+        QImage still = Still(*FileOf(n));
+        if (still.isNull()) break;
+        images.push_back(std::move(still));
+      }
     } else {
       MovieFrameReader& movie = MovieOf(*f);
       // An intra-only movie's next frames of the plan go together, to be decoded side by side.
@@ -125,9 +147,9 @@ void SequenceFrameReader::RunAhead() {
         regions.push_back(RegionOf(n, *f));
       }
       images = movie.frames(local, regions);
+      i += numbers.size();
     }
     CountDecoded();
-    i += numbers.size();
     LetStillsGo(i);
     const bool failed = images.size() < numbers.size() || images.front().isNull();
     {
@@ -259,18 +281,73 @@ bool SequenceFrameReader::StillWanted(const QString& fileName, std::size_t from)
   return false;
 }
 
-QImage SequenceFrameReader::Still(const SequenceFile& file) {
-  if (!file.picture.isNull()) return file.picture;
+const QImage* SequenceFrameReader::HeldStill(const SequenceFile& file) const {
+  if (!file.picture.isNull()) return &file.picture;
   for (const auto& [name, picture] : stills_)
-    if (name == file.fileName) return picture;
-  TLEAD still;
-  if (LoadPicture(still, file.fileName, 1, 1) != 1 || !still.hasBitmap()) return {};
-  stills_.emplace_back(file.fileName, still.bitmap());
-  return still.bitmap();
+    if (name == file.fileName) return &picture;
+  return nullptr;
+}
+
+QImage SequenceFrameReader::Still(const SequenceFile& file) {
+  if (const QImage* held = HeldStill(file)) return *held;
+  QImage still = DecodeStillFile(file.fileName);
+  if (!still.isNull()) stills_.emplace_back(file.fileName, still);
+  return still;
+}
+
+std::vector<int> SequenceFrameReader::StillsAhead(std::size_t& at, std::size_t room) {
+  // The plan's frames from `at` on while they are of stills, up to `room` different stills (and a
+  // bounded number of frames, for a plan that stays on few stills for long).
+  constexpr std::size_t kMostFrames = 256;
+  std::vector<int> numbers;
+  std::vector<const SequenceFile*> wanted;
+  for (; at < plan_.size() && numbers.size() < kMostFrames; ++at) {
+    const SequenceFile* f = FileOf(plan_[at]);
+    if (f == nullptr || !f->still) break;
+    if (std::find(wanted.begin(), wanted.end(), f) == wanted.end()) {
+      if (wanted.size() == std::max<std::size_t>(room, 1)) break;
+      wanted.push_back(f);
+    }
+    numbers.push_back(plan_[at]);
+  }
+  // The stills not held yet are decoded side by side, up to one a core, a JPEG's only in the rows
+  // the plan takes of it.
+  std::erase_if(wanted, [this](const SequenceFile* f) { return HeldStill(*f) != nullptr; });
+  std::vector<QImage> decoded(wanted.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < wanted.size() && !Cancelled(); k = next++) {
+      const SequenceFile& f = *wanted[k];
+      const QSize size = StillHeaderSize(f.fileName);
+      const QRect taken = size.isValid() ? PixelsOf(parts_, f.firstFrame, size) : QRect(QPoint(0, 0), size);
+      decoded[k] = size.isValid() ? DecodeStillFile(f.fileName, taken.top(), taken.top() + taken.height())
+                                  : DecodeStillFile(f.fileName);
+    }
+  };
+  std::vector<std::thread> threads;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t t = 1; t < std::min(wanted.size(), cores); ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < wanted.size(); ++k)
+    if (!decoded[k].isNull()) stills_.emplace_back(wanted[k]->fileName, std::move(decoded[k]));
+  return numbers;
 }
 
 QSize SequenceFrameReader::FrameSize(int n) {
   const SequenceFile* f = FileOf(n);
+  if (f != nullptr && f->still && !Cancelled()) {
+    // A still's size as the store's picture or the file's header tells it, without decoding.
+    if (!f->picture.isNull()) return f->picture.size();
+    const QSize size = StillHeaderSize(f->fileName);
+    if (size.isValid()) return size;
+  }
   if (ahead_) {
     // The decoding ahead uses the movie: no size from it while it runs.
     for (const auto& [number, picture] : kept_)

@@ -51,11 +51,13 @@ class SequenceFrameReader {
 
   // The frames the caller is going to ask for, in the order it will ask them (0-based numbers of
   // the whole sequence). Optional: with it the reader decodes ahead on a thread of its own (a few
-  // frames, an intra-only movie's side by side) and lets stills go after their last use; what
-  // Frame returns stays the same. A frame asked for out of the plan ends the decoding ahead.
+  // pictures, an intra-only movie's frames and the next stills side by side) and lets stills go
+  // after their last use; what Frame returns stays the same. A frame asked for out of the plan
+  // ends the decoding ahead.
   void Plan(std::vector<int> frames);
   // The same, each frame with the part of its picture that is going to be taken: of a movie frame
-  // only the union of the plan's parts of it is then made (and a margin), the rest left black.
+  // only the union of the plan's parts of it is then made (and a margin), the rest left black; of
+  // a JPEG still that the store holds no picture of, the rows of that union.
   void Plan(std::vector<FramePart> frames);
 
   // Frame n (0-based, whole sequence) as the loader gives it: 24 bits a dot, upright. Null when it
@@ -101,7 +103,11 @@ class SequenceFrameReader {
   std::vector<std::pair<QString, QImage>> stills_;
   bool StillWanted(const QString& fileName, std::size_t from) const;
   void LetStillsGo(std::size_t from);
+  const QImage* HeldStill(const SequenceFile& file) const;
   QImage Still(const SequenceFile& file);
+  // For the decoding ahead: the plan's next frames from `at` on while they are stills, up to
+  // `room` different stills, those not held yet decoded side by side and held; `at` goes past them.
+  std::vector<int> StillsAhead(std::size_t& at, std::size_t room);
   MovieFrameReader& MovieOf(const SequenceFile& file);
   // The plan's frames of a file, numbered in the file (of every place in the sequence it has).
   std::vector<int> PlannedFramesOf(const QString& fileName) const;

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <zlib.h>
+#include <cstring>
 #include <functional>
 
 using namespace pv;
 using namespace pv::test;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -85,6 +88,9 @@ TEST_F(StillLoader, EachTypeLoadsAsTheCurrent24BitPicture) {
     EXPECT_EQ(lead.bitmap().format(), QImage::Format_RGB888) << "stored at 3 bytes a dot";
     EXPECT_IMAGES_NEAR(lead.bitmap(), Pattern(), c.tolerance);
     EXPECT_EQ(FrameCountOf(file), 1);
+    EXPECT_IMAGES_EQ(DecodeStillFile(file), lead.bitmap()) << "the same picture without a holder";
+    const bool jpeg = QString::fromLatin1(c.name).endsWith(u".jpg", Qt::CaseInsensitive);
+    EXPECT_EQ(StillHeaderSize(file), jpeg ? Pattern().size() : QSize());
   }
   ASSERT_TRUE(WriteGreyJpeg(path("grey.jpg"), Pattern(), 100));
   TLEAD lead;
@@ -221,6 +227,11 @@ TEST_F(StillLoader, TruncatedOrCorruptPicturesFail) {
       FillControl(lead);
       EXPECT_EQ(LoadPicture(lead, cut, 1, 1), 0);
       EXPECT_EQ(lead.bitmapListCount(), 3);
+      EXPECT_TRUE(DecodeStillFile(cut).isNull());
+      // A JPEG's size is read from its header, whole in the first half of the file.
+      if (cut.endsWith(u".jpg")) {
+        EXPECT_EQ(StillHeaderSize(cut), part >= 0.5 ? big.size() : QSize());
+      }
     }
   }
   // A flipped byte in the PNG's compressed data breaks its checksum.
@@ -228,6 +239,48 @@ TEST_F(StillLoader, TruncatedOrCorruptPicturesFail) {
   const qsizetype idat = png.indexOf("IDAT");
   png[idat + 10] = static_cast<char>(png[idat + 10] ^ 0x55);
   EXPECT_TRUE(DecodePng(png).isNull());
+}
+
+TEST_F(StillLoader, AJpegsRowsDecodeAsInTheWholePictureTheOthersBlack) {
+  // An odd size, so that the last blocks are partial; chroma at full, half and quarter resolution,
+  // progressive, grey and CMYK.
+  const QImage picture = TexturedFrame(3, 61, 45);
+  ASSERT_TRUE(WriteJpeg(path("444.jpg"), picture, 90));
+  ASSERT_TRUE(WriteGreyJpeg(path("grey.jpg"), picture, 90));
+  ASSERT_TRUE(WriteCmykJpeg(path("cmyk.jpg"), picture, 90));
+  QImageWriter progressive(path("progressive.jpg"), "jpeg");
+  progressive.setProgressiveScanWrite(true);
+  ASSERT_TRUE(progressive.write(picture));
+  for (const char* chroma : {"yuvj420p", "yuvj422p", "yuvj440p"}) {
+    bool ok = false;
+    Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=61x45"_s, u"-frames:v"_s, u"1"_s, u"-pix_fmt"_s,
+            QString::fromLatin1(chroma), path(chroma) + u".jpg"_s},
+           &ok);
+    ASSERT_TRUE(ok) << chroma;
+  }
+  const std::pair<int, int> rows[] = {{0, 1}, {7, 8}, {8, 24}, {17, 30}, {44, 45}, {20, 20}, {-5, 100}};
+  for (const char* name : {"444.jpg", "grey.jpg", "cmyk.jpg", "progressive.jpg", "yuvj420p.jpg",
+                           "yuvj422p.jpg", "yuvj440p.jpg"}) {
+    const QByteArray data = ReadAll(path(name));
+    const QImage whole = DecodeJpeg(data);
+    ASSERT_FALSE(whole.isNull()) << name;
+    for (const auto& [first, end] : rows) {
+      SCOPED_TRACE(std::string(name) + " rows " + std::to_string(first) + " to " + std::to_string(end));
+      const QImage part = DecodeJpegRows(data, first, end);
+      ASSERT_EQ(part.size(), whole.size());
+      ASSERT_EQ(part.format(), whole.format());
+      const auto bytes = static_cast<std::size_t>(whole.width() * whole.depth() / 8);
+      const QByteArray black(static_cast<qsizetype>(bytes), '\0');
+      for (int y = 0; y < whole.height(); ++y) {
+        const void* expected =
+            y >= first && y < end ? static_cast<const void*>(whole.constScanLine(y)) : black.constData();
+        EXPECT_EQ(std::memcmp(part.constScanLine(y), expected, bytes), 0) << "row " << y;
+      }
+    }
+  }
+  // Damage below the rows asked for fails them as it fails the whole picture.
+  const QByteArray data = ReadAll(path("yuvj420p.jpg"));
+  EXPECT_TRUE(DecodeJpegRows(data.left(data.size() * 4 / 5), 0, 4).isNull());
 }
 
 namespace {
