@@ -182,6 +182,17 @@ int Document::ImportFile(const QString& fileName, int scale, bool after, LoadFai
   return 0;
 }
 
+int Document::ImportFileUnread(const QString& fileName, int scale, bool after, LoadFailure* why) {
+  if (InputKindOf(fileName) != InputKind::kStill) return ImportFile(fileName, scale, after, why);
+  const LoadFailure access = FileAccessFailure(fileName);
+  if (why != nullptr) *why = access;
+  if (access != LoadFailure::kNone)
+    return access == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded;
+  FrameControl->InsertPrepared(PrepareFile(FrameControl->Source(), fileName, FrameCountOf(fileName), false),
+                               scale, after);
+  return 0;
+}
+
 void Document::InsertImported(ImportedFile& file, int scale, bool after) {
   if (file.result != 0) return;
   FrameControl->InsertPrepared(std::move(file.prepared), scale, after);

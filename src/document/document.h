@@ -180,6 +180,11 @@ class Document {
   // Test-loads and inserts one file after (or before) the current one: 0, or the error number
   // (`why` tells the reason); the store is unchanged on an error.
   int ImportFile(const QString& fileName, int scale, bool after, LoadFailure* why = nullptr);
+  // As ImportFile, but a still picture is not decoded: only its file is checked (there, a regular
+  // file, readable), and the store reads it when a frame of it is first selected. For a creation
+  // through a SequenceFrameReader, which decodes each still when its plan reaches it; a still that
+  // does not decode then fails there.
+  int ImportFileUnread(const QString& fileName, int scale, bool after, LoadFailure* why = nullptr);
   // Inserts a file that PrepareImport loaded; nothing for one that failed (its result is not 0).
   void InsertImported(ImportedFile& file, int scale, bool after);
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -23,6 +24,7 @@
 #include "convert_options.h"
 #include "convert_run.h"
 #include "cut/animation.h"
+#include "document/document.h"
 #include "files/custum_file_control.h"
 #include "imaging/picture_memory.h"
 #include "input/loader.h"
@@ -298,6 +300,121 @@ TEST_F(ConvertRun, TheReaderGivesTheStoresStillsWithoutDecodingThemAgain) {
   SequenceFrameReader bare(files, 1);
   EXPECT_TRUE(bare.Frame(0).isNull());
   EXPECT_EQ(bare.Failure(), LoadFailure::kDamaged);
+}
+
+TEST_F(ConvertRun, TheReaderDecodesPlannedStillsAheadAsTheLoaderDoes) {
+  // Six JPEG stills and a PNG that no store holds; the plan comes back to stills it has passed.
+  std::vector<SequenceFile> files;
+  std::vector<QImage> loaded;
+  for (int i = 0; i < 7; ++i) {
+    const QString name = Path(i == 4 ? u"s4.png"_s : u"s%1.jpg"_s.arg(i));
+    const QImage picture = test::TexturedFrame(i, 48, 32);
+    ASSERT_TRUE(i == 4 ? test::WritePng(name, picture, false) : test::WriteJpeg(name, picture, 90));
+    files.push_back(SequenceFile{name, i, 1, true, {}});
+    TLEAD expected;
+    ASSERT_EQ(LoadPicture(expected, name, 1, 1), 1);
+    loaded.push_back(expected.bitmap());
+  }
+  const std::vector<int> asked{0, 0, 1, 2, 2, 2, 3, 4, 5, 6, 5, 0, 6};
+  for (const bool planned : {false, true}) {
+    SCOPED_TRACE(planned);
+    SequenceFrameReader reader(files, 1);
+    if (planned) reader.Plan(asked);
+    std::map<int, qint64> pictureOf;
+    for (const int n : asked) {
+      const QImage frame = reader.Frame(n);
+      EXPECT_IMAGES_EQ(frame, loaded[static_cast<std::size_t>(n)]);
+      // Planned, a still is decoded once however late the plan comes back to it.
+      const auto [first, added] = pictureOf.emplace(n, frame.cacheKey());
+      if (planned) {
+        EXPECT_EQ(first->second, frame.cacheKey()) << n;
+      }
+    }
+    EXPECT_EQ(reader.FailedFrame(), 0);
+  }
+
+  // A still that does not decode fails at its frame, the frames planned before it given; its size
+  // comes from its header.
+  const QByteArray whole = Bytes(files[3].fileName);
+  WriteFileBytes(u"s3.jpg"_s, whole.left(whole.size() / 2));
+  SequenceFrameReader reader(files, 1);
+  EXPECT_EQ(reader.FrameSize(3), QSize(48, 32));
+  reader.Plan(asked);
+  for (const int n : {0, 0, 1, 2, 2, 2})
+    EXPECT_IMAGES_EQ(reader.Frame(n), loaded[static_cast<std::size_t>(n)]);
+  EXPECT_TRUE(reader.Frame(3).isNull());
+  EXPECT_EQ(reader.FailedFrame(), 4);
+  EXPECT_EQ(reader.FailedFile(), files[3].fileName);
+  EXPECT_EQ(reader.Failure(), LoadFailure::kDamaged);
+}
+
+TEST_F(ConvertRun, StillsImportedUnreadMakeTheFramesOfStillsTheStoreHolds) {
+  Document held, unread;
+  for (int i = 0; i < 3; ++i) {
+    const QString name = Path(u"p%1.jpg"_s.arg(i));
+    ASSERT_TRUE(test::WriteJpeg(name, test::TexturedFrame(i, 96, 40), 85));
+    ASSERT_EQ(held.ImportFile(name, 100, true), 0);
+    ASSERT_EQ(unread.ImportFileUnread(name, 100, true), 0);
+  }
+  for (const SequenceFile& f : held.InputFiles()) EXPECT_FALSE(f.picture.isNull());
+  for (const SequenceFile& f : unread.InputFiles()) EXPECT_TRUE(f.picture.isNull());
+
+  FrameRect start, end;
+  start.Kind = kStartCut;
+  end.Kind = kEndCut;
+  for (FrameRect* cut : {&start, &end}) {
+    cut->Zoom = 100;
+    cut->SourceWidth = 96;
+    cut->SourceHeight = 40;
+  }
+  start.FrameNo = 1;
+  start.Left = 0, start.Top = 0, start.Right = 96, start.Bottom = 26;
+  end.FrameNo = 3;
+  end.Left = 30, end.Top = 12, end.Right = 74, end.Bottom = 24;
+  const CreationCommand command{start, end, 12, kZoomPan, 0, 0};
+  for (Document* doc : {&held, &unread}) {
+    SequenceFrameReader reader(doc->InputFiles(), 1);
+    reader.Plan(InputFramesAsked(command, doc->Panel));
+    ASSERT_TRUE(doc->Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }));
+    EXPECT_EQ(reader.FailedFrame(), 0);
+  }
+  ASSERT_EQ(unread.OutputCount(), 12);
+  ASSERT_EQ(held.OutputCount(), 12);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_IMAGES_EQ(unread.LeadMNF.bitmapListItem(i), held.LeadMNF.bitmapListItem(i)) << i;
+
+  // The store reads an unread still when a frame of it is selected.
+  const QImage shown = unread.FrameControl->SelectFrame(1).bitmap();
+  EXPECT_TRUE(unread.FrameControl->SelectedFrameLoaded());
+  EXPECT_IMAGES_EQ(shown, held.FrameControl->SelectFrame(1).bitmap());
+}
+
+TEST_F(ConvertRun, AStillThatDoesNotDecodeIsRefusedAsTheImportRefusesIt) {
+  ASSERT_TRUE(test::WriteJpeg(Path(u"a.jpg"_s), test::TexturedFrame(0, 96, 40), 85));
+  ASSERT_TRUE(test::WriteJpeg(Path(u"whole.jpg"_s), test::TexturedFrame(1, 96, 40), 85));
+  const QByteArray whole = Bytes(Path(u"whole.jpg"_s));
+  WriteFileBytes(u"b.jpg"_s, whole.left(whole.size() / 2));
+  WriteFileBytes(u"b.png"_s, Bytes(Picture(u"whole.png"_s, qRgb(9, 99, 199), 96, 40)).left(100));
+  Picture(u"c.png"_s, qRgb(200, 100, 50), 96, 40);
+  const struct {
+    const char* inputs;
+    const char* refused;
+  } cases[] = {
+      {"a.jpg b.jpg c.png --frames 6", "b.jpg"},  // reached by the creation
+      {"a.jpg b.jpg c.png --frames 2", "b.jpg"},  // passed over: the creation takes frames 1 and 3
+      {"b.jpg c.png --frames 3", "b.jpg"},        // the start cut's frame, sized by its header
+      {"a.jpg b.png --frames 3", "b.png"},        // the end cut's frame, decoded for its size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs);
+    QString line = QString::fromLatin1(c.inputs);
+    line.replace(QRegularExpression(u"(\\S+\\.(jpg|png))"_s), u"@DIR/\\1"_s);
+    EXPECT_EQ(Run(line + u" --method zoom-pan -o @DIR/x.qla"_s), 7);
+    EXPECT_TRUE(errText.trimmed().endsWith(
+        u"%1: the file is damaged or empty (error 7)"_s.arg(Path(QString::fromLatin1(c.refused)))))
+        << errText.toStdString();
+    EXPECT_FALSE(QFile::exists(Path(u"x.qla"_s)));
+  }
 }
 
 // The mono frames of a 30-frame zoom-pan across the whole movie, the frames selected by `select`.

@@ -398,17 +398,35 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   for (const QString& name : o.inputs) {
     LoadFailure why = LoadFailure::kNone;
     ClearPictureMemoryFailure();
-    if (const int rc = doc.ImportFile(name, 100, true, &why); rc != 0)
+    // A still is decoded by the reader when the creation reaches it, and not held meanwhile.
+    if (const int rc = doc.ImportFileUnread(name, 100, true, &why); rc != 0)
       return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
     // The test load fitted, the store's own load of the file did not.
     if (const auto failed = PictureMemoryFailure())
       return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
-    if (!doc.FrameControl->Current() || !doc.FrameControl->Current()->Lead->hasBitmap())
+    const TFrameData* current = doc.FrameControl->Current();
+    if (!current || (!current->IsStill() && !current->Lead->hasBitmap()))
       return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
   }
   const int total = doc.FrameControl->TotalFrames();
   if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
   SequenceFrameReader reader(doc.InputFiles(), std::max(context.decoderThreads, 0));
+  // A still that does not decode is refused as the import's test load refuses it.
+  const auto refusedStill = [&report](const QString& name) -> int {
+    TLEAD probe;
+    LoadFailure why = LoadFailure::kNone;
+    const int rc = TestLoadFile(probe, name, &why);
+    return rc != 0 ? report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why))) : 0;
+  };
+  const auto stillFailed = [&]() -> int {
+    const bool still = reader.FailedFrame() != 0 && InputKindOf(reader.FailedFile()) == InputKind::kStill;
+    return still ? refusedStill(reader.FailedFile()) : 0;
+  };
+  const auto frameFailed = [&]() {
+    return report.error(
+        kErrorNotLoaded,
+        u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile()).arg(reader.FailedFrame()));
+  };
 
   // The cuts.
   const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
@@ -445,6 +463,8 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   if (!makeCut(o.start, 1, kStartCut, "--start", doc.StartCut) ||
       !makeCut(o.end, total, kEndCut, "--end", doc.EndCut))
     return kExitUsage;
+  if (const int rc = stillFailed(); rc != 0) return rc;
+  if (reader.FailedFrame() != 0) return frameFailed();
 
   // Creation.
   if (!doc.RoomForRun(o.frames))
@@ -453,15 +473,23 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   WorkProgress building;
   building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
   // The reader decodes ahead the frames the creation will ask for, in its order.
-  reader.Plan(InputFramesAsked(command, doc.Panel));
+  std::vector<FramePart> asked = InputFramesAsked(command, doc.Panel);
+  // The stills the creation does not reach are test-loaded here, as every input is.
+  for (const SequenceFile& file : doc.InputFiles()) {
+    const auto reached = [&file](const FramePart& p) {
+      return p.frame >= file.firstFrame && p.frame < file.firstFrame + file.frameCount;
+    };
+    if (file.still && std::none_of(asked.begin(), asked.end(), reached))
+      if (const int rc = refusedStill(file.fileName); rc != 0) return rc;
+  }
+  reader.Plan(std::move(asked));
   const std::optional<int> made =
       doc.Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }, building);
   report.endProgress();
+  if (const int rc = stillFailed(); rc != 0) return rc;
   if (const auto failed = PictureMemoryFailure(); !made && failed)
     return report.error(kErrorNotLoaded, NoMemoryText(*failed));
-  if (!made || reader.FailedFrame() != 0)
-    return report.error(kErrorNotLoaded, u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile())
-                                             .arg(reader.FailedFrame()));
+  if (!made || reader.FailedFrame() != 0) return frameFailed();
   if (context.reportDecodedFrames) {
     // Every packet of the run: the import's test load's too.
     report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
