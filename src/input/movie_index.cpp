@@ -122,19 +122,29 @@ struct Part {
 
 Mark MarkOf(const AVPacket* p) { return {p->pos, p->pts, p->dts, p->duration, p->size, p->flags}; }
 
+// The file opened again as `model` was, so that its demuxer's timestamp handling starts the same,
+// with the streams found and all but `stream` discarded; nullptr when it differs.
+AVFormatContext* OpenLike(const QString& fileName, const AVFormatContext* model, int stream) {
+  AVFormatContext* format = OpenContainer(fileName, model->iformat);
+  const bool same = format && avformat_find_stream_info(format, nullptr) >= 0 &&
+                    format->nb_streams == model->nb_streams &&
+                    format->streams[stream]->id == model->streams[stream]->id &&
+                    format->streams[stream]->codecpar->codec_id == model->streams[stream]->codecpar->codec_id;
+  if (!same) {
+    avformat_close_input(&format);
+    return nullptr;
+  }
+  DiscardOtherStreams(format, stream);
+  return format;
+}
+
 void ReadPart(const QString& fileName, const AVFormatContext* model, int stream, Part& part) {
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
   try {
-    format = OpenContainer(fileName, model->iformat);
+    format = OpenLike(fileName, model, stream);
     packet = av_packet_alloc();
-    // Opened as the model was, so that its demuxer's timestamp handling starts the same.
-    const bool same = format && packet && avformat_find_stream_info(format, nullptr) >= 0 &&
-                      format->nb_streams == model->nb_streams &&
-                      format->streams[stream]->id == model->streams[stream]->id &&
-                      format->streams[stream]->codecpar->codec_id == model->streams[stream]->codecpar->codec_id;
-    if (same) DiscardOtherStreams(format, stream);
-    if (same && (part.begin == 0 || av_seek_frame(format, -1, part.begin, AVSEEK_FLAG_BYTE) >= 0)) {
+    if (format && packet && (part.begin == 0 || av_seek_frame(format, -1, part.begin, AVSEEK_FLAG_BYTE) >= 0)) {
       bool inTail = false;
       int r = 0;
       while ((r = av_read_frame(format, packet)) >= 0) {
@@ -180,18 +190,41 @@ bool Join(Part& previous, Part& next) {
   return false;
 }
 
-// Whether the file is read in parts: transport and program streams, which their demuxers resync
-// on from any byte.
+// Transport and program streams, which their demuxers resync on from any byte.
+bool ResyncsAnywhere(const AVInputFormat* format) {
+  return !(format->flags & AVFMT_NO_BYTE_SEEK) &&
+         (std::strcmp(format->name, "mpegts") == 0 || std::strcmp(format->name, "mpeg") == 0);
+}
+
+// QuickTime and MP4, whose demuxer has the table of every sample from the start.
+bool HasSampleTable(const AVInputFormat* format) { return std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0; }
+
+// Whether the file is read in parts.
 int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& split, std::int64_t size) {
-  if (counted || !format->iformat || !format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL) ||
-      (format->iformat->flags & AVFMT_NO_BYTE_SEEK))
-    return 1;
-  const char* name = format->iformat->name;
-  if (std::strcmp(name, "mpegts") != 0 && std::strcmp(name, "mpeg") != 0) return 1;
+  if (counted || !format->iformat || !format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL)) return 1;
+  if (!ResyncsAnywhere(format->iformat) && !HasSampleTable(format->iformat)) return 1;
   if (split.minPartBytes <= 0 || size <= 0) return 1;
   const auto byBytes = std::max<std::int64_t>(size / split.minPartBytes, 1);
   const int most = split.parts > 0 ? split.parts : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   return static_cast<int>(std::min<std::int64_t>(most, byBytes));
+}
+
+// Runs the reads side by side, each on a thread of its own but the first, which runs on the
+// caller's; a read without a thread runs after it.
+template <class Read>
+void SideBySide(std::size_t count, const Read& read) {
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  for (; started < count; ++started) {
+    try {
+      threads.emplace_back(read, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (count > 0) read(std::size_t{0});
+  for (std::size_t i = started; i < count; ++i) read(i);
+  for (std::thread& t : threads) t.join();
 }
 
 // The stream's packets read in `count` parts side by side into `joined`; false when the parts do not
@@ -204,18 +237,7 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     parts[i].end = static_cast<std::int64_t>(i + 1) * (size / count);
     parts[i].last = i + 1 == parts.size();
   }
-  std::vector<std::thread> threads;
-  std::size_t started = 1;
-  for (; started < parts.size(); ++started) {
-    try {
-      threads.emplace_back(ReadPart, std::cref(fileName), format, stream, std::ref(parts[started]));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  ReadPart(fileName, format, stream, parts[0]);
-  for (std::size_t i = started; i < parts.size(); ++i) ReadPart(fileName, format, stream, parts[i]);
-  for (std::thread& t : threads) t.join();
+  SideBySide(parts.size(), [&](std::size_t i) { ReadPart(fileName, format, stream, parts[i]); });
 
   for (Part& p : parts) {
     if (!p.complete) return false;
@@ -238,6 +260,140 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     p.packets = {};
   }
   return true;
+}
+
+void Append(Packets& into, Packets&& more) {
+  const std::size_t offset = into.pts.size();
+  into.pts.insert(into.pts.end(), more.pts.begin(), more.pts.end());
+  for (const KeyPacket& key : more.keys) into.keys.push_back({key.number + offset, key.dts});
+  more = {};
+}
+
+// A sample of the stream's table as the demuxer gives it when it reads on in order.
+struct Sample {
+  std::int64_t pos, dts;
+  int size, flags;  // AV_PKT_FLAG_KEY, AV_PKT_FLAG_DISCARD
+};
+constexpr int kSampleFlags = AV_PKT_FLAG_KEY | AV_PKT_FLAG_DISCARD;
+
+// The stream's sample table; empty unless each sample lies after the one before in the file, so
+// that a position tells the sample.
+std::vector<Sample> SampleTable(AVStream* st) {
+  std::vector<Sample> samples;
+  const int count = avformat_index_get_entries_count(st);
+  samples.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    if (!e || (!samples.empty() && e->pos <= samples.back().pos)) return {};
+    samples.push_back({e->pos, e->timestamp, e->size,
+                       ((e->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0) |
+                           ((e->flags & AVINDEX_DISCARD_FRAME) ? AV_PKT_FLAG_DISCARD : 0)});
+  }
+  return samples;
+}
+
+// Samples from .. to - 1 of the table, read by a context of their own (the first run: by the
+// caller's).
+struct SampleRun {
+  AVFormatContext* format = nullptr;
+  std::size_t from = 0, next = 0, to = 0;
+  Packets packets;
+  bool failed = false;
+};
+
+// The next packet of the stream; false at the end of the file.
+bool ReadOfStream(AVFormatContext* format, int stream, AVPacket* packet) {
+  int r = 0;
+  while ((r = av_read_frame(format, packet)) >= 0 && packet->stream_index != stream) av_packet_unref(packet);
+  return r >= 0;
+}
+
+// Takes the packet into the run; false when it is not the table's next sample (failed).
+bool Take(SampleRun& run, const std::vector<Sample>& samples, int stream, AVPacket* packet) {
+  if (Counts(packet, stream)) run.packets.add(packet);
+  const bool expected = run.next < samples.size() && packet->pos == samples[run.next].pos &&
+                        packet->size == samples[run.next].size && packet->dts == samples[run.next].dts &&
+                        (packet->flags & kSampleFlags) == samples[run.next].flags;
+  av_packet_unref(packet);
+  if (!expected) run.failed = true;
+  ++run.next;
+  return expected;
+}
+
+// Reads the run's next packet of the stream, which must be the table's next sample; false at the
+// end of the file or on another packet (failed).
+bool ReadSample(SampleRun& run, const std::vector<Sample>& samples, int stream, AVPacket* packet) {
+  return ReadOfStream(run.format, stream, packet) && Take(run, samples, stream, packet);
+}
+
+// Reads on to the end of the run; the last run must end where the file does.
+void ReadRun(SampleRun& run, const std::vector<Sample>& samples, int stream, bool last) {
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) {
+    run.failed = true;
+    return;
+  }
+  while (run.next < run.to && ReadSample(run, samples, stream, packet)) {
+  }
+  if (run.next < run.to || (last && ReadSample(run, samples, stream, packet))) run.failed = true;
+  av_packet_free(&packet);
+}
+
+// Opens a context for a run and seeks it to a key sample at or before `target`; the run starts
+// where the seek lands, told by the position of the first packet.
+void StartRun(const QString& fileName, const AVFormatContext* model, int stream, const std::vector<Sample>& samples,
+              std::size_t target, SampleRun& run) {
+  run.failed = true;
+  AVPacket* packet = av_packet_alloc();
+  try {
+    run.format = packet ? OpenLike(fileName, model, stream) : nullptr;
+    if (run.format && av_seek_frame(run.format, stream, samples[target].dts, AVSEEK_FLAG_BACKWARD) >= 0 &&
+        ReadOfStream(run.format, stream, packet)) {
+      const auto at = std::lower_bound(samples.begin(), samples.end(), packet->pos,
+                                       [](const Sample& s, std::int64_t pos) { return s.pos < pos; });
+      run.from = run.next = static_cast<std::size_t>(at - samples.begin());
+      run.failed = !Take(run, samples, stream, packet);
+    }
+  } catch (const std::exception&) {
+    run.failed = true;
+  }
+  av_packet_free(&packet);
+}
+
+// The stream's packets read in up to `count` runs of its sample table side by side, into `packets`;
+// how many runs were read, 1 when the file was read in one piece by `format`.
+int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stream, int count, Packets& packets) {
+  const std::vector<Sample> samples = SampleTable(format->streams[stream]);
+  const std::size_t total = samples.size();
+  if (total < static_cast<std::size_t>(count) * kAgreeing) count = 1;
+  std::vector<SampleRun> runs(static_cast<std::size_t>(std::max(count, 1)));
+  SideBySide(runs.size() - 1, [&](std::size_t i) {
+    StartRun(fileName, format, stream, samples, (i + 1) * total / runs.size(), runs[i + 1]);
+  });
+  // The runs that start after the one before, each up to the next.
+  std::vector<SampleRun> kept(1);
+  kept[0].format = format;
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    if (!runs[i].failed && runs[i].from > kept.back().from)
+      kept.push_back(std::move(runs[i]));
+    else
+      avformat_close_input(&runs[i].format);
+  }
+  for (std::size_t i = 0; i + 1 < kept.size(); ++i) kept[i].to = kept[i + 1].from;
+  kept.back().to = total;
+  SideBySide(kept.size(), [&](std::size_t i) { ReadRun(kept[i], samples, stream, i + 1 == kept.size()); });
+
+  const bool joined = std::none_of(kept.begin(), kept.end(), [](const SampleRun& r) { return r.failed; });
+  packets = std::move(kept[0].packets);
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    if (joined) Append(packets, std::move(kept[i].packets));
+    avformat_close_input(&kept[i].format);
+  }
+  if (joined) return static_cast<int>(kept.size());
+  // The first run was read by `format`: the rest of the file from where it stands.
+  if (kept.size() > 1) qCDebug(lcIndex) << fileName << "does not join from its sample table: read in one piece";
+  Append(packets, ReadThrough(format, stream));
+  return 1;
 }
 
 struct CachedIndex {
@@ -303,6 +459,11 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
                           const IndexSplit& split) {
   const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
   const int parts = PartsFor(format, counted, split, size);
+  if (parts > 1 && HasSampleTable(format->iformat)) {
+    Packets packets;
+    const int read = ReadBySampleTable(format, fileName, stream, parts, packets);
+    return {IndexOf(packets, counted), read};
+  }
   if (parts > 1) {
     Packets packets;
     if (ReadInParts(format, fileName, stream, parts, size, packets)) return {IndexOf(packets, counted), parts};

@@ -21,6 +21,7 @@ struct Case {
   QStringList args;  // ffmpeg's options after the video source
   bool timed;        // whether the frames are numbered by their timestamps (else by counting)
   bool joins;        // whether the parts can be joined (else the file is read in one piece)
+  QStringList recut{};  // when given: ffmpeg's input options to copy the movie made into another
 };
 
 const QStringList kMpeg2{u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s};
@@ -60,11 +61,16 @@ TEST_P(MovieIndexParts, GiveTheIndexOfTheWholeFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString movie = dir.filePath(QString::fromLatin1(c.file));
+  const QString made = c.recut.isEmpty() ? movie : dir.filePath(u"source_"_s + QString::fromLatin1(c.file));
   bool ok = false;
   test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=64x48:rate=25"_s} + c.args +
-                   QStringList{u"-frames:v"_s, u"3000"_s, movie},
+                   QStringList{u"-frames:v"_s, u"3000"_s, made},
                &ok);
   ASSERT_TRUE(ok);
+  if (!c.recut.isEmpty()) {
+    test::Ffmpeg(c.recut + QStringList{u"-i"_s, made, u"-c"_s, u"copy"_s, movie}, &ok);
+    ASSERT_TRUE(ok);
+  }
 
   const IndexRead whole = ReadMovieIndex(movie, IndexSplit{1, 1});
   ASSERT_TRUE(whole.index);
@@ -104,7 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
              {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000:duration=120"_s, u"-map"_s,
               u"0:v"_s, u"-map"_s, u"1:a"_s, u"-c:a"_s, u"mp2"_s, u"-b:a"_s, u"384k"_s, u"-t"_s, u"120"_s,
               u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"15"_s, u"-vf"_s, u"trim=end_frame=500"_s}, true,
-             false}),
+             false},
+        // MP4 and QuickTime: read in runs of the sample table, each from a key sample.
+        Case{"mp4_h264_with_sound", "h.mp4", kSound + kH264 + QStringList{u"-c:a"_s, u"aac"_s}, true, true},
+        Case{"mov_mjpeg", "i.mov", {u"-c:v"_s, u"mjpeg"_s, u"-q:v"_s, u"20"_s}, true, true},
+        // Cut without decoding: an edit list drops the frames before the cut from the first key frame.
+        Case{"mp4_edit_list", "j.mp4", kH264, true, true, {u"-ss"_s, u"33.3"_s}},
+        // Starts 30 s late: an empty edit first.
+        Case{"mp4_late_start", "k.mp4", kH264 + QStringList{u"-output_ts_offset"_s, u"30"_s}, true, true},
+        // Frames of uneven durations.
+        Case{"mp4_vfr", "l.mp4",
+             kH264 + QStringList{u"-vf"_s, u"settb=1/1000,setpts='(N*40+mod(N\\,7)*5)/1000/TB'"_s, u"-fps_mode"_s,
+                                 u"vfr"_s, u"-video_track_timescale"_s, u"1000"_s},
+             true, true},
+        // Fragments: the demuxer gathers their sample tables at open.
+        Case{"mp4_fragmented", "m.mp4", kH264 + QStringList{u"-movflags"_s, u"frag_keyframe+empty_moov"_s}, true,
+             true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
