@@ -299,6 +299,7 @@ struct SampleRun {
   std::size_t from = 0, next = 0, to = 0;
   Packets packets;
   bool failed = false;
+  std::exception_ptr error;  // what stopped the reading, if it threw
 };
 
 // The next packet of the stream; false at the end of the file.
@@ -329,13 +330,14 @@ bool ReadSample(SampleRun& run, const std::vector<Sample>& samples, int stream, 
 // Reads on to the end of the run; the last run must end where the file does.
 void ReadRun(SampleRun& run, const std::vector<Sample>& samples, int stream, bool last) {
   AVPacket* packet = av_packet_alloc();
-  if (!packet) {
+  try {
+    while (packet && run.next < run.to && ReadSample(run, samples, stream, packet)) {
+    }
+    if (!packet || run.next < run.to || (last && ReadSample(run, samples, stream, packet))) run.failed = true;
+  } catch (const std::exception&) {
     run.failed = true;
-    return;
+    run.error = std::current_exception();
   }
-  while (run.next < run.to && ReadSample(run, samples, stream, packet)) {
-  }
-  if (run.next < run.to || (last && ReadSample(run, samples, stream, packet))) run.failed = true;
   av_packet_free(&packet);
 }
 
@@ -389,6 +391,8 @@ int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stre
     if (joined) Append(packets, std::move(kept[i].packets));
     avformat_close_input(&kept[i].format);
   }
+  // `format` stands nowhere known when its own reading threw.
+  if (kept[0].error) std::rethrow_exception(kept[0].error);
   if (joined) return static_cast<int>(kept.size());
   // The first run was read by `format`: the rest of the file from where it stands.
   if (kept.size() > 1) qCDebug(lcIndex) << fileName << "does not join from its sample table: read in one piece";

@@ -63,8 +63,10 @@ struct IndexSplit {
 // through from where the demuxer stands. A large MPEG transport or program stream is read in parts
 // side by side, each by a context of its own opened on `fileName` as `format` was and started at a
 // byte position; neighbouring parts are joined where both give the same run of packets, and when
-// any join cannot be made the file is read in one piece by `format` instead. `counted`: the
-// frames are numbered by counting (animations), not by their timestamps.
+// any join cannot be made the file is read in one piece by `format` instead. A large MP4 or
+// QuickTime file is read the same way in runs of its sample table, each started by seeking to a key
+// sample and checked packet by packet against the table, `format` reading the first. `counted`:
+// the frames are numbered by counting (animations), not by their timestamps.
 IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int stream, bool counted,
                           const IndexSplit& split = {});
 

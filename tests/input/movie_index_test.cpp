@@ -93,6 +93,18 @@ TEST_P(MovieIndexParts, GiveTheIndexOfTheWholeFile) {
   EXPECT_EQ(b.keyFrame, a.keyFrame);
 }
 
+// Parts are worth their contexts on large files only: a small one is read in one piece.
+TEST(MovieIndexParts, SmallFileIsReadInOnePiece) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(u"small.mp4"_s);
+  ASSERT_TRUE(test::MakeFfmpegMovie(movie, 600, kH264));
+  const IndexRead read = ReadMovieIndex(movie, IndexSplit{6});
+  ASSERT_TRUE(read.index);
+  EXPECT_EQ(read.parts, 1);
+  EXPECT_EQ(read.index->frames, 600);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, MovieIndexParts,
     ::testing::Values(
@@ -121,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Frames of uneven durations.
         Case{"mp4_vfr", "l.mp4",
              kH264 + QStringList{u"-vf"_s, u"settb=1/1000,setpts='(N*40+mod(N\\,7)*5)/1000/TB'"_s, u"-fps_mode"_s,
-                                 u"vfr"_s, u"-video_track_timescale"_s, u"1000"_s},
+                                 u"vfr"_s, u"-enc_time_base"_s, u"1:1000"_s, u"-video_track_timescale"_s, u"1000"_s},
+             true, true},
+        Case{"mp4_hevc", "n.mp4",
+             {u"-c:v"_s, u"libx265"_s, u"-preset"_s, u"ultrafast"_s, u"-x265-params"_s,
+              u"keyint=25:bframes=3:log-level=error"_s, u"-pix_fmt"_s, u"yuv420p"_s},
              true, true},
         // Fragments: the demuxer gathers their sample tables at open.
         Case{"mp4_fragmented", "m.mp4", kH264 + QStringList{u"-movflags"_s, u"frag_keyframe+empty_moov"_s}, true,
