@@ -275,6 +275,8 @@ struct Sample {
   int size, flags;  // AV_PKT_FLAG_KEY, AV_PKT_FLAG_DISCARD
 };
 constexpr int kSampleFlags = AV_PKT_FLAG_KEY | AV_PKT_FLAG_DISCARD;
+// Samples a run has at least on average, or the file is read by one.
+constexpr std::size_t kRunSamples = 64;
 
 // The stream's sample table; empty unless each sample lies after the one before in the file, so
 // that a position tells the sample.
@@ -367,7 +369,7 @@ void StartRun(const QString& fileName, const AVFormatContext* model, int stream,
 int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stream, int count, Packets& packets) {
   const std::vector<Sample> samples = SampleTable(format->streams[stream]);
   const std::size_t total = samples.size();
-  if (total < static_cast<std::size_t>(count) * kAgreeing) count = 1;
+  if (total < static_cast<std::size_t>(count) * kRunSamples) count = 1;
   std::vector<SampleRun> runs(static_cast<std::size_t>(std::max(count, 1)));
   SideBySide(runs.size() - 1, [&](std::size_t i) {
     StartRun(fileName, format, stream, samples, (i + 1) * total / runs.size(), runs[i + 1]);
