@@ -261,8 +261,8 @@ std::vector<FramePart> InputFramesAsked(const CreationRequest& request) {
   if (family == kZoomPan && m > 0) {
     // Without a recorded size, a cut takes that of input frame 1, which is not known yet: the
     // middle frames are then taken whole.
-    const bool sized = start.SourceWidth != 0 && start.SourceHeight != 0 && end.SourceWidth != 0 &&
-                       end.SourceHeight != 0;
+    const bool sized =
+        start.SourceWidth != 0 && start.SourceHeight != 0 && end.SourceWidth != 0 && end.SourceHeight != 0;
     if (!sized) asked.push_back({0, {PicturePart::Kind::kSizeOnly}});
     for (int j = 1; j <= m; ++j)
       asked.push_back({ZoomPanInputFrame(start, end, m, j) - 1,

@@ -41,8 +41,8 @@ bool ResizedInside(const QImage& source, float l, float t, float w, float h, int
   const QRect part(0, 0, SizeOf(w), SizeOf(h));
   int sx = 0, sy = 0;
   if (!RoundedCoordinate(l, sx) || !RoundedCoordinate(t, sy)) return false;
-  const QRect copied = kernels::roundedBounds(0, 0, w, h).intersected(part).intersected(
-      source.rect().translated(-sx, -sy));
+  const QRect copied =
+      kernels::roundedBounds(0, 0, w, h).intersected(part).intersected(source.rect().translated(-sx, -sy));
   if (copied != part) return false;
   const int bytes = format == QImage::Format_RGB888 ? 3 : 4;
   const QImage view(source.constScanLine(sy) + qsizetype{bytes} * sx, part.width(), part.height(),
@@ -86,8 +86,8 @@ struct Bounds {
 Bounds BoundsOfCut(const FrameRect& cut, int zoom) {
   if (zoom <= 0) zoom = 100;
   const float f = static_cast<float>(zoom) * 0.01f;
-  return {static_cast<float>(cut.Left) / f, static_cast<float>(cut.Top) / f, static_cast<float>(cut.Right) / f,
-          static_cast<float>(cut.Bottom) / f};
+  return {static_cast<float>(cut.Left) / f, static_cast<float>(cut.Top) / f,
+          static_cast<float>(cut.Right) / f, static_cast<float>(cut.Bottom) / f};
 }
 
 Fractions Interpolated(const FrameRect& start, const FrameRect& end, int s, int j) {
@@ -113,7 +113,8 @@ bool CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& en
   const double sw = picture.srcWidth();
   const double sh = picture.srcHeight();
   return CopyPart(picture, static_cast<float>(f.left * sw), static_cast<float>(f.top * sh),
-                  static_cast<float>(f.right * sw), static_cast<float>(f.bottom * sh), target, panelW, panelH);
+                  static_cast<float>(f.right * sw), static_cast<float>(f.bottom * sh), target, panelW,
+                  panelH);
 }
 
 PicturePart PartOfCut(const FrameRect& cut, int zoom) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>

@@ -72,16 +72,20 @@ QRect CodedRegion(const QRect& region, int w, int h, const Orientation& o) {
   };
   const QPoint p = coded(region.topLeft());
   const QPoint q = coded(region.bottomRight());
-  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
+               QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
 }
 
 // The upright picture's pixels that show the coded frame's `coded` (of a frame of w x h).
 QRect UprightRect(const QRect& coded, int w, int h, const Orientation& o) {
   const auto [ox, oy] = o.offset(w, h);
-  const auto upright = [&](QPoint p) { return QPoint(o.a * p.x() + o.c * p.y() + ox, o.b * p.x() + o.d * p.y() + oy); };
+  const auto upright = [&](QPoint p) {
+    return QPoint(o.a * p.x() + o.c * p.y() + ox, o.b * p.x() + o.d * p.y() + oy);
+  };
   const QPoint p = upright(coded.topLeft());
   const QPoint q = upright(coded.bottomRight());
-  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
+               QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
 }
 
 // swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:
@@ -96,7 +100,8 @@ bool Scale(const AVFrame* frame, SwsContext*& sws, std::uint8_t* dst, int stride
   const int w = frame->width;
   const int h = frame->height;
   const auto format = static_cast<AVPixelFormat>(frame->format);
-  sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  sws =
+      sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!sws) return false;
   std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   const int strides[4] = {stride, 0, 0, 0};
@@ -109,10 +114,13 @@ bool Scale(const AVFrame* frame, SwsContext*& sws, std::uint8_t* dst, int stride
 QRect ConvertedPart(const QRect& coded, int w, int h) {
   constexpr int kMargin = 16;
   const auto down = [](int v, int step) { return std::max(0, (v - kMargin) / step * step); };
-  const auto up = [](int v, int step, int limit) { return std::min(limit, (v + kMargin + step - 1) / step * step); };
+  const auto up = [](int v, int step, int limit) {
+    return std::min(limit, (v + kMargin + step - 1) / step * step);
+  };
   const int left = down(coded.left(), 64);
   const int top = down(coded.top(), 16);
-  return QRect(QPoint(left, top), QPoint(up(coded.right() + 1, 64, w) - 1, up(coded.bottom() + 1, 16, h) - 1));
+  return QRect(QPoint(left, top),
+               QPoint(up(coded.right() + 1, 64, w) - 1, up(coded.bottom() + 1, 16, h) - 1));
 }
 
 }  // namespace
@@ -125,8 +133,9 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& o
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
   // Deeper than 8 bits, swscale carries its dithering's error from dot to dot and row to row: a
   // part would come out otherwise than in the whole frame.
-  const bool croppable = desc && desc->comp[0].depth <= 8 &&
-                         !(desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
+  const bool croppable =
+      desc && desc->comp[0].depth <= 8 &&
+      !(desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
   const int uw = orientation.swapsSides() ? h : w;
   const int uh = orientation.swapsSides() ? w : h;
   QRect part(0, 0, w, h);
@@ -151,8 +160,8 @@ QImage ConvertFrame(const AVFrame* frame, SwsContext*& sws, const Orientation& o
   cropped->crop_top = static_cast<std::size_t>(part.top());
   cropped->crop_right = static_cast<std::size_t>(w - 1 - part.right());
   cropped->crop_bottom = static_cast<std::size_t>(h - 1 - part.bottom());
-  bool done = av_frame_apply_cropping(cropped, AV_FRAME_CROP_UNALIGNED) >= 0 && cropped->width == part.width() &&
-              cropped->height == part.height();
+  bool done = av_frame_apply_cropping(cropped, AV_FRAME_CROP_UNALIGNED) >= 0 &&
+              cropped->width == part.width() && cropped->height == part.height();
   const qsizetype line = upright.bytesPerLine();
   if (done && orientation.identity()) {
     // swscale's blocks may run past the part's last row into the slack.

@@ -23,7 +23,8 @@ struct Orientation {
   bool swapsSides() const { return a == 0; }
   // Where the coded frame's origin goes, for a frame of w x h.
   std::pair<int, int> offset(int w, int h) const {
-    return {-(std::min(0, a) * (w - 1) + std::min(0, c) * (h - 1)), -(std::min(0, b) * (w - 1) + std::min(0, d) * (h - 1))};
+    return {-(std::min(0, a) * (w - 1) + std::min(0, c) * (h - 1)),
+            -(std::min(0, b) * (w - 1) + std::min(0, d) * (h - 1))};
   }
 };
 

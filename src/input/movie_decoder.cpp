@@ -33,7 +33,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
 
-std::atomic<std::int64_t> packetsSent{0};  // by every decoder of the process
+std::atomic<std::int64_t> packetsSent{0};      // by every decoder of the process
 std::atomic<std::int64_t> picturesDecoded{0};  // frames given back by every decoder of the process
 
 // A decoder of the stream's codec on `threads` threads (0: libavcodec's choice), opened; nullptr
@@ -120,8 +120,8 @@ struct MovieDecoder::State {
   QImage last;
   // Whether `last` holds the region asked of frame n.
   bool hasLast(std::int64_t n, const std::optional<QRect>& region) const {
-    return n == lastIndex && (!lastRegion || (region && lastRegion->contains(*region)) ||
-                              (region && region->isEmpty()));
+    return n == lastIndex &&
+           (!lastRegion || (region && lastRegion->contains(*region)) || (region && region->isEmpty()));
   }
   void keepLast(std::int64_t n, const QImage& image, const std::optional<QRect>& region) {
     last = image;
@@ -345,7 +345,9 @@ struct MovieDecoder::State {
     return false;
   }
 
-  QImage convert(const std::optional<QRect>& region = {}) { return ConvertFrame(frame, sws, orientation, region); }
+  QImage convert(const std::optional<QRect>& region = {}) {
+    return ConvertFrame(frame, sws, orientation, region);
+  }
 
   // Moves the held packet to the end of the list; false when there is no memory for it.
   bool takeHeld(Packets& packets) {
@@ -385,7 +387,8 @@ struct MovieDecoder::State {
   // *failed as decode's.
   // Frames of an intra-only timed stream, rising, from the reading position: their packets read
   // here in order, then decoded side by side by the workers.
-  std::vector<QImage> decodeSparse(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions);
+  std::vector<QImage> decodeSparse(const std::vector<int>& frames,
+                                   const std::vector<std::optional<QRect>>& regions);
 
   AVPacket* previous = nullptr;  // the last packet of the last run, for the run that continues it
   int decodeIndependent(std::int64_t first, int count, bool continuing, bool* failed,
@@ -556,7 +559,8 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
       break;
     }
     // The last frame given stays, shared, for a reader that asks for it next.
-    if (k + 1 == packets.size() || outcomes[k + 1] != Outcome::kFrame) keepLast(first + delivered, images[k], {});
+    if (k + 1 == packets.size() || outcomes[k + 1] != Outcome::kFrame)
+      keepLast(first + delivered, images[k], {});
     onFrame(std::move(images[k]));
     ++delivered;
   }
@@ -647,7 +651,8 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
   s.index = CachedIndexOf(info, streamIndex);
   const bool built = !s.index;
   if (built) {
-    std::shared_ptr<const StreamIndex> index = ReadStreamIndex(s.format, fileName, streamIndex, counted).index;
+    std::shared_ptr<const StreamIndex> index =
+        ReadStreamIndex(s.format, fileName, streamIndex, counted).index;
     CacheIndex(info, streamIndex, index);
     s.index = std::move(index);
   }

@@ -102,7 +102,8 @@ class MovieDecoder {
   // one by one; the frames of an intra-only stream are decoded side by side, each packet by a
   // decoder of its own. Stops at the first frame that cannot be had: fewer pictures than frames.
   // regions: none, or one for each frame, as frameAt's.
-  std::vector<QImage> framesAt(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions = {});
+  std::vector<QImage> framesAt(const std::vector<int>& frames,
+                               const std::vector<std::optional<QRect>>& regions = {});
 
   // The frames frameAt and framesAt are going to be asked for (any order; empty: not known). The
   // frames between them are then skipped where no other frame refers to them, and no packet is

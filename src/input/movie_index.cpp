@@ -61,7 +61,8 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& packets, bool counted) {
   index->pts.reserve(pts.size());
   for (const std::int32_t p : index->packetOf) index->pts.push_back(pts[static_cast<std::size_t>(p)]);
   std::vector<std::int32_t> frameOfPacket(pts.size());
-  for (std::size_t n = 0; n < pts.size(); ++n) frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
+  for (std::size_t n = 0; n < pts.size(); ++n)
+    frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
   for (const KeyPacket& key : packets.keys) {
     index->keyFrame.push_back(frameOfPacket[key.number]);
     index->keys.push_back(static_cast<std::int32_t>(key.number));
@@ -74,7 +75,8 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& packets, bool counted) {
   for (std::size_t n = 0; n < pts.size(); ++n) {
     const std::int32_t packetNumber = index->packetOf[n];
     auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
-    while (k >= 0 && pts[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])] > index->pts[n]) --k;
+    while (k >= 0 && pts[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])] > index->pts[n])
+      --k;
     index->startKey[n] = static_cast<std::int32_t>(k);
   }
   return index;
@@ -112,10 +114,10 @@ struct Part {
   std::int64_t begin = 0, end = 0;
   bool last = false;
   PacketList<std::deque<std::int64_t>> packets;  // in blocks: not copied as they grow
-  std::vector<Mark> head;     // of the first packets
-  std::vector<Mark> tail;     // of the packets from tailFrom on
+  std::vector<Mark> head;                        // of the first packets
+  std::vector<Mark> tail;                        // of the packets from tailFrom on
   std::size_t tailFrom = 0;
-  bool complete = false;      // read as far as it must be, without an error
+  bool complete = false;  // read as far as it must be, without an error
   // The packets it gives to the whole: keepFrom .. keepTo - 1.
   std::size_t keepFrom = 0, keepTo = 0;
 };
@@ -144,7 +146,8 @@ void ReadPart(const QString& fileName, const AVFormatContext* model, int stream,
   try {
     format = OpenLike(fileName, model, stream);
     packet = av_packet_alloc();
-    if (format && packet && (part.begin == 0 || av_seek_frame(format, -1, part.begin, AVSEEK_FLAG_BYTE) >= 0)) {
+    if (format && packet &&
+        (part.begin == 0 || av_seek_frame(format, -1, part.begin, AVSEEK_FLAG_BYTE) >= 0)) {
       bool inTail = false;
       int r = 0;
       while ((r = av_read_frame(format, packet)) >= 0) {
@@ -197,7 +200,9 @@ bool ResyncsAnywhere(const AVInputFormat* format) {
 }
 
 // QuickTime and MP4, whose demuxer has the table of every sample from the start.
-bool HasSampleTable(const AVInputFormat* format) { return std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0; }
+bool HasSampleTable(const AVInputFormat* format) {
+  return std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
 
 // Whether the file is read in parts.
 int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& split, std::int64_t size) {
@@ -205,7 +210,9 @@ int PartsFor(const AVFormatContext* format, bool counted, const IndexSplit& spli
   if (!ResyncsAnywhere(format->iformat) && !HasSampleTable(format->iformat)) return 1;
   if (split.minPartBytes <= 0 || size <= 0) return 1;
   const auto byBytes = std::max<std::int64_t>(size / split.minPartBytes, 1);
-  const int most = split.parts > 0 ? split.parts : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int most = split.parts > 0
+                       ? split.parts
+                       : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   return static_cast<int>(std::min<std::int64_t>(most, byBytes));
 }
 
@@ -256,7 +263,8 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     joined.pts.insert(joined.pts.end(), p.packets.pts.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
                       p.packets.pts.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
     for (const KeyPacket& key : p.packets.keys)
-      if (key.number >= p.keepFrom && key.number < p.keepTo) joined.keys.push_back({key.number - p.keepFrom + offset, key.dts});
+      if (key.number >= p.keepFrom && key.number < p.keepTo)
+        joined.keys.push_back({key.number - p.keepFrom + offset, key.dts});
     p.packets = {};
   }
   return true;
@@ -345,8 +353,8 @@ void ReadRun(SampleRun& run, const std::vector<Sample>& samples, int stream, boo
 
 // Opens a context for a run and seeks it to a key sample at or before `target`; the run starts
 // where the seek lands, told by the position of the first packet.
-void StartRun(const QString& fileName, const AVFormatContext* model, int stream, const std::vector<Sample>& samples,
-              std::size_t target, SampleRun& run) {
+void StartRun(const QString& fileName, const AVFormatContext* model, int stream,
+              const std::vector<Sample>& samples, std::size_t target, SampleRun& run) {
   run.failed = true;
   AVPacket* packet = av_packet_alloc();
   try {
@@ -366,7 +374,8 @@ void StartRun(const QString& fileName, const AVFormatContext* model, int stream,
 
 // The stream's packets read in up to `count` runs of its sample table side by side, into `packets`;
 // how many runs were read, 1 when the file was read in one piece by `format`.
-int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stream, int count, Packets& packets) {
+int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stream, int count,
+                      Packets& packets) {
   const std::vector<Sample> samples = SampleTable(format->streams[stream]);
   const std::size_t total = samples.size();
   if (total < static_cast<std::size_t>(count) * kRunSamples) count = 1;
@@ -397,7 +406,8 @@ int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stre
   if (kept[0].error) std::rethrow_exception(kept[0].error);
   if (joined) return static_cast<int>(kept.size());
   // The first run was read by `format`: the rest of the file from where it stands.
-  if (kept.size() > 1) qCDebug(lcIndex) << fileName << "does not join from its sample table: read in one piece";
+  if (kept.size() > 1)
+    qCDebug(lcIndex) << fileName << "does not join from its sample table: read in one piece";
   Append(packets, ReadThrough(format, stream));
   return 1;
 }
@@ -472,7 +482,8 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
   }
   if (parts > 1) {
     Packets packets;
-    if (ReadInParts(format, fileName, stream, parts, size, packets)) return {IndexOf(packets, counted), parts};
+    if (ReadInParts(format, fileName, stream, parts, size, packets))
+      return {IndexOf(packets, counted), parts};
     qCDebug(lcIndex) << fileName << "does not join from" << parts << "parts: read in one piece";
   }
   return {IndexOf(ReadThrough(format, stream), counted), 1};
@@ -486,7 +497,8 @@ IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split) {
     if (stream >= 0) {
       DiscardOtherStreams(format, stream);
       const AVCodecID codec = format->streams[stream]->codecpar->codec_id;
-      read = ReadStreamIndex(format, fileName, stream, codec == AV_CODEC_ID_GIF || codec == AV_CODEC_ID_APNG, split);
+      read = ReadStreamIndex(format, fileName, stream, codec == AV_CODEC_ID_GIF || codec == AV_CODEC_ID_APNG,
+                             split);
     }
   }
   avformat_close_input(&format);

@@ -33,7 +33,8 @@ class MovieFrameReader {
 
   // Frames `frames` (rising), as frame gives them one by one: an intra-only stream's side by side.
   // regions: none, or one for each frame. Stops at the first that cannot be had.
-  std::vector<QImage> frames(const std::vector<int>& frames, const std::vector<std::optional<QRect>>& regions = {});
+  std::vector<QImage> frames(const std::vector<int>& frames,
+                             const std::vector<std::optional<QRect>>& regions = {});
   bool intraOnly() const;
 
   // The frames frame and frames are going to be asked for (any order): the others need not all be

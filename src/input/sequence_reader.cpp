@@ -74,7 +74,8 @@ void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   qint64 dots = whole;
   bool sideBySide = false;
   if (const SequenceFile* f = FileOf(plan_.front()); f != nullptr && !f->still) {
-    if (const std::optional<QRect> region = RegionOf(plan_.front(), *f)) dots = qint64{region->width()} * region->height();
+    if (const std::optional<QRect> region = RegionOf(plan_.front(), *f))
+      dots = qint64{region->width()} * region->height();
     sideBySide = MovieOf(*f).intraOnly();
   }
   constexpr qint64 kMiB = 1024 * 1024;
@@ -213,8 +214,9 @@ QImage SequenceFrameReader::Frame(int n) {
     if (frame.isNull()) return frame;
   }
   // Kept for the next asks of it: of a plan, only a frame that it asks for again.
-  const bool again = plan_.empty() || (at < plan_.size() && std::find(plan_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                                                                      plan_.end(), n) != plan_.end());
+  const bool again =
+      plan_.empty() || (at < plan_.size() && std::find(plan_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                                       plan_.end(), n) != plan_.end());
   if (again) {
     if (kept_.size() == kKeptFrames) kept_.erase(kept_.begin());
     kept_.emplace_back(n, frame);

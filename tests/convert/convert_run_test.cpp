@@ -29,12 +29,12 @@
 #include "imaging/picture_memory.h"
 #include "input/loader.h"
 #include "input/sequence_reader.h"
+#include "storage/native_names.h"
+#include "storage/pending_file.h"
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "support/shimmer_movie.h"
-#include "storage/native_names.h"
-#include "storage/pending_file.h"
 #include "support/write_faults.h"
 
 namespace pv::convert {

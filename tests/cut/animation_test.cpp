@@ -150,7 +150,7 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
       {cut(0, 0, 202, 54, 1, 100, 400, 150), cut(150, 60, 352, 114, 12, 100, 400, 150)},  // moving
       {cut(21, 9, 301, 89, 2, 200, 400, 150), cut(31, 14, 452, 133, 11, 300, 640, 360)},  // zoomed
       {cut(300, 100, 503, 155, 1, 100, 400, 150), cut(0, 0, 80, 30, 12, 100, 400, 150)},  // beyond the edge
-      {cut(10, 10, 60, 30, 3, 100, 0, 0), cut(100, 40, 300, 100, 10, 100, 0, 0)},        // no sizes recorded
+      {cut(10, 10, 60, 30, 3, 100, 0, 0), cut(100, 40, 300, 100, 10, 100, 0, 0)},         // no sizes recorded
   };
   for (const auto& c : cases) {
     for (const int method : {0, 1, 2, 5, 6}) {
@@ -185,11 +185,13 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
         end = c.end;
         random = seed;
         const CreationRequest partial{start, end, frames, method, 0, 0, 160, 54};
-        ASSERT_TRUE(CreateAnimation(partial, [&](int i) -> TLEAD& { return blacked.at(static_cast<std::size_t>(i)); },
-                                    work, out, random)
+        ASSERT_TRUE(CreateAnimation(
+                        partial, [&](int i) -> TLEAD& { return blacked.at(static_cast<std::size_t>(i)); },
+                        work, out, random)
                         .has_value());
         ASSERT_EQ(Count(), static_cast<int>(whole.size()));
-        for (int i = 0; i < Count(); ++i) EXPECT_IMAGES_EQ(colour_.bitmapListItem(i), whole[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < Count(); ++i)
+          EXPECT_IMAGES_EQ(colour_.bitmapListItem(i), whole[static_cast<std::size_t>(i)]);
       }
     }
   }

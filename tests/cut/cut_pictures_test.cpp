@@ -100,15 +100,15 @@ TEST(CutToPanelBitmap, EqualsTheCutsCopyResizedToThePanel) {
   const struct {
     int l, t, r, b, zoom;
   } cuts[] = {
-      {0, 0, 203, 55, 100},     // the whole picture
-      {10, 5, 150, 45, 100},    // inside
-      {21, 9, 301, 89, 200},    // edges on halves, rounded as the copy rounds them
-      {31, 14, 452, 133, 300},  // edges on thirds
-      {200, 40, 406, 110, 200},   // against the right and bottom edges
-      {201, 40, 407, 110, 200},   // a left edge rounded up, the part reaching past the right edge
-      {-3, 0, 100, 30, 100},    // past the left edge
-      {150, 40, 260, 70, 100},  // past the right and bottom edges
-      {7, 3, 9, 4, 100},        // smaller than the panel: grows
+      {0, 0, 203, 55, 100},      // the whole picture
+      {10, 5, 150, 45, 100},     // inside
+      {21, 9, 301, 89, 200},     // edges on halves, rounded as the copy rounds them
+      {31, 14, 452, 133, 300},   // edges on thirds
+      {200, 40, 406, 110, 200},  // against the right and bottom edges
+      {201, 40, 407, 110, 200},  // a left edge rounded up, the part reaching past the right edge
+      {-3, 0, 100, 30, 100},     // past the left edge
+      {150, 40, 260, 70, 100},   // past the right and bottom edges
+      {7, 3, 9, 4, 100},         // smaller than the panel: grows
   };
   for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32}) {
     const QImage source = Noise(203, 55, format, 7);
@@ -116,14 +116,15 @@ TEST(CutToPanelBitmap, EqualsTheCutsCopyResizedToThePanel) {
     picture.setBitmap(source);
     for (const auto& c : cuts) {
       for (const QSize panel : {QSize(160, 54), QSize(40, 12)}) {
-        SCOPED_TRACE(testing::Message() << format << ": " << c.l << "," << c.t << " - " << c.r << ","
-                                        << c.b << " at " << c.zoom << "%, panel " << panel.width());
+        SCOPED_TRACE(testing::Message() << format << ": " << c.l << "," << c.t << " - " << c.r << "," << c.b
+                                        << " at " << c.zoom << "%, panel " << panel.width());
         TLEAD target;
         ASSERT_TRUE(CutToPanelBitmap(Cut(c.l, c.t, c.r, c.b, c.zoom, 0, 0), picture, c.zoom, target,
                                      panel.width(), panel.height()));
         const float f = static_cast<float>(c.zoom) * 0.01f;
-        EXPECT_IMAGES_EQ(target.bitmap(), reference(source, static_cast<float>(c.l) / f, static_cast<float>(c.t) / f,
-                                                    static_cast<float>(c.r) / f, static_cast<float>(c.b) / f, panel));
+        EXPECT_IMAGES_EQ(target.bitmap(),
+                         reference(source, static_cast<float>(c.l) / f, static_cast<float>(c.t) / f,
+                                   static_cast<float>(c.r) / f, static_cast<float>(c.b) / f, panel));
       }
     }
   }

@@ -45,9 +45,10 @@ int NumberIn(const QImage& picture) {
 // select=eq(n\,K) picks); `decoding`: ffmpeg's options for the decoder.
 std::vector<int> FfmpegNumbers(const QString& path, const QStringList& decoding = {}) {
   bool ok = false;
-  const QByteArray grey = test::Ffmpeg(decoding + QStringList{u"-i"_s, path, u"-fps_mode"_s, u"passthrough"_s, u"-f"_s, u"rawvideo"_s,
-                                        u"-pix_fmt"_s, u"gray"_s, u"-"_s},
-                                       &ok);
+  const QByteArray grey =
+      test::Ffmpeg(decoding + QStringList{u"-i"_s, path, u"-fps_mode"_s, u"passthrough"_s, u"-f"_s,
+                                          u"rawvideo"_s, u"-pix_fmt"_s, u"gray"_s, u"-"_s},
+                   &ok);
   std::vector<int> numbers;
   if (!ok) return numbers;
   for (qsizetype at = 0; at + kW * kH <= grey.size(); at += kW * kH) {
@@ -129,7 +130,8 @@ TEST_P(MovieExact, ThePlannedFramesAreFfmpegsAndSoIsOneBetweenThem) {
     reader.Plan(plan);
     for (const int k : plan) {
       if (k > between && k - 9 < between) {
-        EXPECT_EQ(NumberIn(reader.Frame(between)), expected[static_cast<std::size_t>(between)]) << "frame " << between;
+        EXPECT_EQ(NumberIn(reader.Frame(between)), expected[static_cast<std::size_t>(between)])
+            << "frame " << between;
       }
       EXPECT_EQ(NumberIn(reader.Frame(k)), expected[static_cast<std::size_t>(k)]) << "frame " << k;
     }
@@ -303,7 +305,9 @@ TEST_F(MovieLook, AFramesRegionHoldsTheWholeFramesDots) {
     if (c.rotate != 0) {
       const QString turned = dir.filePath(QString::fromLatin1(c.name));
       bool ok = false;
-      test::Ffmpeg({u"-i"_s, clip, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=%1"_s.arg(c.rotate), turned}, &ok);
+      test::Ffmpeg(
+          {u"-i"_s, clip, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=%1"_s.arg(c.rotate), turned},
+          &ok);
       ASSERT_TRUE(ok);
       clip = turned;
     }
@@ -313,16 +317,16 @@ TEST_F(MovieLook, AFramesRegionHoldsTheWholeFramesDots) {
     const int w = full.width();
     const int h = full.height();
     const QRect regions[] = {
-        {37, 23, 101, 61},     // odd edges inside
+        {37, 23, 101, 61},         // odd edges inside
         {w - 70, h - 41, 70, 41},  // against the right and bottom edges
-        {0, 0, 1, 1},          // one dot in the corner
-        {130, 0, 3, h},        // a narrow band from top to bottom
-        {-20, 100, w + 40, 9},  // reaching past both sides
-        {100, 100, 0, 0},      // none of it
+        {0, 0, 1, 1},              // one dot in the corner
+        {130, 0, 3, h},            // a narrow band from top to bottom
+        {-20, 100, w + 40, 9},     // reaching past both sides
+        {100, 100, 0, 0},          // none of it
     };
     for (const QRect& region : regions) {
-      SCOPED_TRACE(testing::Message() << region.x() << "," << region.y() << " " << region.width() << "x"
-                                      << region.height());
+      SCOPED_TRACE(testing::Message()
+                   << region.x() << "," << region.y() << " " << region.width() << "x" << region.height());
       MovieFrameReader part(clip, 1);
       const QImage made = part.frame(2, region);
       ASSERT_EQ(made.size(), full.size());
@@ -489,9 +493,10 @@ TEST(MovieDecoded, UnplannedFramesThatNoneRefersToAreSkipped) {
   ASSERT_TRUE(dir.isValid());
   const QString movie = dir.filePath(u"b.mp4"_s);
   bool ok = false;
-  test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
-                   kH264 + QStringList{u"-bf"_s, u"3"_s, u"-g"_s, u"250"_s, u"-keyint_min"_s, u"250"_s, movie},
-               &ok);
+  test::Ffmpeg(
+      QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
+          kH264 + QStringList{u"-bf"_s, u"3"_s, u"-g"_s, u"250"_s, u"-keyint_min"_s, u"250"_s, movie},
+      &ok);
   ASSERT_TRUE(ok);
   std::vector<int> referred = FfmpegNumbers(movie, {u"-skip_frame"_s, u"noref"_s});
   std::sort(referred.begin(), referred.end());

@@ -18,18 +18,19 @@ namespace {
 struct Case {
   const char* name;
   const char* file;
-  QStringList args;  // ffmpeg's options after the video source
-  bool timed;        // whether the frames are numbered by their timestamps (else by counting)
-  bool joins;        // whether the parts can be joined (else the file is read in one piece)
+  QStringList args;     // ffmpeg's options after the video source
+  bool timed;           // whether the frames are numbered by their timestamps (else by counting)
+  bool joins;           // whether the parts can be joined (else the file is read in one piece)
   QStringList recut{};  // when given: ffmpeg's input options to copy the movie made into another
 };
 
 const QStringList kMpeg2{u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s};
-const QStringList kH264{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-g"_s, u"25"_s, u"-bf"_s, u"2"_s,
-                        u"-pix_fmt"_s, u"yuv420p"_s};
+const QStringList kH264{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-g"_s,
+                        u"25"_s,   u"-bf"_s,     u"2"_s,       u"-pix_fmt"_s, u"yuv420p"_s};
 // A sound track interleaved with the pictures, whose packets the index passes over.
-const QStringList kSound{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000"_s, u"-map"_s,
-                         u"0:v"_s, u"-map"_s, u"1:a"_s, u"-c:a"_s, u"mp2"_s, u"-shortest"_s};
+const QStringList kSound{u"-f"_s,   u"lavfi"_s, u"-i"_s,       u"sine=frequency=440:sample_rate=48000"_s,
+                         u"-map"_s, u"0:v"_s,   u"-map"_s,     u"1:a"_s,
+                         u"-c:a"_s, u"mp2"_s,   u"-shortest"_s};
 
 // Timestamps in decode order: rising, B-frames, a frame moved far, a shuffle.
 TEST(PresentationOrder, IsTheOrderOfTheTimestamps) {
@@ -113,15 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"m2ts_h264", "b.m2ts", kH264, true, true},  // 192-byte packets
         // The 33-bit timestamps wrap round in the middle of the file.
         Case{"ts_wrapping", "c.ts", kMpeg2 + QStringList{u"-output_ts_offset"_s, u"95400"_s}, true, true},
-        Case{"ts_jump", "d.ts", kMpeg2 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,1400)*40/TB'"_s}, true, true},
+        Case{"ts_jump", "d.ts", kMpeg2 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,1400)*40/TB'"_s}, true,
+             true},
         // Program streams: packs of several small frames, timestamps on some only.
         Case{"ps_mpeg2_with_sound", "e.mpg", kSound + kMpeg2, false, true},
-        Case{"ps_mpeg1", "f.mpg", {u"-c:v"_s, u"mpeg1video"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"20"_s}, false, true},
+        Case{"ps_mpeg1",
+             "f.mpg",
+             {u"-c:v"_s, u"mpeg1video"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"20"_s},
+             false,
+             true},
         // Pictures only at the start of a long sound track: no part but the first has any.
-        Case{"ts_pictures_only_at_the_start", "g.ts",
-             {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000:duration=120"_s, u"-map"_s,
-              u"0:v"_s, u"-map"_s, u"1:a"_s, u"-c:a"_s, u"mp2"_s, u"-b:a"_s, u"384k"_s, u"-t"_s, u"120"_s,
-              u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"15"_s, u"-vf"_s, u"trim=end_frame=500"_s}, true,
+        Case{"ts_pictures_only_at_the_start",
+             "g.ts",
+             {u"-f"_s,   u"lavfi"_s, u"-i"_s,   u"sine=frequency=440:sample_rate=48000:duration=120"_s,
+              u"-map"_s, u"0:v"_s,   u"-map"_s, u"1:a"_s,
+              u"-c:a"_s, u"mp2"_s,   u"-b:a"_s, u"384k"_s,
+              u"-t"_s,   u"120"_s,   u"-c:v"_s, u"mpeg2video"_s,
+              u"-g"_s,   u"15"_s,    u"-vf"_s,  u"trim=end_frame=500"_s},
+             true,
              false},
         // MP4 and QuickTime: read in runs of the sample table, each from a key sample.
         Case{"mp4_h264_with_sound", "h.mp4", kSound + kH264 + QStringList{u"-c:a"_s, u"aac"_s}, true, true},
@@ -132,16 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"mp4_late_start", "k.mp4", kH264 + QStringList{u"-output_ts_offset"_s, u"30"_s}, true, true},
         // Frames of uneven durations.
         Case{"mp4_vfr", "l.mp4",
-             kH264 + QStringList{u"-vf"_s, u"settb=1/1000,setpts='(N*40+mod(N\\,7)*5)/1000/TB'"_s, u"-fps_mode"_s,
-                                 u"vfr"_s, u"-enc_time_base"_s, u"1:1000"_s, u"-video_track_timescale"_s, u"1000"_s},
+             kH264 + QStringList{u"-vf"_s, u"settb=1/1000,setpts='(N*40+mod(N\\,7)*5)/1000/TB'"_s,
+                                 u"-fps_mode"_s, u"vfr"_s, u"-enc_time_base"_s, u"1:1000"_s,
+                                 u"-video_track_timescale"_s, u"1000"_s},
              true, true},
-        Case{"mp4_hevc", "n.mp4",
+        Case{"mp4_hevc",
+             "n.mp4",
              {u"-c:v"_s, u"libx265"_s, u"-preset"_s, u"ultrafast"_s, u"-x265-params"_s,
               u"keyint=25:bframes=3:log-level=error"_s, u"-pix_fmt"_s, u"yuv420p"_s},
-             true, true},
+             true,
+             true},
         // Fragments: the demuxer gathers their sample tables at open.
-        Case{"mp4_fragmented", "m.mp4", kH264 + QStringList{u"-movflags"_s, u"frag_keyframe+empty_moov"_s}, true,
-             true}),
+        Case{"mp4_fragmented", "m.mp4", kH264 + QStringList{u"-movflags"_s, u"frag_keyframe+empty_moov"_s},
+             true, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,9 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "standard_input.h"
-#include "settings/companion.h"
-#include "settings/settings.h"
 #include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
 #include "cut/animation.h"
@@ -22,14 +19,17 @@
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "files/panel_levels.h"
-#include "storage/native_names.h"
-#include "storage/pending_file.h"
 #include "imaging/error_numbers.h"
 #include "imaging/picture_memory.h"
 #include "input/loader.h"
 #include "input/movie_decoder.h"
 #include "input/sequence_reader.h"
 #include "output/output_store.h"
+#include "settings/companion.h"
+#include "settings/settings.h"
+#include "standard_input.h"
+#include "storage/native_names.h"
+#include "storage/pending_file.h"
 #include "text/text_render.h"
 
 namespace pv::convert {
