@@ -21,14 +21,6 @@ int SizeOf(float extent) {
   return static_cast<int>(extent);
 }
 
-// The whole-pixel rounding of combinePictures (round half up); false for values it would not
-// take as they are.
-bool RoundedCoordinate(float v, int& out) {
-  if (!std::isfinite(v) || std::fabs(v) > 1.0e8f) return false;
-  out = static_cast<int>(std::floor(static_cast<double>(v) + 0.5));
-  return true;
-}
-
 // The picture's part (l, t)-(r, b) resized straight from the picture, when the copy CopyPart
 // makes would be the picture's pixels throughout (no black border from a part beyond the picture)
 // and the picture is read as it is: the result is the same picture, without the copy of the part.
@@ -40,7 +32,7 @@ bool ResizedInside(const QImage& source, float l, float t, float w, float h, int
   if (panelW <= 0 || panelH <= 0 || qint64{panelW} * panelH > kMaxPictureDots) return false;
   const QRect part(0, 0, SizeOf(w), SizeOf(h));
   int sx = 0, sy = 0;
-  if (!RoundedCoordinate(l, sx) || !RoundedCoordinate(t, sy)) return false;
+  if (!kernels::roundCoordinate(l, sx) || !kernels::roundCoordinate(t, sy)) return false;
   const QRect copied =
       kernels::roundedBounds(0, 0, w, h).intersected(part).intersected(source.rect().translated(-sx, -sy));
   if (copied != part) return false;

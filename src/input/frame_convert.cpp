@@ -34,20 +34,36 @@ Orientation OrientationOf(const AVStream* stream) {
 
 namespace {
 
+// Where the coded frame's dot p shows in the upright picture, for a frame of w x h.
+QPoint Shown(QPoint p, int w, int h, const Orientation& o) {
+  const auto [ox, oy] = o.offset(w, h);
+  return QPoint(o.a * p.x() + o.c * p.y() + ox, o.b * p.x() + o.d * p.y() + oy);
+}
+
+// The coded frame's dot that shows at p of the upright picture: the orientation's matrix is
+// orthogonal, its inverse its transpose.
+QPoint Coded(QPoint p, int w, int h, const Orientation& o) {
+  const auto [ox, oy] = o.offset(w, h);
+  return QPoint(o.a * (p.x() - ox) + o.b * (p.y() - oy), o.c * (p.x() - ox) + o.d * (p.y() - oy));
+}
+
+// The rectangle with corners p and q, in either order.
+QRect Spanned(QPoint p, QPoint q) {
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
+               QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+}
+
 // Places `coded`, the coded frame's dots from `at` on (a frame of w x h), into `upright`, turned and
 // mirrored as the orientation says.
-void OrientInto(const QImage& coded, QPoint at, int w, int h, const Orientation& o, QImage& upright) {
-  const auto [ox, oy] = o.offset(w, h);
+void OrientInto(const QImage& coded, QPoint at, int w, int h, const Orientation& orientation, QImage& upright) {
+  const Orientation o = orientation;  // a copy the writes below cannot alias: its sums leave the loop
   uchar* dst = upright.bits();
   const qsizetype dstLine = upright.bytesPerLine();
   for (int y = 0; y < coded.height(); ++y) {
     const uchar* src = coded.constScanLine(y);
-    const int cy = at.y() + y;
     for (int x = 0; x < coded.width(); ++x) {
-      const int cx = at.x() + x;
-      const int dx = o.a * cx + o.c * cy + ox;
-      const int dy = o.b * cx + o.d * cy + oy;
-      std::memcpy(dst + dy * dstLine + dx * 3, src + x * 3, 3);
+      const QPoint d = Shown(at + QPoint(x, y), w, h, o);
+      std::memcpy(dst + d.y() * dstLine + d.x() * 3, src + x * 3, 3);
     }
   }
 }
@@ -65,27 +81,12 @@ QImage Orient(QImage image, const Orientation& o) {
 
 // The coded frame's pixels (of a frame of w x h) that are shown in `region` of the upright picture.
 QRect CodedRegion(const QRect& region, int w, int h, const Orientation& o) {
-  const auto [ox, oy] = o.offset(w, h);
-  // The orientation's matrix is orthogonal: its inverse is its transpose.
-  const auto coded = [&](QPoint p) {
-    return QPoint(o.a * (p.x() - ox) + o.b * (p.y() - oy), o.c * (p.x() - ox) + o.d * (p.y() - oy));
-  };
-  const QPoint p = coded(region.topLeft());
-  const QPoint q = coded(region.bottomRight());
-  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
-               QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+  return Spanned(Coded(region.topLeft(), w, h, o), Coded(region.bottomRight(), w, h, o));
 }
 
 // The upright picture's pixels that show the coded frame's `coded` (of a frame of w x h).
 QRect UprightRect(const QRect& coded, int w, int h, const Orientation& o) {
-  const auto [ox, oy] = o.offset(w, h);
-  const auto upright = [&](QPoint p) {
-    return QPoint(o.a * p.x() + o.c * p.y() + ox, o.b * p.x() + o.d * p.y() + oy);
-  };
-  const QPoint p = upright(coded.topLeft());
-  const QPoint q = upright(coded.bottomRight());
-  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
-               QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+  return Spanned(Shown(coded.topLeft(), w, h, o), Shown(coded.bottomRight(), w, h, o));
 }
 
 // swscale's vector code writes whole blocks and may run a few bytes past the last row's pixels:

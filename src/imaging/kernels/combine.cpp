@@ -13,11 +13,15 @@ namespace {
 // Far beyond any picture, small enough for int arithmetic on differences.
 constexpr double kCoordinateLimit = 1.0e8;
 
+}  // namespace
+
 bool roundCoordinate(double v, int& out) {
   if (!std::isfinite(v)) return false;
   out = static_cast<int>(std::floor(std::clamp(v, -kCoordinateLimit, kCoordinateLimit) + 0.5));
   return true;
 }
+
+namespace {
 
 inline QRgb addSaturating(QRgb a, QRgb b) {
   const int r = std::min(255, qRed(a) + qRed(b));

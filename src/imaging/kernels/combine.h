@@ -13,6 +13,10 @@
 
 namespace pv::kernels {
 
+// A real coordinate rounded to a whole pixel under the rule above (clamped far beyond any picture);
+// false for a value that is not finite.
+bool roundCoordinate(double v, int& out);
+
 // The pixel rectangle of real bounds (left, top, width, height) under the rounding rule above.
 // Non-finite values give an empty rectangle.
 QRect roundedBounds(double left, double top, double width, double height);
