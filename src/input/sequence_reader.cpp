@@ -64,31 +64,29 @@ void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   for (const FramePart& p : parts_) plan_.push_back(p.frame);
   if (movie_) movie_->plan(PlannedFramesOf(movie_->fileName()));
   if (plan_.empty()) return;
-  // Frames ready ahead, of the parts the plan takes (only those of a movie frame take memory): what
-  // fits in about 96 MiB, 2 to 8 of them. An intra-only movie's frames are decoded side by side,
-  // each by a decoder of its own that holds its decoded frame besides: as many as fit in about
-  // 48 MiB with those, 2 to 8, decoded together once all the frames before them but one are taken.
+  // Frames ready ahead, of the parts the plan takes (only those take memory): of a movie, what fits
+  // in about 96 MiB, 2 to 8 of them; of stills, about 16 MiB, as each decoded side by side also
+  // leaves its thread's heap holding about a picture more. An intra-only movie's frames are decoded
+  // side by side, each by a decoder of its own that holds its decoded frame besides (about two bytes
+  // a dot: 4:2:0 takes 1.5, 4:4:4 3): as many as fit in about 48 MiB with those, 2 to 8, decoded
+  // together once all the frames before them but one are taken.
   const QSize size = FrameSize(plan_.front());
   ahead_ = std::make_unique<Ahead>();
+  const SequenceFile* first = FileOf(plan_.front());
+  const bool still = first != nullptr && first->still;
   const qint64 whole = qint64{size.width()} * size.height();
   qint64 dots = whole;
-  bool sideBySide = false;
-  if (const SequenceFile* f = FileOf(plan_.front()); f != nullptr && !f->still) {
-    if (const std::optional<QRect> region = RegionOf(plan_.front(), *f))
+  if (first != nullptr && !still)
+    if (const std::optional<QRect> region = RegionOf(plan_.front(), *first))
       dots = qint64{region->width()} * region->height();
-    sideBySide = MovieOf(*f).intraOnly();
-  }
   constexpr qint64 kMiB = 1024 * 1024;
   const qint64 bytes = std::max<qint64>(dots * 3, 1);
-  ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(96 * kMiB / bytes, 2, 8));
-  if (const SequenceFile* f = FileOf(plan_.front()); f != nullptr && f->still) {
-    // Stills: about 16 MiB of them, as each decoded side by side also leaves its thread's heap
-    // holding about a picture more.
-    ahead_->room = static_cast<std::size_t>(std::clamp<qint64>(16 * kMiB / bytes, 2, 8));
-  }
-  if (sideBySide) {
-    // A decoded frame: about two bytes a dot (4:2:0 takes 1.5, 4:4:4 3).
-    ahead_->batch = static_cast<std::size_t>(std::clamp<qint64>(48 * kMiB / (bytes + 2 * whole), 2, 8));
+  const auto fitting = [](qint64 budget, qint64 each) {
+    return static_cast<std::size_t>(std::clamp<qint64>(budget / each, 2, 8));
+  };
+  ahead_->room = fitting((still ? 16 : 96) * kMiB, bytes);
+  if (first != nullptr && !still && MovieOf(*first).intraOnly()) {
+    ahead_->batch = fitting(48 * kMiB, bytes + 2 * whole);
     ahead_->room = ahead_->batch + 1;
   }
   try {
