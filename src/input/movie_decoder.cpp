@@ -162,9 +162,9 @@ struct MovieDecoder::State {
     restart();
     bool back = av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) >= 0 ||
                 avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0;
-    if (back && timed() && landing() != 0) {
+    if (back && !atStart()) {
       dropHeld();
-      back = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && landing() == 0;
+      back = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && atStart();
     }
     if (!back) {
       qCDebug(lcMovie) << "cannot go back to the start";
@@ -187,6 +187,15 @@ struct MovieDecoder::State {
       }
       av_packet_unref(held);
     }
+  }
+
+  // Whether the reading stands at the stream's first packet (read and held). A stream numbered by
+  // counting is told by the packet's place in the file: a program stream's timestamp seek to its
+  // start may land a group of pictures later.
+  bool atStart() {
+    if (timed()) return landing() == 0;
+    if (!readHeld()) return false;
+    return index->firstPos < 0 || held->pos < 0 || held->pos == index->firstPos;
   }
 
   // Decode-order number of the first packet read after a seek, which stays held; -1 at the end.

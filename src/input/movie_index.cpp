@@ -32,7 +32,9 @@ template <class Timestamps>
 struct PacketList {
   Timestamps pts;
   std::vector<KeyPacket> keys;
+  std::int64_t firstPos = -1;  // the first packet's place in the file
   void add(const AVPacket* p) {
+    if (pts.empty()) firstPos = p->pos;
     if (p->flags & AV_PKT_FLAG_KEY) keys.push_back({pts.size(), p->dts});
     pts.push_back(p->pts);
   }
@@ -49,6 +51,7 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& packets, bool counted) {
   const std::vector<std::int64_t>& pts = packets.pts;
   auto index = std::make_shared<StreamIndex>();
   index->frames = static_cast<std::int64_t>(pts.size());
+  index->firstPos = packets.firstPos;
   const bool allTimed = std::find(pts.begin(), pts.end(), AV_NOPTS_VALUE) == pts.end();
   if (counted || !allTimed || pts.size() > static_cast<std::size_t>(INT32_MAX)) return index;
 
@@ -272,6 +275,7 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
 
 void Append(Packets& into, Packets&& more) {
   const std::size_t offset = into.pts.size();
+  if (offset == 0) into.firstPos = more.firstPos;
   into.pts.insert(into.pts.end(), more.pts.begin(), more.pts.end());
   for (const KeyPacket& key : more.keys) into.keys.push_back({key.number + offset, key.dts});
   more = {};

@@ -21,6 +21,9 @@ struct StreamIndex {
   // are numbered by counting the decoder's frames from the start.
   bool timed = false;
   std::int64_t frames = 0;
+  // The file position of the stream's first packet (-1: not known), to tell a rewind that landed
+  // past the start of a stream numbered by counting.
+  std::int64_t firstPos = -1;
   // Timed: frame n's timestamp (rising), the decode-order number of its packet, and the key packet
   // to decode it from (an entry of keys; -1: from the start).
   std::vector<std::int64_t> pts;

@@ -196,11 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The file's first frame as ffmpeg decodes it to RGB (turned as its display matrix says).
-QImage FfmpegFirstFrame(const QString& path, QSize size) {
+// The file's frame k (0-based, the first by default) as ffmpeg decodes it to RGB (turned as its
+// display matrix says).
+QImage FfmpegFrame(const QString& path, QSize size, int k = 0) {
   bool ok = false;
-  const QByteArray rgb = test::Ffmpeg({u"-i"_s, path, u"-frames:v"_s, u"1"_s, u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s,
-                                       u"rgb24"_s, u"-"_s},
+  const QByteArray rgb = test::Ffmpeg({u"-i"_s, path, u"-vf"_s, u"select=eq(n\\,%1)"_s.arg(k), u"-frames:v"_s, u"1"_s,
+                                       u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s, u"rgb24"_s, u"-"_s},
                                       &ok);
   if (!ok || rgb.size() != size.width() * size.height() * 3) return {};
   return QImage(reinterpret_cast<const uchar*>(rgb.constData()), size.width(), size.height(), size.width() * 3,
@@ -243,7 +244,7 @@ TEST_F(MovieLook, AClipWithADisplayMatrixComesOutAsAPlayerShowsIt) {
     test::Ffmpeg({u"-i"_s, coded, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=%1"_s.arg(rotate), clip}, &ok);
     ASSERT_TRUE(ok);
     const QSize shown = rotate == 180 ? QSize(kW, kH) : QSize(kH, kW);
-    const QImage player = FfmpegFirstFrame(clip, shown);
+    const QImage player = FfmpegFrame(clip, shown);
     ASSERT_FALSE(player.isNull());
     SequenceFrameReader reader({SequenceFile{clip, 0, 3, false, {}}}, 1);
     EXPECT_EQ(reader.FrameSize(0), shown);
@@ -271,7 +272,7 @@ TEST_F(MovieLook, ColoursAtHardEdgesAreFfmpegsForEveryChromaLayout) {
     SCOPED_TRACE(c.name);
     const QString clip = make(QString::fromLatin1(c.name), bars, c.args);
     ASSERT_FALSE(clip.isEmpty());
-    const QImage ffmpeg = FfmpegFirstFrame(clip, QSize(kW, kH));
+    const QImage ffmpeg = FfmpegFrame(clip, QSize(kW, kH));
     ASSERT_FALSE(ffmpeg.isNull());
     SequenceFrameReader reader({SequenceFile{clip, 0, 3, false, {}}}, 1);
     EXPECT_LE(LargestDifference(reader.Frame(0), ffmpeg), 2);
@@ -346,6 +347,26 @@ TEST_F(MovieLook, AFramesRegionHoldsTheWholeFramesDots) {
         EXPECT_EQ(black > 0, c.part);
       }
     }
+  }
+}
+
+// A program stream with timestamps on some frames only is numbered by counting from its start; its
+// timestamp seek to the start may land a group of pictures later, so going back to a frame is
+// checked by the first packet's place in the file.
+TEST_F(MovieLook, AProgramStreamGoesBackToItsFirstFrame) {
+  // Frames of a few PES packets each, at ffmpeg's default bit rate: not every one has a timestamp.
+  const QString clip = dir.filePath(u"p.mpg"_s);
+  bool ok = false;
+  test::Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=640x360:rate=25"_s, u"-frames:v"_s, u"120"_s,
+                u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, clip},
+               &ok);
+  ASSERT_TRUE(ok);
+  MovieFrameReader reader(clip, 0);
+  for (const int k : {100, 5, 119, 0, 107}) {
+    SCOPED_TRACE(k);
+    const QImage frame = reader.frame(k);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_LE(LargestDifference(frame, FfmpegFrame(clip, QSize(640, 360), k)), 2);
   }
 }
 
