@@ -55,7 +55,8 @@ QRect Spanned(QPoint p, QPoint q) {
 
 // Places `coded`, the coded frame's dots from `at` on (a frame of w x h), into `upright`, turned and
 // mirrored as the orientation says.
-void OrientInto(const QImage& coded, QPoint at, int w, int h, const Orientation& orientation, QImage& upright) {
+void OrientInto(const QImage& coded, QPoint at, int w, int h, const Orientation& orientation,
+                QImage& upright) {
   const Orientation o = orientation;  // a copy the writes below cannot alias: its sums leave the loop
   uchar* dst = upright.bits();
   const qsizetype dstLine = upright.bytesPerLine();

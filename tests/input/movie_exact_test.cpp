@@ -200,8 +200,8 @@ namespace {
 // display matrix says).
 QImage FfmpegFrame(const QString& path, QSize size, int k = 0) {
   bool ok = false;
-  const QByteArray rgb = test::Ffmpeg({u"-i"_s, path, u"-vf"_s, u"select=eq(n\\,%1)"_s.arg(k), u"-frames:v"_s, u"1"_s,
-                                       u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s, u"rgb24"_s, u"-"_s},
+  const QByteArray rgb = test::Ffmpeg({u"-i"_s, path, u"-vf"_s, u"select=eq(n\\,%1)"_s.arg(k), u"-frames:v"_s,
+                                       u"1"_s, u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s, u"rgb24"_s, u"-"_s},
                                       &ok);
   if (!ok || rgb.size() != size.width() * size.height() * 3) return {};
   return QImage(reinterpret_cast<const uchar*>(rgb.constData()), size.width(), size.height(), size.width() * 3,
