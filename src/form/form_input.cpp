@@ -67,8 +67,9 @@ int NumberOf(const QString& text, int fallback) {
 // ---- Import ------------------------------------------------------------------------------------
 
 QString TForm1::PictureFileFilter() const {
-  return FilterEntry(FileTypeText[0], AllInputPatterns()) + u'|' + FileTypeText[1] +
-         u"(*.jpg,*.png,*.bmp)|*.jpg;*.png;*.bmp|"_s + FileTypeText[2] + u"(*.avi)|*.avi"_s +
+  return FilterEntry(FileTypeText[0], AllInputPatterns()) + u'|' +
+         FilterEntry(FileTypeText[1], PatternsOfEntry(u"1"_s)) + u'|' +
+         FilterEntry(FileTypeText[2], PatternsOfEntry(u"2"_s)) +
          MoreInputFileTypes(FileTypeText[4], FileTypeText[5]);
 }
 

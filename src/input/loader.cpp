@@ -5,10 +5,11 @@
 
 #include "input/avi_riff.h"
 #include "input/bmp_decoder.h"
+#include "input/file_caches.h"
 #include "input/frame_store.h"
 #include "input/jpeg_decoder.h"
-#include "input/movie_decoder.h"
 #include "input/memory_tuning.h"
+#include "input/movie_decoder.h"
 #include "input/png_decoder.h"
 
 #include <QFile>
@@ -41,27 +42,14 @@ constexpr int kStoreDecoderThreads = 0;
 // Only regular files are opened: a FIFO or a device would block or never end.
 bool FileExists(const QString& fileName) { return QFileInfo(fileName).isFile(); }
 
-const QStringList& OwnStillExtensions() {
-  static const QStringList list{u"bmp"_s, u"jpg"_s, u"png"_s};
-  return list;
-}
-// Extension -> Qt image format.
-const QList<std::pair<QString, QByteArray>>& QtStillFormats() {
-  static const QList<std::pair<QString, QByteArray>> list{
-      {u"jpeg"_s, "jpeg"}, {u"jpe"_s, "jpeg"}, {u"jfif"_s, "jpeg"}, {u"tif"_s, "tiff"},
-      {u"tiff"_s, "tiff"}, {u"webp"_s, "webp"}, {u"gif"_s, "gif"}};
-  return list;
-}
-const QStringList& MovieExtensions() {
-  static const QStringList list{u"mp4"_s, u"m4v"_s, u"mov"_s,  u"mkv"_s, u"webm"_s, u"mpg"_s, u"mpeg"_s,
-                                u"ts"_s,  u"wmv"_s, u"flv"_s,  u"3gp"_s, u"apng"_s};
-  return list;
+bool HasDecoder(const QString& extension, Decoder decoder) {
+  const FileType* type = FileTypeOf(extension);
+  return type != nullptr && type->decoder == decoder;
 }
 
 QByteArray QtFormatOf(const QString& extension) {
-  for (const auto& [ext, format] : QtStillFormats())
-    if (ext == extension) return format;
-  return {};
+  const FileType* type = FileTypeOf(extension);
+  return type != nullptr && type->qtFormat != nullptr ? QByteArray(type->qtFormat) : QByteArray();
 }
 
 // A reader that trusts only the format of the extension (a PNG named .jpeg is refused), and that
@@ -92,11 +80,23 @@ QByteArray ReadStillFile(const QString& fileName, bool* ok) {
 }
 
 QImage DecodeStill(const QString& extension, const QByteArray& data) {
-  if (extension == u"bmp") return DecodeBmp(data);
-  if (extension == u"jpg") return DecodeJpeg(data);
-  if (extension == u"png") return HasPngSignature(data) ? DecodePng(data) : QImage();
-  const QByteArray format = QtFormatOf(extension);
-  if (format.isEmpty()) return {};
+  const FileType* type = FileTypeOf(extension);
+  if (type == nullptr) return {};
+  switch (type->decoder) {
+    case Decoder::kBmp:
+      return DecodeBmp(data);
+    case Decoder::kJpeg:
+      return DecodeJpeg(data);
+    case Decoder::kPng:
+      return HasPngSignature(data) ? DecodePng(data) : QImage();
+    case Decoder::kQtImage:
+      break;
+    case Decoder::kHeif:
+    case Decoder::kAviRiff:
+    case Decoder::kFfmpeg:
+      return {};
+  }
+  const QByteArray format = type->qtFormat;
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
@@ -153,10 +153,6 @@ int ClampToInt(std::int64_t v) {
 // claims more frames than the file holds is not believed.
 std::int64_t StreamLength(const MovieDecoder& decoder) { return decoder.frameCount(); }
 
-bool HasPicturePattern(const QString& extension) {
-  return OwnStillExtensions().contains(extension) || !QtFormatOf(extension).isEmpty();
-}
-
 // The frames go into the list in decoding order. They are collected first and handed over in one
 // move on every way out (also part-way and on an exception), which spares the copy per frame that
 // appending one by one makes; the list was emptied before, so the result is the same.
@@ -165,62 +161,6 @@ struct Commit {
   std::vector<QImage> frames;
   ~Commit() { control.setBitmapList(std::move(frames)); }
 };
-
-// The decoder of the last movie use, kept so that the next use of the file (the count, the test
-// load, the frame store's next window, the creation's reader) goes on with it instead of opening the
-// file again, and a run which continues a window decodes on instead of seeking back to a key frame.
-// The frame store's read-ahead and the creation's reader run on worker threads: a decoder is taken
-// out under the lock and used by one thread only.
-struct KeptDecoder {
-  QString fileName;
-  qint64 size = -1;
-  QDateTime modified;
-  int threads = 0;
-  std::unique_ptr<MovieDecoder> decoder;
-};
-std::mutex keptMutex;
-KeptDecoder kept;
-
-std::unique_ptr<MovieDecoder> TakeKeptDecoder(const QFileInfo& info, int threads) {
-  const std::lock_guard lock(keptMutex);
-  if (kept.fileName != info.absoluteFilePath() || kept.size != info.size() || kept.modified != info.lastModified() ||
-      kept.threads != threads)
-    return nullptr;
-  return std::move(kept.decoder);
-}
-
-void KeepDecoder(const QFileInfo& info, int threads, std::unique_ptr<MovieDecoder> decoder) {
-  KeptDecoder old;
-  {
-    const std::lock_guard lock(keptMutex);
-    old = std::move(kept);
-    kept = KeptDecoder{info.absoluteFilePath(), info.size(), info.lastModified(), threads, std::move(decoder)};
-  }
-}  // the decoder it replaces closes here, outside the lock
-
-// The last still picture decoded with the file's bytes, so that the import's test load and the
-// store's insert right after it decode the file once (the bytes are read and compared each time).
-// It costs one decoded picture besides the holders' copies.
-struct KeptStill {
-  QString fileName;
-  QByteArray data;
-  QImage picture;
-};
-std::mutex keptStillMutex;
-KeptStill keptStill;
-
-QImage TakeKeptStill(const QString& fileName, const QByteArray& data) {
-  const std::lock_guard lock(keptStillMutex);
-  if (keptStill.fileName != fileName || keptStill.data != data) return {};
-  return keptStill.picture;
-}
-
-void KeepStill(const QString& fileName, const QByteArray& data, const QImage& picture) {
-  KeptStill old;  // released after the lock
-  const std::lock_guard lock(keptStillMutex);
-  old = std::move(keptStill);
-  keptStill = KeptStill{fileName, data, picture};
-}
 
 }  // namespace
 
@@ -322,52 +262,6 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
 
 }  // namespace
 
-InputKind InputKindOf(const QString& fileName) {
-  const QString extension = LowerExtension(fileName);
-  if (extension == u"avi") return InputKind::kAvi;
-  if (MovieExtensions().contains(extension)) return InputKind::kMovie;
-  if (extension == u"gif" || extension == u"webp") {
-    // One frame is a still picture; more an animation. The reader reads only the headers here.
-    if (FileExists(fileName)) {
-      QImageReader reader(fileName);
-      SetUpReader(reader, QtFormatOf(extension));
-      if (reader.imageCount() > 1) return extension == u"gif" ? InputKind::kMovie : InputKind::kQtAnimation;
-    }
-    return InputKind::kStill;
-  }
-  return HasPicturePattern(extension) ? InputKind::kStill : InputKind::kUnsupported;
-}
-
-QString OtherStillPatterns() {
-  QStringList patterns;
-  for (const auto& [ext, format] : QtStillFormats()) patterns << u"*."_s + ext;
-  return patterns.join(u';');
-}
-
-QString OtherMoviePatterns() {
-  QStringList patterns;
-  for (const QString& ext : MovieExtensions()) patterns << u"*."_s + ext;
-  patterns << u"*.gif"_s << u"*.webp"_s;
-  return patterns.join(u';');
-}
-
-QString AllInputPatterns() {
-  QStringList patterns{u"*.jpg"_s, u"*.png"_s, u"*.bmp"_s, u"*.avi"_s};
-  for (const QString& more : {OtherStillPatterns(), OtherMoviePatterns()})
-    for (const QString& pattern : more.split(u';'))
-      if (!patterns.contains(pattern)) patterns << pattern;
-  return patterns.join(u';');
-}
-
-QString FilterEntry(const QString& text, const QString& patterns) {
-  return text + u'(' + QString(patterns).replace(u';', u',') + u")|"_s + patterns;
-}
-
-QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText) {
-  return u'|' + FilterEntry(stillsText, OtherStillPatterns()) + u'|' +
-         FilterEntry(moviesText, OtherMoviePatterns());
-}
-
 QImage DecodeStillFile(const QString& fileName, int firstRow, int endRow) {
   if (!FileExists(fileName) || InputKindOf(fileName) != InputKind::kStill) return {};
   try {
@@ -375,7 +269,7 @@ QImage DecodeStillFile(const QString& fileName, int firstRow, int endRow) {
     const QByteArray data = ReadStillFile(fileName, &ok);
     if (!ok) return {};
     const QString extension = LowerExtension(fileName);
-    if (extension == u"jpg")
+    if (HasDecoder(extension, Decoder::kJpeg))
       return ConvertPicture(DecodeJpegRows(data, firstRow, endRow), QImage::Format_RGB888);
     return StillPicture(extension, data);
   } catch (const std::exception& e) {
@@ -385,7 +279,7 @@ QImage DecodeStillFile(const QString& fileName, int firstRow, int endRow) {
 }
 
 QSize StillHeaderSize(const QString& fileName) {
-  if (LowerExtension(fileName) != u"jpg" || !FileExists(fileName)) return {};
+  if (!HasDecoder(LowerExtension(fileName), Decoder::kJpeg) || !FileExists(fileName)) return {};
   bool ok = false;
   const QByteArray data = ReadStillFile(fileName, &ok);
   return ok ? JpegSize(data) : QSize();
@@ -452,14 +346,6 @@ int CountMovieFrames(const QString& fileName) {
   }
 }
 
-LoadFailure FileAccessFailure(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.exists()) return LoadFailure::kMissing;
-  if (!info.isFile()) return LoadFailure::kNotRegularFile;
-  if (!info.isReadable()) return LoadFailure::kNoPermission;
-  return LoadFailure::kNone;
-}
-
 namespace {
 
 // Why a readable file of the given kind does not load into `probe` as the store will load it.
@@ -509,53 +395,7 @@ int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
   return failure == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded;
 }
 
-namespace {
-
-// Each failure's key in the catalogue's section "LoadFailure" and the converter's English words.
-struct FailureWords {
-  LoadFailure failure;
-  const char16_t* key;
-  const char16_t* text;
-};
-constexpr FailureWords kFailureWords[] = {
-    {LoadFailure::kNone, u"", u"loads"},
-    {LoadFailure::kMissing, u"Missing", u"the file does not exist"},
-    {LoadFailure::kNotRegularFile, u"NotRegularFile", u"not a regular file"},
-    {LoadFailure::kNoPermission, u"NoPermission", u"no permission to read the file"},
-    {LoadFailure::kNotSupported, u"NotSupported", u"the file type is not supported"},
-    {LoadFailure::kDamaged, u"Damaged", u"the file is damaged or empty"},
-    {LoadFailure::kNoVideoStream, u"NoVideoStream", u"the movie has no video stream"},
-    {LoadFailure::kFrameNotDecoded, u"FrameNotDecoded", u"the frame cannot be decoded"},
-    {LoadFailure::kCancelled, u"Cancelled", u"cancelled"},
-    {LoadFailure::kTooLarge, u"TooLarge", u"the picture is too large"},
-    {LoadFailure::kTooLargeForMemory, u"TooLargeForMemory", u"the movie's frames are too large for memory"},
-    {LoadFailure::kNoMemory, u"NoMemory", u"not enough memory"},  // LoadFailureText adds the size
-};
-
-const FailureWords* WordsOf(LoadFailure failure) {
-  for (const FailureWords& words : kFailureWords)
-    if (words.failure == failure) return &words;
-  return nullptr;
-}
-
-}  // namespace
-
-QString LoadFailureText(LoadFailure failure) {
-  if (failure == LoadFailure::kNoMemory) return NoMemoryText(PictureMemoryFailure().value_or(QSize()));
-  const FailureWords* words = WordsOf(failure);
-  return words != nullptr ? QString::fromUtf16(words->text) : QString();
-}
-
-QString LoadFailureKey(LoadFailure failure) {
-  const FailureWords* words = WordsOf(failure);
-  return words != nullptr ? QString::fromUtf16(words->key) : QString();
-}
-
 qint64 MovieWindowBudget() { return PhysicalMemoryBytes() / 2; }
-
-QString NoMemoryText(QSize size) {
-  return u"not enough memory for a %1 x %2 picture"_s.arg(size.width()).arg(size.height());
-}
 
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   try {

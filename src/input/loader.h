@@ -2,11 +2,13 @@
 // The picture and movie loader: turns a picture file, or a run of frames of an AVI movie, into
 // 24-bit pictures held by an imaging holder, and tells how many frames a file has.
 //
-// File types go by the lower-cased extension (InputKindOf): ".bmp", ".jpg", ".png" have decoders of
-// their own; ".avi" is a movie whose stream is chosen from its RIFF headers; the common movie
-// containers and animations go through libavformat; other still types through Qt's image readers.
-// Only regular files are read.
+// File types go by the lower-cased extension (the table of file_types.h): ".bmp", ".jpg", ".png"
+// have decoders of their own; ".avi" is a movie whose stream is chosen from its RIFF headers; the
+// common movie containers and animations go through libavformat; other still types through Qt's
+// image readers. Only regular files are read.
 #include "imaging/lead.h"
+#include "input/file_types.h"
+#include "input/load_failure.h"
 #include "input/movie_decoder.h"
 
 #include <QString>
@@ -16,69 +18,14 @@
 
 namespace pv {
 
-enum class InputKind {
-  kUnsupported,
-  kStill,         // .bmp .jpg .png (own decoders), .jpeg .jpe .jfif .tif .tiff, one-frame .gif .webp
-  kAvi,           // .avi
-  kMovie,         // .mp4 .m4v .mov .mkv .webm .mpg .mpeg .ts .wmv .flv .3gp .apng, animated .gif
-  kQtAnimation,   // animated .webp (FFmpeg 5 does not decode animated WebP)
-};
-
-// The kind of a file by its extension; a .gif or .webp by its number of frames as well.
-InputKind InputKindOf(const QString& fileName);
-
-// The name patterns of the file types beyond the four of the original table, for the import
-// filter: "*.jpeg;*.jpe;...".
-QString OtherStillPatterns();
-QString OtherMoviePatterns();
-
-// Every name pattern the loader reads, each once: the four of the original table first
-// ("*.jpg;*.png;*.bmp;*.avi;*.jpeg;...;*.mp4;...").
-QString AllInputPatterns();
-
-// One entry of a file dialog's filter: text + "(*.a,*.b)|*.a;*.b" for the patterns "*.a;*.b".
-QString FilterEntry(const QString& text, const QString& patterns);
-
-// The import filter's entries after the original three: "|" + stills + "(*.jpeg,...)|*.jpeg;...|"
-// + movies + "(*.mp4,...)|*.mp4;...".
-QString MoreInputFileTypes(const QString& stillsText, const QString& moviesText);
-
-// Why a test load failed.
-enum class LoadFailure {
-  kNone,
-  kMissing,
-  kNotRegularFile,
-  kNoPermission,
-  kNotSupported,
-  kDamaged,
-  kNoVideoStream,
-  kFrameNotDecoded,  // the file opens, but a frame asked for does not decode
-  kCancelled,        // the reading was cancelled
-  kTooLarge,         // the picture has more dots than kMaxPictureDots
-  kTooLargeForMemory,  // a window of the movie's frames does not fit the memory budget
-  kNoMemory,  // a picture of the file cannot be made: PictureMemoryFailure() tells its size
-};
-
 // The most bytes of pictures one movie window may hold: half the physical memory.
 qint64 MovieWindowBudget();
-
-// Whether the file can be read at all: kMissing, kNotRegularFile, kNoPermission, else kNone.
-LoadFailure FileAccessFailure(const QString& fileName);
 
 // The import's test load: loads the file's first frame into `probe` exactly as the frame store
 // will (LoadPicture), then empties the probe's list. Returns 0 when it loads, else the error number
 // (1 for a file that is not a regular file, 7 for everything else); *why says which. Clears the
 // picture memory failure first, so that PictureMemoryFailure() afterwards tells of this load only.
 int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
-
-// An English sentence for a failure ("the file does not exist"), for the converter's messages.
-QString LoadFailureText(LoadFailure failure);
-// "not enough memory for a W x H picture".
-QString NoMemoryText(QSize size);
-
-// The key of a failure's sentence in the message catalogue's section "LoadFailure" ("Missing",
-// "Damaged", ...); empty for kNone.
-QString LoadFailureKey(LoadFailure failure);
 
 // Loads a file into `control`. firstFrame is 1-based (0 counts as 1); frameCount, at least 1, is
 // the most movie frames to load. Returns 0 on failure, 1 for a still picture, or the number of

@@ -416,17 +416,6 @@ int ReadBySampleTable(AVFormatContext* format, const QString& fileName, int stre
   return 1;
 }
 
-struct CachedIndex {
-  QString path;
-  qint64 size = -1;
-  QDateTime modified;
-  int stream = -1;
-  std::shared_ptr<const StreamIndex> index;
-};
-std::mutex indexMutex;
-std::vector<CachedIndex> indexCache;
-constexpr std::size_t kCachedIndexes = 4;
-
 }  // namespace
 
 // Decode order is presentation order but for frames moved a few places (B-frames), which sorting by
@@ -507,21 +496,6 @@ IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split) {
   }
   avformat_close_input(&format);
   return read;
-}
-
-std::shared_ptr<const StreamIndex> CachedIndexOf(const QFileInfo& info, int stream) {
-  const std::lock_guard lock(indexMutex);
-  for (const CachedIndex& c : indexCache)
-    if (c.path == info.absoluteFilePath() && c.size == info.size() && c.modified == info.lastModified() &&
-        c.stream == stream)
-      return c.index;
-  return nullptr;
-}
-
-void CacheIndex(const QFileInfo& info, int stream, std::shared_ptr<const StreamIndex> index) {
-  const std::lock_guard lock(indexMutex);
-  if (indexCache.size() == kCachedIndexes) indexCache.erase(indexCache.begin());
-  indexCache.push_back({info.absoluteFilePath(), info.size(), info.lastModified(), stream, std::move(index)});
 }
 
 }  // namespace pv

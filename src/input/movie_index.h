@@ -1,6 +1,8 @@
 #pragma once
 // The frames of a movie stream as its packets tell them: read once at open and shared by every
 // decoder of the same file in a run.
+#include "input/file_caches.h"
+
 #include <QFileInfo>
 #include <QString>
 
@@ -75,9 +77,5 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
 
 // The index of the file's best video stream, as a decoder opened on it reads it.
 IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split = {});
-
-// The indexes of the files read last, by path, size, modification time and stream.
-std::shared_ptr<const StreamIndex> CachedIndexOf(const QFileInfo& info, int stream);
-void CacheIndex(const QFileInfo& info, int stream, std::shared_ptr<const StreamIndex> index);
 
 }  // namespace pv

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "convert_options.h"
+#include "input/file_types.h"
 
 namespace pv::convert {
 namespace {
@@ -313,6 +314,14 @@ TEST(ConvertOptions, UsageNamesEveryOption) {
                              "--verbose",      "--version"}) {
     EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
   }
+}
+
+// The usage names the formats of the loader's file types, as its table gives them.
+TEST(ConvertOptions, UsageNamesTheLoadersFileTypes) {
+  const QString usage = ConvertUsage().simplified();
+  EXPECT_TRUE(
+      usage.contains(u"pictures ("_s + StillFormatNames() + u") and movies ("_s + MovieFormatNames() + u')'))
+      << usage.left(400).toStdString();
 }
 
 }  // namespace

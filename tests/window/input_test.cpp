@@ -127,7 +127,7 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
       u"webp;*.gif|"
       u"その他の動画/"
       u"アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
-      u"*.gif,*.webp)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.gif;*.webp"_s);
+      u"*.webp,*.gif)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.webp;*.gif"_s);
   EXPECT_TRUE(dialog.multiSelect);
   EXPECT_EQ(dialog.title, u"画像ファイルを開く"_s);
   EXPECT_EQ(dialog.previewCaption, u"プレビュー(&V)"_s);

@@ -1,0 +1,36 @@
+#pragma once
+// Why a file does not load, and the words for it: the catalogue's key and the converter's English.
+#include <QSize>
+#include <QString>
+
+namespace pv {
+
+// Why a test load failed.
+enum class LoadFailure {
+  kNone,
+  kMissing,
+  kNotRegularFile,
+  kNoPermission,
+  kNotSupported,
+  kDamaged,
+  kNoVideoStream,
+  kFrameNotDecoded,    // the file opens, but a frame asked for does not decode
+  kCancelled,          // the reading was cancelled
+  kTooLarge,           // the picture has more dots than kMaxPictureDots
+  kTooLargeForMemory,  // a window of the movie's frames does not fit the memory budget
+  kNoMemory,           // a picture of the file cannot be made: PictureMemoryFailure() tells its size
+};
+
+// Whether the file can be read at all: kMissing, kNotRegularFile, kNoPermission, else kNone.
+LoadFailure FileAccessFailure(const QString& fileName);
+
+// An English sentence for a failure ("the file does not exist"), for the converter's messages.
+QString LoadFailureText(LoadFailure failure);
+// "not enough memory for a W x H picture".
+QString NoMemoryText(QSize size);
+
+// The key of a failure's sentence in the message catalogue's section "LoadFailure" ("Missing",
+// "Damaged", ...); empty for kNone.
+QString LoadFailureKey(LoadFailure failure);
+
+}  // namespace pv
