@@ -126,7 +126,7 @@ void SequenceFrameReader::RunAhead() {
     if (f->still) {
       numbers = StillsAhead(i, stillRoom);
       for (const int n : numbers) {
-        QImage still = Still(*FileOf(n));
+        QImage still = Still(n, *FileOf(n));
         if (still.isNull()) break;
         images.push_back(std::move(still));
       }
@@ -225,7 +225,7 @@ QImage SequenceFrameReader::Frame(int n) {
 QImage SequenceFrameReader::Direct(int n, const SequenceFile* f) {
   QImage frame;
   if (f->still) {
-    frame = Still(*f);
+    frame = Still(n, *f);
     if (frame.isNull()) return Fail(n, f, LoadFailure::kDamaged);
   } else {
     frame = MovieOf(*f).frame(n - f->firstFrame, RegionOf(n, *f));
@@ -243,7 +243,7 @@ void SequenceFrameReader::LetStillsGo(std::size_t from) {
     if (stills_.size() > 1) stills_.erase(stills_.begin(), stills_.end() - 1);
     return;
   }
-  std::erase_if(stills_, [this, from](const auto& still) { return !StillWanted(still.first, from); });
+  std::erase_if(stills_, [this, from](const HeldStill& still) { return !StillWanted(still.fileName, from); });
 }
 
 std::optional<QRect> SequenceFrameReader::RegionOf(int n, const SequenceFile& file) {
@@ -281,17 +281,49 @@ bool SequenceFrameReader::StillWanted(const QString& fileName, std::size_t from)
   return false;
 }
 
-const QImage* SequenceFrameReader::HeldStill(const SequenceFile& file) const {
-  if (!file.picture.isNull()) return &file.picture;
-  for (const auto& [name, picture] : stills_)
-    if (name == file.fileName) return &picture;
+QSize SequenceFrameReader::StillSize(const QString& fileName) {
+  for (const auto& [name, size] : stillSizes_)
+    if (name == fileName) return size;
+  const QSize size = StillHeaderSize(fileName);
+  stillSizes_.emplace_back(fileName, size);
+  return size;
+}
+
+Rows SequenceFrameReader::RowsOf(int n, const SequenceFile& file) {
+  if (std::none_of(parts_.begin(), parts_.end(), [n](const FramePart& p) { return p.frame == n; })) return {};
+  const QSize size = StillSize(file.fileName);
+  if (!size.isValid()) return {};
+  const QRect taken = PixelsOf(parts_, n, size);
+  return {taken.top(), taken.top() + taken.height()};
+}
+
+Rows SequenceFrameReader::PlannedRowsOf(const QString& fileName) {
+  Rows rows{0, 0};
+  std::vector<int> seen;
+  for (const FramePart& p : parts_) {
+    if (std::find(seen.begin(), seen.end(), p.frame) != seen.end()) continue;
+    seen.push_back(p.frame);
+    const SequenceFile* f = FileOf(p.frame);
+    if (f != nullptr && f->still && f->picture.isNull() && f->fileName == fileName)
+      rows = rows.United(RowsOf(p.frame, *f));
+  }
+  return rows;
+}
+
+const QImage* SequenceFrameReader::Held(const QString& fileName, Rows rows) const {
+  for (const HeldStill& held : stills_)
+    if (held.fileName == fileName && held.rows.Holds(rows)) return &held.picture;
   return nullptr;
 }
 
-QImage SequenceFrameReader::Still(const SequenceFile& file) {
-  if (const QImage* held = HeldStill(file)) return *held;
-  QImage still = DecodeStillFile(file.fileName);
-  if (!still.isNull()) stills_.emplace_back(file.fileName, still);
+QImage SequenceFrameReader::Still(int n, const SequenceFile& file) {
+  if (!file.picture.isNull()) return file.picture;
+  const Rows needed = RowsOf(n, file);
+  if (const QImage* held = Held(file.fileName, needed)) return *held;
+  // Made in every row the plan takes of the file, so that its other places find it too.
+  const Rows rows = needed.United(PlannedRowsOf(file.fileName));
+  QImage still = DecodeStillFile(file.fileName, rows.first, rows.end);
+  if (!still.isNull()) stills_.push_back({file.fileName, rows, still});
   return still;
 }
 
@@ -300,29 +332,35 @@ std::vector<int> SequenceFrameReader::StillsAhead(std::size_t& at, std::size_t r
   // bounded number of frames, for a plan that stays on few stills for long).
   constexpr std::size_t kMostFrames = 256;
   std::vector<int> numbers;
-  std::vector<const SequenceFile*> wanted;
+  std::vector<QString> wanted;
   for (; at < plan_.size() && numbers.size() < kMostFrames; ++at) {
     const SequenceFile* f = FileOf(plan_[at]);
     if (f == nullptr || !f->still) break;
-    if (std::find(wanted.begin(), wanted.end(), f) == wanted.end()) {
+    if (std::find(wanted.begin(), wanted.end(), f->fileName) == wanted.end()) {
       if (wanted.size() == std::max<std::size_t>(room, 1)) break;
-      wanted.push_back(f);
+      wanted.push_back(f->fileName);
     }
     numbers.push_back(plan_[at]);
   }
   // The stills not held yet are decoded side by side, up to one a core, a JPEG's only in the rows
-  // the plan takes of it.
-  std::erase_if(wanted, [this](const SequenceFile* f) { return HeldStill(*f) != nullptr; });
+  // the plan takes of it. A file whose every frame here the store holds needs no decoding.
+  std::vector<QString> decode;
+  for (const QString& name : wanted) {
+    bool needed = false;
+    for (const int n : numbers) {
+      const SequenceFile& f = *FileOf(n);
+      if (f.fileName == name && f.picture.isNull() && Held(name, RowsOf(n, f)) == nullptr) needed = true;
+    }
+    if (needed) decode.push_back(name);
+  }
+  std::vector<Rows> rows;
+  for (const QString& name : decode) rows.push_back(PlannedRowsOf(name));
+  wanted = std::move(decode);
   std::vector<QImage> decoded(wanted.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t k = next++; k < wanted.size() && !Cancelled(); k = next++) {
-      const SequenceFile& f = *wanted[k];
-      const QSize size = StillHeaderSize(f.fileName);
-      const QRect taken = size.isValid() ? PixelsOf(parts_, f.firstFrame, size) : QRect(QPoint(0, 0), size);
-      decoded[k] = size.isValid() ? DecodeStillFile(f.fileName, taken.top(), taken.top() + taken.height())
-                                  : DecodeStillFile(f.fileName);
-    }
+    for (std::size_t k = next++; k < wanted.size() && !Cancelled(); k = next++)
+      decoded[k] = DecodeStillFile(wanted[k], rows[k].first, rows[k].end);
   };
   std::vector<std::thread> threads;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -336,7 +374,7 @@ std::vector<int> SequenceFrameReader::StillsAhead(std::size_t& at, std::size_t r
   work();
   for (std::thread& t : threads) t.join();
   for (std::size_t k = 0; k < wanted.size(); ++k)
-    if (!decoded[k].isNull()) stills_.emplace_back(wanted[k]->fileName, std::move(decoded[k]));
+    if (!decoded[k].isNull()) stills_.push_back({wanted[k], rows[k], std::move(decoded[k])});
   return numbers;
 }
 

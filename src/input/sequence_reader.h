@@ -9,8 +9,10 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +26,19 @@
 namespace pv {
 
 class MovieFrameReader;
+
+// A run of rows of a picture, first up to end (exclusive); all of them by default.
+struct Rows {
+  int first = 0;
+  int end = std::numeric_limits<int>::max();
+  bool Empty() const { return end <= first; }
+  bool Holds(Rows other) const { return other.Empty() || (first <= other.first && end >= other.end); }
+  Rows United(Rows other) const {
+    if (Empty()) return other;
+    if (other.Empty()) return *this;
+    return {std::min(first, other.first), std::max(end, other.end)};
+  }
+};
 
 // One imported file as the reader sees it.
 struct SequenceFile {
@@ -99,12 +114,24 @@ class SequenceFrameReader {
   // The pixels of frame n that the plan takes; the whole frame outside the plan.
   std::optional<QRect> RegionOf(int n, const SequenceFile& file);
   // Still pictures decoded in this run, each kept until the plan asks for it no more (without a
-  // plan, the last one).
-  std::vector<std::pair<QString, QImage>> stills_;
+  // plan, the last one). A JPEG's is made only in the rows the plan takes of its file, at every
+  // place of the file in the sequence; it serves only the frames whose rows it holds.
+  struct HeldStill {
+    QString fileName;
+    Rows rows;
+    QImage picture;
+  };
+  std::vector<HeldStill> stills_;
   bool StillWanted(const QString& fileName, std::size_t from) const;
   void LetStillsGo(std::size_t from);
-  const QImage* HeldStill(const SequenceFile& file) const;
-  QImage Still(const SequenceFile& file);
+  // The rows of frame n (of a still) that are taken: those of its parts in the plan, else all.
+  Rows RowsOf(int n, const SequenceFile& file);
+  // The union of the rows the plan takes of the file's frames, wherever the file stands.
+  Rows PlannedRowsOf(const QString& fileName);
+  const QImage* Held(const QString& fileName, Rows rows) const;
+  QImage Still(int n, const SequenceFile& file);
+  QSize StillSize(const QString& fileName);  // from the header; empty when it does not tell
+  std::vector<std::pair<QString, QSize>> stillSizes_;
   // For the decoding ahead: the plan's next frames from `at` on while they are stills, up to
   // `room` different stills, those not held yet decoded side by side and held; `at` goes past them.
   std::vector<int> StillsAhead(std::size_t& at, std::size_t room);

@@ -389,6 +389,52 @@ TEST_F(ConvertRun, StillsImportedUnreadMakeTheFramesOfStillsTheStoreHolds) {
   EXPECT_IMAGES_EQ(shown, held.FrameControl->SelectFrame(1).bitmap());
 }
 
+// A still given more than once is decoded for the rows each of its places takes: every frame is
+// the one that copies of it under other names give.
+TEST_F(ConvertRun, AStillGivenAgainGivesTheFramesOfCopiesOfIt) {
+  ASSERT_TRUE(test::WriteJpeg(Path(u"a.jpg"_s), test::TexturedFrame(3, 200, 240), 90));
+  ASSERT_TRUE(test::WriteJpeg(Path(u"b.jpg"_s), test::TexturedFrame(8, 200, 240), 90));
+  const struct {
+    const char* inputs;  // A and B as given; the copies replace each later A by a file of its own
+    const char* options;
+  } cases[] = {
+      {"A A", "--frames 2 --start 0,0,100,30@1 --end 0,200,100,230@2"},
+      {"A B A", "--frames 3 --start 0,0,100,30@1 --end 0,200,100,230@3"},
+      {"A A", "--frames 2 --start 0,20,100,120@1 --end 0,60,100,160@2"},  // overlapping rows
+      {"A B A B", "--frames 12 --method zoom-pan --start 0,0,60,20@1 --end 100,180,200,214@4"},
+      {"A B A", "--frames 6 --method dissolve --start 0,100,100,130@3 --end 0,0,100,30@1"},  // end cut on A
+      {"A A", "--frames 5 --method wipe-down --start 0,0,200,68@2 --end 0,170,200,238@1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs + std::string(" ") + c.options);
+    QString repeated, copies;
+    int copy = 0;
+    for (const QString& name : QString::fromLatin1(c.inputs).split(u' ')) {
+      const QString file = name == u"A" ? u"a.jpg"_s : u"b.jpg"_s;
+      repeated += u" @DIR/"_s + file;
+      if (name == u"A" && repeated.count(u"a.jpg"_s) > 1) {
+        const QString other = u"a%1.jpg"_s.arg(++copy);
+        QFile::remove(Path(other));
+        ASSERT_TRUE(QFile::copy(Path(file), Path(other)));
+        copies += u" @DIR/"_s + other;
+      } else {
+        copies += u" @DIR/"_s + file;
+      }
+    }
+    const QString options = QString::fromLatin1(c.options) + u" --dither none"_s;
+    ASSERT_EQ(Run(repeated + u' ' + options + u" -o @DIR/repeated.qla"_s), 0) << errText.toStdString();
+    ASSERT_EQ(Run(copies + u' ' + options + u" -o @DIR/copies.qla"_s), 0) << errText.toStdString();
+    const std::vector<QImage> got = ReadBack(Path(u"repeated.qla"_s));
+    const std::vector<QImage> want = ReadBack(Path(u"copies.qla"_s));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_IMAGES_EQ(got[i], want[i]) << "frame " << i + 1;
+      EXPECT_LT(CountLevel(got[i], 0), got[i].width() * got[i].height())
+          << "frame " << i + 1 << " is not black";
+    }
+  }
+}
+
 TEST_F(ConvertRun, AStillThatDoesNotDecodeIsRefusedAsTheImportRefusesIt) {
   ASSERT_TRUE(test::WriteJpeg(Path(u"a.jpg"_s), test::TexturedFrame(0, 96, 40), 85));
   ASSERT_TRUE(test::WriteJpeg(Path(u"whole.jpg"_s), test::TexturedFrame(1, 96, 40), 85));
