@@ -1,16 +1,18 @@
 #pragma once
 // File names given as bytes that are not valid UTF-8 (Shift_JIS names from old archives, say). Qt
-// turns such bytes into replacement characters, so the name it opens would be another; each is
-// reached instead through a symbolic link with a UTF-8 name, pointing at the bytes as given, in a
-// private folder that goes with this object. The link keeps the name's extension (the loaders
-// choose by it), and PendingFile writes through it to the name as given.
+// turns such bytes into replacement characters, so two different names could decode alike and the
+// name Qt opens would be another; each is reached instead through a symbolic link with a UTF-8
+// name, pointing at the bytes as given, in a private folder that goes with this object. One link
+// per name: the same bytes give the same link, other bytes another, however alike they decode. The
+// link keeps the name's extension (the loaders choose by it). PendingFile writes to the bytes a
+// link stands for, never through the link itself.
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
-#include <utility>
 #include <vector>
+
+#include "storage/removal_on_signal.h"
 
 namespace pv {
 
@@ -32,9 +34,23 @@ class NativeNames {
   // Every link in `text` replaced by its decoded name, for messages.
   QString shownIn(QString text) const;
 
+  // The bytes of the file `name` stands for: those of a link that a living NativeNames made (as
+  // an absolute name), else the name encoded.
+  static QByteArray BytesOf(const QString& name);
+
  private:
-  std::unique_ptr<QTemporaryDir> folder_;
-  std::vector<std::pair<QString, QString>> links_;  // link, decoded name
+  struct Link {
+    QByteArray bytes;   // absolute
+    QString link;       // the link's name
+    QString decoded;    // the name as given, decoded
+    QByteArray folder;  // the link's own folder
+    RemovalOnSignal linkRemoval, folderRemoval;
+  };
+  void removeAll();
+
+  QByteArray folder_;  // the private folder; empty until the first link
+  RemovalOnSignal folderRemoval_;
+  std::vector<std::unique_ptr<Link>> links_;
 };
 
 }  // namespace pv

@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "storage/native_names.h"
 
 namespace pv {
 
@@ -29,6 +32,21 @@ int SystemSync(int fd) {
 }
 int SystemClose(int fd) { return ::close(fd); }
 int SystemRename(const char* from, const char* to) { return ::rename(from, to); }
+int SystemLink(int fd, const char* to) {
+#if defined(__linux__)
+  // Through /proc, which any user may do; AT_EMPTY_PATH needs a capability.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+#else
+  (void)fd;
+  (void)to;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
 
 StorageCalls gCalls = SystemStorageCalls();
 
@@ -40,7 +58,9 @@ QByteArray FolderOf(const QByteArray& path) {
 
 }  // namespace
 
-StorageCalls SystemStorageCalls() { return {SystemOpen, SystemWrite, SystemSync, SystemClose, SystemRename}; }
+StorageCalls SystemStorageCalls() {
+  return {SystemOpen, SystemWrite, SystemSync, SystemClose, SystemRename, SystemLink};
+}
 
 StorageCalls SetStorageCalls(const StorageCalls& calls) {
   const StorageCalls previous = gCalls;
@@ -75,6 +95,14 @@ constexpr StorageCause kCauses[] = {
     {ENFILE, u"TooManyFiles", u"too many open files"},
 };
 
+// The refusals of a name before anything is written, in the order of PendingFile::Refusal after
+// kNone: catalogue key, English text.
+constexpr StorageCause kRefusals[] = {
+    {0, u"NotRegular", u"not a regular file"},
+    {0, u"ForeignLink", u"it is a symbolic link of another user, which is not followed"},
+    {0, u"DanglingLink", u"it is a symbolic link to a file that does not exist, which is not followed"},
+};
+
 const StorageCause* CauseOf(int error) {
   for (const StorageCause& c : kCauses)
     if (c.error == error) return &c;
@@ -104,61 +132,130 @@ bool PendingFile::fail(int error) {
   return false;
 }
 
+bool PendingFile::refuse(Refusal refusal) {
+  failed_ = true;
+  refusal_ = refusal;
+  return false;
+}
+
+namespace {
+
+// The bytes of `path` after its last separator.
+QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// True when a link (its lstat in `link`) at `path` may be followed: it belongs to this user or to
+// the owner of its folder, as the kernel's rule for links in sticky shared folders has it.
+bool MayFollow(const QByteArray& path, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  const QByteArray folder = FolderOf(path);
+  struct stat holder {};
+  return ::stat(folder.isEmpty() ? "." : folder.constData(), &holder) == 0 && holder.st_uid == link.st_uid;
+}
+
+// A name beside `target` for a new file, hidden, that no other writer takes.
+QByteArray HiddenBeside(const QByteArray& target) {
+  return FolderOf(target) + '.' + BaseOf(target) + '.' +
+         QByteArray::number(QRandomGenerator::global()->generate(), 36).rightJustified(6, '0');
+}
+
+// True when a file made with O_TMPFILE can be given a name afterwards here.
+bool NamelessFilesCanBeLinked() {
+#if defined(O_TMPFILE) && defined(__linux__)
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+  return linkable;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+// Follows the links from the name to the file it stands for, refusing those another user may
+// have planted; target_ is that file's name.
+bool PendingFile::resolveTarget(struct stat* existing, bool* exists) {
+  QByteArray at = NativeNames::BytesOf(path_);
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(at.constData(), &st) != 0) {
+      if (errno != ENOENT) return fail(errno);
+      if (links > 0) return refuse(Refusal::kDanglingLink);
+      *exists = false;
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *existing = st;
+      *exists = true;
+      break;
+    }
+    if (links >= 40) return fail(ELOOP);
+    if (!MayFollow(at, st)) return refuse(Refusal::kForeignLink);
+    char pointed[PATH_MAX];
+    const ssize_t n = ::readlink(at.constData(), pointed, sizeof pointed);
+    if (n < 0) return fail(errno);
+    if (n == 0 || n >= static_cast<ssize_t>(sizeof pointed)) return fail(ENAMETOOLONG);
+    const QByteArray to(pointed, n);
+    at = to.startsWith('/') ? to : FolderOf(at) + to;
+  }
+  target_ = at;
+  return true;
+}
+
+// Opens the new file: nameless in the target's folder where the file system allows, else hidden
+// beside the target under a name no other writer takes.
+bool PendingFile::createNew() {
+#if defined(O_TMPFILE)
+  if (NamelessFilesCanBeLinked()) {
+    const QByteArray folder = FolderOf(target_);
+    errno = 0;
+    fd_ = gCalls.open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    // Without support in the kernel or the file system; every other cause is the folder's own.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+  }
+#endif
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = HiddenBeside(target_);
+    temporaryRemoval_ = RemovalOnSignal(temporary_, RemovalOnSignal::Kind::kFile);
+    errno = 0;
+    fd_ = gCalls.open(temporary_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    const int error = errno;
+    temporaryRemoval_.reset();
+    temporary_.clear();
+    if (error != EEXIST) return fail(error);
+  }
+  return fail(EEXIST);
+}
+
 bool PendingFile::open() {
   discard();
-  failed_ = refused_ = synced_ = false;
+  failed_ = synced_ = inPlace_ = replacing_ = false;
+  refusal_ = Refusal::kNone;
   error_ = 0;
   if (path_.isEmpty()) return fail(ENOENT);
 
-  // The name renamed over: a link's target, so that the link stays and its target gets the content.
-  const QByteArray name = QFile::encodeName(path_);
-  target_ = name;
   struct stat existing {};
-  const bool exists = ::stat(name.constData(), &existing) == 0;
+  bool exists = false;
+  if (!resolveTarget(&existing, &exists)) return false;
   if (exists) {
-    if (!S_ISREG(existing.st_mode)) {
-      refused_ = true;
-      failed_ = true;
-      return false;
-    }
-    if (char* resolved = ::realpath(name.constData(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
-    }
+    if (!S_ISREG(existing.st_mode)) return refuse(Refusal::kNotRegular);
     // A file the user may not write is not replaced either, though its folder would allow it.
     if (::access(target_.constData(), W_OK) != 0) return fail(errno);
-  } else if (errno == ENOENT) {
-    struct stat link {};
-    char pointed[PATH_MAX];
-    if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // A link to a file not yet there: it is made where the link points.
-      const ssize_t n = ::readlink(name.constData(), pointed, sizeof pointed - 1);
-      if (n > 0) {
-        const QByteArray to(pointed, n);
-        target_ = to.startsWith('/') ? to : FolderOf(name) + to;
-      }
-    }
-  } else {
-    return fail(errno);
   }
-
-  // The new file beside the target, under a name no other writer takes.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = target_ + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-    errno = 0;
-    fd_ = gCalls.open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
-    if (errno != EEXIST) {
-      temporary_.clear();
-      return fail(errno);
+  if (!createNew()) return false;
+  replacing_ = exists;
+  if (exists) {
+    // The file replaced keeps its permissions, owner and group; where they cannot be kept (another
+    // owner, for a user other than root) or other names share the file, it is written in place.
+    (void)::fchmod(fd_, existing.st_mode & 07777);
+    if (existing.st_nlink > 1) {
+      inPlace_ = true;
+    } else if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+      if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0 && existing.st_uid != ::geteuid())
+        inPlace_ = true;
+      (void)::fchmod(fd_, existing.st_mode & 07777);  // a change of owner drops set-id bits
     }
   }
-  if (fd_ < 0) {
-    temporary_.clear();
-    return fail(EEXIST);
-  }
-  // The file replaced keeps its permissions.
-  if (exists) (void)::fchmod(fd_, existing.st_mode & 07777);
   return true;
 }
 
@@ -186,27 +283,98 @@ bool PendingFile::sync() {
   return true;
 }
 
+// Gives the new file the target's name: the nameless file linked in (straight to the name when
+// it is free, else to a hidden name renamed over it), the hidden one renamed over it.
+bool PendingFile::putInPlace() {
+  if (!temporary_.isEmpty()) {
+    errno = 0;
+    if (gCalls.rename(temporary_.constData(), target_.constData()) != 0) return fail(errno);
+    temporaryRemoval_.reset();
+    temporary_.clear();
+    return true;
+  }
+  // A new name is linked straight in; an existing one is replaced by a rename, as linkat cannot.
+  if (!replacing_) {
+    errno = 0;
+    if (gCalls.link(fd_, target_.constData()) == 0) return true;
+    if (errno != EEXIST) return fail(errno);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray hidden = HiddenBeside(target_);
+    RemovalOnSignal removal(hidden, RemovalOnSignal::Kind::kFile);
+    errno = 0;
+    if (SystemLink(fd_, hidden.constData()) != 0) {
+      if (errno == EEXIST) continue;
+      return fail(errno);
+    }
+    errno = 0;
+    if (gCalls.rename(hidden.constData(), target_.constData()) != 0) {
+      const int error = errno;
+      ::unlink(hidden.constData());
+      return fail(error);
+    }
+    return true;
+  }
+  return fail(EEXIST);
+}
+
+// Copies the new content over the old file, which stays the same file (owner, hard links).
+bool PendingFile::copyInPlace() {
+  errno = 0;
+  const int to = ::open(target_.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (to < 0) return fail(errno);
+  const auto failed = [&](int error) {
+    ::close(to);
+    return fail(error);
+  };
+  char chunk[1 << 16];
+  off_t size = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, chunk, sizeof chunk, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(errno);
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      errno = 0;
+      const ssize_t w = gCalls.write(to, chunk + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return failed(w == 0 ? ENOSPC : errno);
+      done += w;
+    }
+    size += n;
+  }
+  if (::ftruncate(to, size) != 0) return failed(errno);
+  errno = 0;
+  if (gCalls.sync(to) != 0 && errno != EINVAL) return failed(errno);
+  errno = 0;
+  if (gCalls.close(to) != 0 && errno != EINTR) return fail(errno);
+  return true;
+}
+
 bool PendingFile::commit() {
   if (!sync()) {
     discard();
     return false;
   }
+  // The checked close comes first, as a file system reports late write errors there; a duplicate
+  // keeps the file for the naming or the copy.
+  const int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) {
+    fail(errno);
+    discard();
+    return false;
+  }
   errno = 0;
   const int closed = gCalls.close(fd_);
-  fd_ = -1;
+  fd_ = kept;
   if (closed != 0 && errno != EINTR) {
     fail(errno);
     discard();
     return false;
   }
-  errno = 0;
-  if (gCalls.rename(temporary_.constData(), target_.constData()) != 0) {
-    fail(errno);
-    discard();
-    return false;
-  }
-  temporary_.clear();
-  return true;
+  const bool placed = inPlace_ ? copyInPlace() : putInPlace();
+  discard();
+  return placed;
 }
 
 void PendingFile::discard() {
@@ -218,13 +386,17 @@ void PendingFile::discard() {
     ::unlink(temporary_.constData());
     temporary_.clear();
   }
+  temporaryRemoval_.reset();
   synced_ = false;
 }
 
-QString PendingFile::errorKey() const { return refused_ ? u"NotRegular"_s : StorageErrorKey(error_); }
+QString PendingFile::errorKey() const {
+  if (refusal_ != Refusal::kNone) return QString::fromUtf16(kRefusals[static_cast<int>(refusal_) - 1].key);
+  return StorageErrorKey(error_);
+}
 
 QString PendingFile::errorText() const {
-  if (refused_) return u"not a regular file"_s;
+  if (refusal_ != Refusal::kNone) return QString::fromUtf16(kRefusals[static_cast<int>(refusal_) - 1].text);
   return StorageErrorText(error_);
 }
 

@@ -1,17 +1,31 @@
 #pragma once
 // The one write path of every file the user keeps (panel files, exports, thumbnails, PNG frames,
-// settings): the new content goes into a file beside the final name and is put in place as a whole,
-// so until commit() succeeds the file that was there before stays as it was. Every write, the sync
-// to the disk and the rename are checked, and a failure keeps its cause for the message.
+// settings): the new content goes into a file without a name in the final name's folder (O_TMPFILE;
+// where the file system has none, a hidden ".name.XXXXXX" beside it, removed on a signal too) and
+// is put in place as a whole, so until commit() succeeds the file that was there before stays as it
+// was, and a killed program leaves nothing to see. Every write, the sync to the disk and the link or
+// rename into place are checked, and a failure keeps its cause for the message.
 //
 // A name that is a symbolic link is written through to its target: the new file is made beside the
-// target and renamed over it, the link stays. An existing name that is neither a regular file nor a
-// link to one (a folder, a device node, a pipe) is refused before anything is written, and so is a
-// file the user may not write ("permission denied").
+// target and put in place over it, the link stays. A link is followed only when it belongs to the
+// user or to the owner of the folder holding it, wherever it is (another user could plant one in a
+// shared folder to redirect the write), and a link whose target does not exist is never followed to
+// make it. An existing name that is neither a regular file nor a link to one (a folder, a device
+// node, a pipe) is refused before anything is written, and so is a file the user may not write
+// ("permission denied").
+//
+// A file replaced keeps its permissions, and its owner and group where the process may give them
+// (root). A file of another owner that cannot be given back, or one with other hard links, is
+// written in place at commit() instead (its content copied over the old one, then cut to length),
+// so that the owner and every link keep the file; only that copy is not all-or-nothing.
 #include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
+
+#include "storage/removal_on_signal.h"
+
+struct stat;
 
 namespace pv {
 
@@ -23,6 +37,8 @@ struct StorageCalls {
   int (*sync)(int fd);  // fdatasync; a descriptor that cannot be synced (EINVAL) counts as synced
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
+  // Gives the nameless file of `fd` the final name `to` (linkat); EEXIST when the name is taken.
+  int (*link)(int fd, const char* to);
 };
 
 // The calls of the running system.
@@ -63,7 +79,7 @@ class PendingFile {
   void discard();
 
   // After a failure: true when the existing name is not a regular file (nothing was created).
-  bool refused() const { return refused_; }
+  bool refused() const { return refusal_ == Refusal::kNotRegular; }
   // The errno of the failed call; 0 without a failure or for a refused name.
   int error() const { return error_; }
   // The cause of the failure for a message ("no space left on the device", "not a regular file").
@@ -72,15 +88,24 @@ class PendingFile {
   QString errorKey() const;
 
  private:
+  enum class Refusal { kNone, kNotRegular, kForeignLink, kDanglingLink };
   bool fail(int error);
+  bool refuse(Refusal refusal);
+  bool resolveTarget(struct stat* existing, bool* exists);
+  bool createNew();
+  bool putInPlace();
+  bool copyInPlace();
 
   QString path_;
-  QByteArray target_;     // the name renamed over: the path, or a link's target
-  QByteArray temporary_;  // the new file while it is written
+  QByteArray target_;     // the name put in place over: the path, or a link's target
+  QByteArray temporary_;  // the hidden new file while it is written, when it has a name
+  RemovalOnSignal temporaryRemoval_;
   int fd_ = -1;
   bool synced_ = false;
   bool failed_ = false;
-  bool refused_ = false;
+  bool replacing_ = false;  // the target existed at open()
+  bool inPlace_ = false;    // commit() copies over the old file (another owner, hard links)
+  Refusal refusal_ = Refusal::kNone;
   int error_ = 0;
 };
 

@@ -1046,6 +1046,13 @@ TEST_F(ConvertRun, OutputsThatAreNotRegularFilesAreRefusedAndLinksWrittenThrough
   WriteFileBytes(u"real/target.qla"_s, "old");
   ASSERT_TRUE(QFile::link(Path(u"real/target.qla"_s), Path(u"link.qla"_s)));
   ASSERT_TRUE(QFile::link(u"real/new.gif"_s, Path(u"new-link.gif"_s)));
+  // A link to a file not there is not followed to make one.
+  EXPECT_EQ(Run(u"@DIR/a.png --frames 2 --export-gif @DIR/new-link.gif -o @DIR/link.qla"_s), 1);
+  EXPECT_TRUE(errText.contains(
+      u"new-link.gif: cannot be opened or created: it is a symbolic link to a file that does not exist"_s))
+      << errText.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path(u"real/new.gif"_s)));
+  WriteFileBytes(u"real/new.gif"_s, "old");
   ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --export-gif @DIR/new-link.gif -o @DIR/link.qla"_s), 0)
       << errText.toStdString();
   EXPECT_TRUE(QFileInfo(Path(u"link.qla"_s)).isSymLink());

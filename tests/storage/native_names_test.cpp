@@ -80,5 +80,28 @@ TEST_F(NativeNamesTest, OtherBytesAreReachedThroughALinkWithTheirExtension) {
   EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
+// Bytes that decode alike (both to a replacement character) are two names; the same bytes, also
+// given relative to the working folder, are one. The file written is the one of the bytes.
+TEST_F(NativeNamesTest, LinksAreToldApartByTheirBytes) {
+  NativeNames names;
+  const QString ff = names.nameOf(Bytes("\xff.png"));
+  const QString fe = names.nameOf(Bytes("\xfe.png"));
+  ASSERT_EQ(QFile::decodeName(Bytes("\xff.png")), QFile::decodeName(Bytes("\xfe.png")));
+  EXPECT_NE(ff, fe);
+  EXPECT_EQ(names.nameOf(Bytes("\xff.png")), ff);
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  EXPECT_EQ(names.nameOf("\xff.png"), ff);
+  ASSERT_TRUE(QDir::setCurrent(here));
+  EXPECT_EQ(NativeNames::BytesOf(fe), Bytes("\xfe.png"));
+  EXPECT_EQ(NativeNames::BytesOf(u"plain.png"_s), "plain.png");
+
+  PendingFile file(fe);
+  ASSERT_TRUE(file.open() && file.write(QByteArray("fe")) && file.commit()) << file.errorText().toStdString();
+  EXPECT_EQ(ReadBytes(Bytes("\xfe.png")), "fe");
+  EXPECT_EQ(ReadBytes(Bytes("\xff.png")), "<missing>");
+  EXPECT_EQ(::unlink(Bytes("\xfe.png").constData()), 0);
+}
+
 }  // namespace
 }  // namespace pv

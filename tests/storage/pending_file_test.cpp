@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "storage/removal_on_signal.h"
 #include "support/write_faults.h"
 
 namespace pv {
@@ -48,7 +52,8 @@ TEST_F(PendingFileTest, TheOldFileStaysUntilTheCommit) {
     ASSERT_TRUE(file.open());
     ASSERT_TRUE(file.write(QByteArray("new content")));
     EXPECT_EQ(Read(u"a.bin"_s), "old");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the new file beside it";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"a.bin"_s})
+        << "the new file has no name while it is written";
   }
   EXPECT_EQ(Read(u"a.bin"_s), "old") << "dropped uncommitted";
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.bin"_s});
@@ -81,12 +86,12 @@ TEST_F(PendingFileTest, NamesThatAreNotRegularFilesAreRefusedUntouched) {
 }
 
 // A link keeps being a link; its target, in another folder, is replaced whole by a file made
-// beside it. A link to a file not yet there makes it where the link points, also relative to the
-// link's folder.
+// beside it, also through a relative link and a chain of links.
 TEST_F(PendingFileTest, LinksAreWrittenThroughToTheirTargets) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(u"there"_s));
   ASSERT_TRUE(QDir(dir.path()).mkpath(u"here"_s));
   Put(u"there/target"_s, "old");
+  Put(u"there/new"_s, "old");
   ASSERT_TRUE(QFile::link(Path(u"there/target"_s), Path(u"here/absolute"_s)));
   ASSERT_EQ(::symlink("../there/new", QFile::encodeName(Path(u"here/relative"_s)).constData()), 0);
   ASSERT_EQ(::symlink("absolute", QFile::encodeName(Path(u"here/chain"_s)).constData()), 0);
@@ -102,6 +107,114 @@ TEST_F(PendingFileTest, LinksAreWrittenThroughToTheirTargets) {
   EXPECT_EQ(QDir(Path(u"there"_s)).entryList(QDir::Files | QDir::Hidden).size(), 2);
   EXPECT_EQ(QDir(Path(u"here"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
       << "nothing but the links";
+}
+
+// Links another user may have planted: followed only when they belong to this user or to the owner
+// of the folder holding them, in any folder (sticky shared, shared, private); a link to a file not
+// there is never followed to make it. The other user is "nobody", given the links with lchown.
+TEST_F(PendingFileTest, PlantedLinksAreFollowedOnlyFromTheUserOrTheFoldersOwner) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const uid_t me = ::geteuid(), other = nobody->pw_uid;
+  struct Case {
+    const char* what;
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool dangling;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky shared folder", me, 01777, other, false, false},
+      {"another user's link in a shared folder", me, 0777, other, false, false},
+      {"another user's link in my folder", me, 0755, other, false, false},
+      {"the folder owner's link", other, 0755, other, false, true},
+      {"my link in another user's folder", other, 0777, me, false, true},
+      {"my link to a file not there", me, 0755, me, true, false},
+      {"the folder owner's link to a file not there", other, 01777, other, true, false},
+  };
+  Put(u"victim"_s, "mine");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = Path(u"shared-%1"_s.arg(++n));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    ASSERT_EQ(::chown(folderBytes.constData(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(folderBytes.constData(), c.folderMode), 0);
+    const QByteArray pointed = QFile::encodeName(c.dangling ? Path(u"made-%1"_s.arg(n)) : Path(u"victim"_s));
+    const QByteArray link = folderBytes + "/out.gif";
+    ASSERT_EQ(::symlink(pointed.constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+
+    PendingFile file(QFile::decodeName(link));
+    const bool saved = file.open() && file.write(QByteArray("redirected")) && file.commit();
+    EXPECT_EQ(saved, c.followed) << file.errorText().toStdString();
+    if (!c.followed) {
+      EXPECT_FALSE(file.refused()) << "not taken for a file of another kind";
+      EXPECT_TRUE(file.errorText().contains(u"symbolic link"_s)) << file.errorText().toStdString();
+      EXPECT_FALSE(file.errorKey().isEmpty());
+    }
+    EXPECT_EQ(Read(u"victim"_s), c.followed ? "redirected" : "mine");
+    EXPECT_FALSE(QFileInfo::exists(Path(u"made-%1"_s.arg(n)))) << "a dangling link makes nothing";
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{u"out.gif"_s});
+    Put(u"victim"_s, "mine");
+  }
+}
+
+// The file replaced stays the same file where it must: its other hard links see the new content,
+// and a file of another user keeps its owner and group.
+TEST_F(PendingFileTest, TheReplacedFileKeepsItsHardLinksAndOwner) {
+  Put(u"linked"_s, "old");
+  ASSERT_EQ(::link(QFile::encodeName(Path(u"linked"_s)).constData(),
+                   QFile::encodeName(Path(u"other-name"_s)).constData()),
+            0);
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(::stat(QFile::encodeName(Path(u"linked"_s)).constData(), &before), 0);
+  ASSERT_TRUE(Save(Path(u"linked"_s), "new and longer"));
+  ASSERT_TRUE(Save(Path(u"linked"_s), "short"));
+  ASSERT_EQ(::stat(QFile::encodeName(Path(u"linked"_s)).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(Read(u"other-name"_s), "short");
+
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  Put(u"theirs"_s, "old");
+  const QByteArray theirs = QFile::encodeName(Path(u"theirs"_s));
+  ASSERT_EQ(::chown(theirs.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod(theirs.constData(), 0640), 0);
+  ASSERT_TRUE(Save(Path(u"theirs"_s), "new"));
+  ASSERT_EQ(::stat(theirs.constData(), &after), 0);
+  EXPECT_EQ(after.st_uid, nobody->pw_uid);
+  EXPECT_EQ(after.st_gid, nobody->pw_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(u"theirs"_s), "new");
+}
+
+// Where the file system makes no nameless files, the new file is a hidden one beside the target,
+// and a signal that ends the program removes it.
+TEST_F(PendingFileTest, AHiddenNewFileGoesWithASignal) {
+  Put(u"target"_s, "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RemoveRegisteredNamesOnSignals();
+    const test::WriteFaultScope noNamelessFiles({test::WriteStep::kCreate, 1, EOPNOTSUPP});
+    PendingFile file(Path(u"target"_s));
+    if (!file.open() || !file.write(QByteArray("half"))) ::_exit(3);
+    if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 2) ::_exit(4);
+    ::raise(SIGTERM);
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"target"_s});
+  EXPECT_EQ(Read(u"target"_s), "old");
 }
 
 TEST_F(PendingFileTest, TheReplacedFileKeepsItsPermissions) {

@@ -87,6 +87,15 @@ int FaultRename(const char* from, const char* to) {
   return gState.system.rename(from, to);
 }
 
+// Linking the nameless new file into place is the rename of a named one.
+int FaultLink(int fd, const char* to) {
+  if (Fails(WriteStep::kRename)) {
+    errno = gState.fault.error;
+    return -1;
+  }
+  return gState.system.link(fd, to);
+}
+
 const char* StepName(WriteStep step) {
   switch (step) {
     case WriteStep::kCreate:
@@ -111,7 +120,7 @@ std::string WriteFault::name() const {
 
 WriteFaultScope::WriteFaultScope() {
   gState = State{};
-  gState.previous = SetStorageCalls({FaultOpen, FaultWrite, FaultSync, FaultClose, FaultRename});
+  gState.previous = SetStorageCalls({FaultOpen, FaultWrite, FaultSync, FaultClose, FaultRename, FaultLink});
 }
 
 WriteFaultScope::WriteFaultScope(const WriteFault& fault) : WriteFaultScope() {

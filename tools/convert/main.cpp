@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "convert_run.h"
 #include "input/memory_tuning.h"
 #include "storage/native_names.h"
+#include "storage/removal_on_signal.h"
 
 namespace {
 
@@ -92,29 +94,38 @@ FILE* SilenceStandardError() {
   return stream;
 }
 
-// The file names among the options whose bytes are not valid UTF-8, each replaced by a link to the
-// bytes as given (NativeNames).
-void KeepNativeNames(int argc, char** argv, pv::convert::ConvertOptions& o, pv::NativeNames& names) {
-  std::vector<QByteArray> given;
-  for (int i = 1; i < argc; ++i) {
-    QByteArray bytes(argv[i]);
-    if (pv::NativeNames::Keeps(bytes)) continue;
-    if (bytes.startsWith("--") && bytes.contains('=')) bytes = bytes.mid(bytes.indexOf('=') + 1);
-    given.push_back(bytes);
-  }
-  const auto keep = [&](QString& name) {
-    for (const QByteArray& bytes : given) {
-      if (!name.isEmpty() && QFile::decodeName(bytes) == name) {
-        name = names.nameOf(bytes);
-        return;
-      }
-    }
+// The arguments as the parser takes them. An argument whose bytes are not valid UTF-8 would decode
+// to replacement characters, alike for other bytes, so it is given as the name of a link to exactly
+// its bytes (NativeNames), one per name: files are told apart by their bytes, as the system does. The
+// value of "--name=VALUE" is treated so; the text options' values are no file names and stay text.
+QStringList ArgumentsOf(int argc, char** argv, pv::NativeNames& names) {
+  static const QByteArray kTextOptions[] = {"--text", "--font"};
+  const auto isText = [](const QByteArray& option) {
+    return std::find(std::begin(kTextOptions), std::end(kTextOptions), option) != std::end(kTextOptions);
   };
-  if (given.empty()) return;
-  for (QString& input : o.inputs) keep(input);
-  for (QString* name : {&o.output, &o.exportGif, &o.exportApng, &o.exportPngDir, &o.settingsFile, &o.infoFile,
-                        &o.thumbnailInput, &o.thumbnailOutput})
-    keep(*name);
+  QStringList arguments;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray bytes(argv[i]);
+    if (bytes == "--") optionsEnded = true;
+    const bool textValue = !optionsEnded && i > 1 && isText(QByteArray(argv[i - 1]));
+    if (pv::NativeNames::Keeps(bytes) || textValue) {
+      arguments.append(QFile::decodeName(bytes));
+      continue;
+    }
+    const qsizetype eq = bytes.indexOf('=');
+    if (!optionsEnded && bytes.startsWith("--") && eq > 2) {
+      const QByteArray option = bytes.left(eq);
+      const QByteArray value = bytes.mid(eq + 1);
+      arguments.append(QFile::decodeName(option) + u'=' +
+                       (isText(option) ? QFile::decodeName(value) : names.nameOf(value)));
+    } else if (!optionsEnded && bytes.startsWith('-')) {
+      arguments.append(QFile::decodeName(bytes));  // an option, or no name of a file
+    } else {
+      arguments.append(names.nameOf(bytes));
+    }
+  }
+  return arguments;
 }
 
 }  // namespace
@@ -123,11 +134,9 @@ int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   // A reader of standard output that has gone makes the write fail (exit 5), not end the program.
   std::signal(SIGPIPE, SIG_IGN);
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
-  pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(arguments);
   pv::NativeNames names;
-  if (parsed.ok) KeepNativeNames(argc, argv, parsed.options, names);
+  pv::RemoveRegisteredNamesOnSignals();
+  pv::convert::ParseResult parsed = pv::convert::ParseConvertArguments(ArgumentsOf(argc, argv, names));
   if (!parsed.options.verbose) {
     gOwnErrors = SilenceStandardError();
     qInstallMessageHandler(DropLogLines);
@@ -148,7 +157,8 @@ int main(int argc, char** argv) {
   QTextStream out(stdout);
   QTextStream err(gOwnErrors);
   if (!parsed.ok) {
-    err << "picvane-convert: " << parsed.error << "\nTry 'picvane-convert --help'.\n" << Qt::flush;
+    err << "picvane-convert: " << names.shownIn(parsed.error) << "\nTry 'picvane-convert --help'.\n"
+        << Qt::flush;
     return pv::convert::kExitUsage;
   }
 

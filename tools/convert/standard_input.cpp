@@ -57,6 +57,7 @@ SpooledInput SpoolInput(int fd) {
     spooled.problem = u"no temporary file for it can be created (%1)"_s.arg(file->errorString());
     return spooled;
   }
+  spooled.removal = RemovalOnSignal(QFile::encodeName(file->fileName()), RemovalOnSignal::Kind::kFile);
   QByteArray head;
   QByteArray chunk(1 << 16, Qt::Uninitialized);
   for (;;) {
@@ -92,6 +93,7 @@ SpooledInput SpoolInput(int fd) {
     spooled.problem = u"its copy cannot be named (%1)"_s.arg(file->errorString());
     return spooled;
   }
+  spooled.removal = RemovalOnSignal(QFile::encodeName(named), RemovalOnSignal::Kind::kFile);
   spooled.path = named;
   spooled.file = std::move(file);
   return spooled;

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "storage/removal_on_signal.h"
+
 namespace pv::convert {
 
 // The extension (without the dot) of a picture or movie recognised by its content: the magic of
@@ -18,6 +20,7 @@ struct SpooledInput {
   std::unique_ptr<QTemporaryFile> file;  // removed with it
   QString path;                          // the file to load; empty on failure
   QString problem;                       // why it failed, for the message
+  RemovalOnSignal removal;               // the file goes with a signal too
 };
 
 // Reads the descriptor to its end into a temporary file named after its content.

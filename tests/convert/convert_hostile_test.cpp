@@ -1,0 +1,196 @@
+// picvane-convert run as a hostile but ordinary user would: names in bytes that decode alike, links
+// planted by another user, signals in the middle of a run.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstddef>
+#include <type_traits>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/custum_file_control.h"
+#include "imaging/lead.h"
+#include "support/animation_probe.h"
+#include "support/fixtures.h"
+#include "support/image_compare.h"
+
+namespace pv::convert {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct Ran {
+  int status = -1;  // the exit status, or minus the signal that ended the program
+  QString err;
+};
+
+class ConvertHostile : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"tmp"_s));
+  }
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QByteArray Bytes(const char* name) const { return QFile::encodeName(dir.path()) + '/' + name; }
+  // The content of the file of exactly these bytes.
+  static QByteArray Read(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "<missing>";
+    QByteArray bytes;
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+    ::close(fd);
+    return bytes;
+  }
+  // The frames of the animation in the file of these bytes, probed under a name of its own.
+  int AnimationFrames(const QByteArray& name) const {
+    QFile copy(Path(u"probe.png"_s));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(Read(name)) < 0) return -1;
+    copy.close();
+    return test::ProbeAnimation(copy.fileName()).frames;
+  }
+  // A PNG picture under a name of any bytes.
+  void Picture(const QByteArray& name, QRgb colour) const {
+    ASSERT_TRUE(test::WritePng(Path(u"p.png"_s), test::SolidImage(320, 110, colour), false));
+    ASSERT_EQ(::rename(QFile::encodeName(Path(u"p.png"_s)).constData(), name.constData()), 0);
+  }
+
+  // Runs the converter in the test folder through the shell, so that `arguments` may make any bytes
+  // with printf ("$(printf '\377')"); QProcess would pass its arguments as UTF-8.
+  template <typename Meanwhile = std::nullptr_t>
+  Ran Run(const QString& arguments, Meanwhile meanwhile = nullptr) const {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, Path(u"tmp"_s));
+    p.setProcessEnvironment(environment);
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + arguments, QStringLiteral(PV_CONVERT_EXECUTABLE)});
+    EXPECT_TRUE(p.waitForStarted(60000));
+    if constexpr (!std::is_same_v<Meanwhile, std::nullptr_t>) meanwhile(p);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    Ran ran;
+    ran.err = QString::fromUtf8(p.readAllStandardError());
+    ran.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return ran;
+  }
+
+  QTemporaryDir dir;
+};
+
+int PanelFrames(const QByteArray& name, std::vector<QImage>* frames = nullptr) {
+  CustumFileControl codec;
+  codec.SetFileName(QFile::decodeName(name));
+  TLEAD read, scratch;
+  if (codec.ReadFrames(read, scratch) != 0) return -1;
+  for (int i = 0; frames && i < read.bitmapListCount(); ++i) frames->push_back(read.bitmapListItem(i));
+  return read.bitmapListCount();
+}
+
+// Names whose bytes differ only where they are not UTF-8 decode to the same text; each is its own
+// file all the same: an output never lands on an input of other bytes, two inputs are two pictures.
+TEST_F(ConvertHostile, NamesThatDecodeAlikeAreDifferentFiles) {
+  struct Case {
+    const char* what;
+    QString arguments;
+    bool twoInputs;
+  };
+  const Case cases[] = {
+      {"an export beside the input",
+       u"\"$(printf '\\377.png')\" --frames 3 --export-apng \"$(printf '\\376.png')\""_s, false},
+      {"an export given with =",
+       u"\"$(printf '\\377.png')\" --frames 3 \"--export-apng=$(printf '\\376.png')\""_s, false},
+      {"two inputs",
+       u"\"$(printf '\\377.png')\" \"$(printf '\\376.png')\" --frames 3 --dither none -o out.qla"_s, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture(Bytes("\xff.png"), qRgb(255, 255, 255));
+    ::unlink(Bytes("\xfe.png").constData());
+    if (c.twoInputs) Picture(Bytes("\xfe.png"), qRgb(0, 0, 0));
+    const QByteArray input = Read(Bytes("\xff.png"));
+    ASSERT_TRUE(input.startsWith("\x89PNG"));
+    QFile::remove(Path(u"out.qla"_s));
+    const Ran ran = Run(c.arguments);
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_EQ(Read(Bytes("\xff.png")), input) << "the input is untouched";
+    if (c.twoInputs) {
+      std::vector<QImage> frames;
+      ASSERT_EQ(PanelFrames(Bytes("out.qla"), &frames), 3);
+      EXPECT_NE(frames.front(), frames.back()) << "from the white picture to the black one";
+    } else {
+      EXPECT_EQ(AnimationFrames(Bytes("\xfe.png")), 3);
+    }
+  }
+}
+
+// A link planted by another user ("nobody") redirects no output: the panel file, an export or a
+// frame in an --export-png folder. The victim's file stays and the run fails with 1.
+TEST_F(ConvertHostile, LinksOfAnotherUserRedirectNoOutput) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  Picture(Bytes("a.png"), qRgb(200, 100, 50));
+  QFile victim(Path(u"victim"_s));
+  ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+  victim.write("precious");
+  victim.close();
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"shared/frames"_s));
+  for (const char* folder : {"shared", "shared/frames"})
+    ASSERT_EQ(::chmod(Bytes(folder).constData(), 01777), 0);
+  struct Case {
+    const char* link;
+    QString arguments;
+  };
+  const Case cases[] = {
+      {"shared/out.qla", u"a.png --frames 2 -o shared/out.qla"_s},
+      {"shared/out.gif", u"a.png --frames 2 --export-gif shared/out.gif"_s},
+      {"shared/frames/frame-002.png", u"a.png --frames 2 -o mine.qla --export-png shared/frames"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const QByteArray link = Bytes(c.link);
+    ASSERT_EQ(::symlink(QFile::encodeName(Path(u"victim"_s)).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    const Ran ran = Run(c.arguments);
+    EXPECT_EQ(ran.status, 1) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(QFileInfo(QString::fromLatin1(c.link)).fileName())) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(u"symbolic link of another user"_s)) << ran.err.toStdString();
+    EXPECT_EQ(Read(Bytes("victim")), "precious");
+    EXPECT_FALSE(QFileInfo::exists(Path(u"mine.qla"_s)));
+    ASSERT_EQ(::unlink(link.constData()), 0);
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a run (here while standard input is read) leave
+// neither the private folder of the links to names in other bytes nor the copy of standard input.
+TEST_F(ConvertHostile, ASignalLeavesNoTemporaryFiles) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const Ran ran = Run(u"- --frames 2 -o \"$(printf 'o\\377.qla')\""_s, [&](QProcess& p) {
+      // A picture's first bytes: the copy of standard input starts.
+      p.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100000, '\0'));
+      for (int i = 0;
+           i < 600 && QDir(Path(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() < 2; ++i)
+        ::usleep(10000);
+      EXPECT_EQ(QDir(Path(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2)
+          << "the link folder and the copy";
+      ::kill(static_cast<pid_t>(p.processId()), signal);
+    });
+    EXPECT_EQ(ran.status, -1) << "ended by the signal: " << ran.err.toStdString();
+    EXPECT_EQ(QDir(Path(u"tmp"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+  }
+}
+
+}  // namespace
+}  // namespace pv::convert
