@@ -17,6 +17,7 @@
 #include "form/form1.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_for_work.h"
 #include "widgets/track_bar.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct Window {
     form = std::make_unique<pv::TForm1>(prompts, dir.filePath(QStringLiteral("picvane")));
     prompts.queueOpenFiles({movie});
     form->abbIPClick();
+    pv::test::WaitForLongWork(*form);
     if (form->FrameControl->TotalFrames() != kFrames) std::abort();
   }
   QTemporaryDir dir;

@@ -28,6 +28,7 @@
 #include "input/frame_store.h"
 #include "input/memory_tuning.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_for_work.h"
 #include "widgets/track_bar.h"
 
 namespace {
@@ -108,6 +109,7 @@ void Play(const QString& movie, const char* label, int w, int h, int frames, Mod
   importClock.start();
   prompts.queueOpenFiles({movie});
   form->abbIPClick();
+  pv::test::WaitForLongWork(*form);
   const qint64 importMs = importClock.elapsed();
   if (store.TotalFrames() != frames) {
     std::fprintf(stderr, "%s: %d frames imported, not %d\n", label, store.TotalFrames(), frames);

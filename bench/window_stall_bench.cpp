@@ -32,6 +32,7 @@
 #include "form/form1.h"
 #include "form/form_work.h"
 #include "support/scripted_prompts.h"
+#include "support/wait_for_work.h"
 #include "widgets/up_down.h"
 
 namespace {
@@ -65,6 +66,8 @@ Figures Measure(const std::function<void()>& command) {
   QElapsedTimer wall;
   wall.start();
   command();
+  // The window's command returns once its job has started; the wall runs to the commit.
+  if (pv::Form1 != nullptr) pv::test::WaitForLongWork(*pv::Form1);
   const qint64 wallMs = wall.elapsed();
   QTimer::singleShot(50, &settle, &QEventLoop::quit);
   settle.exec();

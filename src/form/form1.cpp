@@ -18,14 +18,13 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 
-#include "settings/companion.h"
+#include "catalogue/message_catalogue.h"
 #include "dialogs/dialog_font.h"
+#include "form/form_work.h"
+#include "settings/companion.h"
 #include "settings/settings.h"
 #include "text/font_family.h"
-#include "catalogue/message_catalogue.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
@@ -83,6 +82,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
+  Work = std::make_unique<LongWork>(*this);
 
   // 1. Texts start empty (their members are default-constructed empty).
   // 2. AppException is installed by the application object (its notify() calls it).
@@ -166,18 +166,11 @@ TForm1::~TForm1() {
        {LeadInView, LeadColorView, LeadMonoView, LeadEfColorView, LeadEfMonoView, LeadFontView}) {
     delete v;
   }
-  for (std::future<void>& worker : abandoned_) worker.wait();
+  Work.reset();  // cancels the long work and waits for its worker: it may read the stores
   UndoControl.reset();
   FileControl.reset();
   FrameControl.reset();
   if (Form1 == this) Form1 = nullptr;
-}
-
-void TForm1::KeepRunning(std::future<void> worker) {
-  std::erase_if(abandoned_, [](const std::future<void>& f) {
-    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
-  abandoned_.push_back(std::move(worker));
 }
 
 QString TForm1::CompanionPath(const QString& extension) const {
@@ -365,6 +358,12 @@ void TForm1::Form1Close() {
 void TForm1::closeEvent(QCloseEvent* event) {
   if (terminated_ || closing_) {
     event->accept();
+    return;
+  }
+  if (Work->Running()) {
+    // Not thrown away: the work is cancelled where it can be, then the close is asked again.
+    Work->CloseWhenEnded();
+    event->ignore();
     return;
   }
   if (!Form1CloseQuery()) {

@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -366,14 +365,8 @@ class TForm1 : public QWidget {
   // Shown in the status bar while long work runs (form_work.h).
   QProgressBar* WorkProgressBar = nullptr;
   QPushButton* btnCancelWork = nullptr;
-  // The long work running, or nullptr.
-  LongWork* Working = nullptr;
-  // Called once each long work has started its worker and holds off the input (tests).
-  std::function<void()> onLongWorkStarted;
-  // Run on the worker thread before each long work (tests: to hold the work while they act).
-  std::function<void(const WorkProgress&)> beforeLongWork;
-  // Keeps a cancelled worker that has not ended yet; the destructor waits for it.
-  void KeepRunning(std::future<void> worker);
+  // The window's long work: one job at a time (form_work.h).
+  std::unique_ptr<LongWork> Work;
 
   // Non-visual.
   QTimer* TimerIn = nullptr;
@@ -391,6 +384,8 @@ class TForm1 : public QWidget {
   // an error box for each that does not load. With input frames present, the insert question is
   // asked, unless `insertAnswer` gives its answer (1 before, 2 after the current file).
   void ImportPictureFiles(QStringList names, int insertAnswer = 0);
+  // Its second step, once the files are counted: the question, then their loading.
+  void ImportCountedFiles(const QStringList& names, const std::vector<int>& counts, int insertAnswer);
   void abbDelPicClick();
   void abbInClrClick();
   void LeadWk1ProgressStatus(int percent);  // stores the percentage in LoadProgress
@@ -646,7 +641,6 @@ class TForm1 : public QWidget {
   bool terminated_ = false;
   bool closing_ = false;
   bool settingsNotWrittenShown_ = false;
-  std::vector<std::future<void>> abandoned_;
 };
 
 }  // namespace pv

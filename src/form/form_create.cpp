@@ -38,7 +38,6 @@ void TForm1::ConnectCreateHandlers() {
 }
 
 void TForm1::abbExecuteClick() {
-  if (Creating || Working != nullptr) return;
   const int frames = udGetFrm->Position();
   if (!document->RoomForRun(frames)) {
     ShowError(prompts, this, kErrorTooManyFrames, ErrorText);
@@ -64,54 +63,33 @@ void TForm1::abbExecuteClick() {
   }
 
   const CreationCommand command{StartCut, EndCut, frames, cbCutK->currentIndex(), insertAt, CurrentDitherIndex()};
-  std::shared_ptr<CreationRun> run;
-  bool finished = true;
-  QString failedFile;  // the file of an input frame that could not be had, and why
-  LoadFailure failure = LoadFailure::kNone;
-  Creating = true;
-  if (CreateOnWorker) {
-    // The run is built on a worker from a snapshot of the store's files, and inserted here once
-    // it is complete; a cancel leaves the lists and the undo history as they were.
-    // The worker also closes the reader (its decoders and their pictures), off this thread.
-    struct Job {
-      std::mutex mutex;  // guards `reader` between the worker's close and a cancel
-      std::unique_ptr<SequenceFrameReader> reader;
-      std::shared_ptr<CreationRun> run;
-      int failedFrame = 0;
-      QString failedFile;
-      LoadFailure failure = LoadFailure::kNone;
-    };
-    auto job = std::make_shared<Job>();
-    job->reader = std::make_unique<SequenceFrameReader>(document->InputFiles(), CreationDecoderThreads);
-    // The reader decodes ahead the frames the creation will ask for, in its order.
-    job->reader->Plan(InputFramesAsked(command, Panel));
-    LongWork work(*this, WorkingText);
-    work.onCancel = [job] {
-      const std::lock_guard<std::mutex> lock(job->mutex);
-      if (job->reader) job->reader->Cancel();
-    };
-    finished = work.Run([job, command, panel = Panel, random = DissolveRng](const WorkProgress& progress) {
-      SequenceFrameReader& reader = *job->reader;
-      const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
-      job->run = BuildCreationRun(command, panel, random, select, progress);
-      job->failedFrame = reader.FailedFrame();
-      job->failedFile = reader.FailedFile();
-      job->failure = reader.Failure();
-      std::unique_ptr<SequenceFrameReader> closed;
-      {
-        const std::lock_guard<std::mutex> lock(job->mutex);
-        closed = std::move(job->reader);
-      }
-    });
-    if (finished) {
-      run = job->run;
-      if (run && run->outcome != CreationRun::Outcome::kMade && job->failedFrame != 0) {
-        qCWarning(lcCreate) << "input frame" << job->failedFrame << "of" << job->failedFile << "did not load";
-        failedFile = job->failedFile;
-        failure = job->failure;
-      }
+  // The end of a creation: the run inserted, or the error box (failedFile: the file of an input
+  // frame that could not be had, and why).
+  const auto commit = [this](const std::shared_ptr<CreationRun>& run, const QString& failedFile,
+                             LoadFailure failure) {
+    Creating = false;
+    if (!run || !document->CommitRun(*run)) {
+      // Nothing was inserted.
+      if (const auto failed = PictureMemoryFailure())
+        ShowNoMemory(prompts, this, *failed, ErrorText);
+      else if (!failedFile.isEmpty())
+        ShowFileError(prompts, this, kErrorNotLoaded, ErrorText, failedFile, LoadFailureReason(failure));
+      else
+        ShowError(prompts, this, kErrorNotLoaded, ErrorText);
+      UpdateCommandState(evOutputFrames);
+      return;
     }
-  } else {
+    // Show the last frame stored.
+    UpdateOutputRange();
+    const int last = LeadMNF.bitmapListIndex() + 1;
+    if (tbOutPre->value() == last)
+      tbOutPreOnChange();
+    else
+      tbOutPre->setValue(last);  // its handler runs
+    UpdateCommandState(evOutputFrames);
+  };
+  Creating = true;
+  if (!CreateOnWorker) {
     TLEAD missing;  // stands for a frame that did not load, which stops the creation
     const FrameSelector select = [this, &missing](int frame) -> TLEAD& {
       TLEAD& picture = FrameControl->SelectFrame(frame);
@@ -119,33 +97,58 @@ void TForm1::abbExecuteClick() {
       qCWarning(lcCreate) << "input frame" << frame + 1 << "did not load";
       return missing;
     };
-    run = BuildCreationRun(command, Panel, DissolveRng, select);
-  }
-  Creating = false;
-  if (!finished) {
-    UpdateCommandState(evOutputFrames);
-    return;  // cancelled: nothing changes
-  }
-  if (!run || !document->CommitRun(*run)) {
-    // Nothing was inserted.
-    if (const auto failed = PictureMemoryFailure())
-      ShowNoMemory(prompts, this, *failed, ErrorText);
-    else if (!failedFile.isEmpty())
-      ShowFileError(prompts, this, kErrorNotLoaded, ErrorText, failedFile, LoadFailureReason(failure));
-    else
-      ShowError(prompts, this, kErrorNotLoaded, ErrorText);
-    UpdateCommandState(evOutputFrames);
+    commit(BuildCreationRun(command, Panel, DissolveRng, select), {}, LoadFailure::kNone);
     return;
   }
-
-  // Show the last frame stored.
-  UpdateOutputRange();
-  const int last = LeadMNF.bitmapListIndex() + 1;
-  if (tbOutPre->value() == last)
-    tbOutPreOnChange();
-  else
-    tbOutPre->setValue(last);  // its handler runs
-  UpdateCommandState(evOutputFrames);
+  // The run is built on a worker from a snapshot of the store's files, and inserted when it is
+  // complete; a cancel leaves the lists and the undo history as they were.
+  // The worker also closes the reader (its decoders and their pictures), off this thread.
+  struct Job {
+    std::mutex mutex;  // guards `reader` between the worker's close and a cancel
+    std::unique_ptr<SequenceFrameReader> reader;
+    std::shared_ptr<CreationRun> run;
+    int failedFrame = 0;
+    QString failedFile;
+    LoadFailure failure = LoadFailure::kNone;
+  };
+  auto job = std::make_shared<Job>();
+  job->reader = std::make_unique<SequenceFrameReader>(document->InputFiles(), CreationDecoderThreads);
+  // The reader decodes ahead the frames the creation will ask for, in its order.
+  job->reader->Plan(InputFramesAsked(command, Panel));
+  LongWork::Job work;
+  work.statusText = WorkingText;
+  work.onCancel = [job] {
+    const std::lock_guard<std::mutex> lock(job->mutex);
+    if (job->reader) job->reader->Cancel();
+  };
+  work.work = [job, command, panel = Panel, random = DissolveRng](const WorkProgress& progress) {
+    SequenceFrameReader& reader = *job->reader;
+    const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
+    job->run = BuildCreationRun(command, panel, random, select, progress);
+    job->failedFrame = reader.FailedFrame();
+    job->failedFile = reader.FailedFile();
+    job->failure = reader.Failure();
+    std::unique_ptr<SequenceFrameReader> closed;
+    {
+      const std::lock_guard<std::mutex> lock(job->mutex);
+      closed = std::move(job->reader);
+    }
+  };
+  work.done = [this, job, commit](bool finished) {
+    if (!finished) {
+      Creating = false;
+      UpdateCommandState(evOutputFrames);
+      return;  // cancelled: nothing changes
+    }
+    const std::shared_ptr<CreationRun> run = job->run;
+    if (run && run->outcome != CreationRun::Outcome::kMade && job->failedFrame != 0) {
+      qCWarning(lcCreate) << "input frame" << job->failedFrame << "of" << job->failedFile << "did not load";
+      commit(run, job->failedFile, job->failure);
+    } else {
+      commit(run, {}, LoadFailure::kNone);
+    }
+  };
+  Work->Start(std::move(work));
 }
 
 void TForm1::MkFrmChange() {

@@ -58,24 +58,26 @@ void TForm1::EffectChange() {
 }
 
 void TForm1::abbDesideEfAClick() {
-  if (Working != nullptr) return;
   if (!LeadCLF.hasBitmapList()) return;  // nothing to change, and no empty snapshot to undo
   // The frames are changed on a worker from copies and put in here; a cancel changes nothing.
   const EffectInput input = document->EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDitherIndex());
   auto run = std::make_shared<std::unique_ptr<EffectRun>>();
-  {
-    ClearPictureMemoryFailure();  // kept for every thread, so the worker's failure shows here
-    LongWork work(*this, WorkingText);
-    if (!work.Run([run, input](const WorkProgress& progress) { *run = BuildEffectRun(input, progress); })) return;
-  }
-  document->CommitEffect(**run);
-  if (const auto failed = PictureMemoryFailure()) ShowNoMemory(prompts, this, *failed, ErrorText);
-  const int current = tbOutPre->value() - 1;
-  LeadCLF.setBitmapListIndex(current);
-  LeadMNF.setBitmapListIndex(current);
-  tbOutPreOnChange();
-  cbEffectChange(abbDesideEfA);
-  UpdateCommandState(evOutputFrames);
+  ClearPictureMemoryFailure();  // kept for every thread, so the worker's failure shows here
+  LongWork::Job work;
+  work.statusText = WorkingText;
+  work.work = [run, input](const WorkProgress& progress) { *run = BuildEffectRun(input, progress); };
+  work.done = [this, run](bool finished) {
+    if (!finished) return;
+    document->CommitEffect(**run);
+    if (const auto failed = PictureMemoryFailure()) ShowNoMemory(prompts, this, *failed, ErrorText);
+    const int current = tbOutPre->value() - 1;
+    LeadCLF.setBitmapListIndex(current);
+    LeadMNF.setBitmapListIndex(current);
+    tbOutPreOnChange();
+    cbEffectChange(abbDesideEfA);
+    UpdateCommandState(evOutputFrames);
+  };
+  Work->Start(std::move(work));
 }
 
 void TForm1::ConnectEffectsHandlers() {

@@ -70,17 +70,20 @@ void TForm1::abbExportClick() {
     // Rendered and written on a worker from copies of the frames; not cancelled once begun (an
     // existing file is replaced only by a complete one).
     auto exported = std::make_shared<ExportResult>();
-    {
-      const ExportRequest request =
-          document->ExportRequestOf(name, options.scale, options.dots ? ExportLook::kDots : ExportLook::kPlain);
-      LongWork work(*this, WorkingText, LongWork::kNotCancellable);
-      work.Run([exported, request](const WorkProgress& progress) {
-        progress.Report(0, 1);
-        *exported = ExportAnimation(request);
-        progress.Report(1, 1);
-      });
-    }
-    if (const ExportResult result = *exported; !result.ok()) ShowExportFailure(result, name);
+    const ExportRequest request =
+        document->ExportRequestOf(name, options.scale, options.dots ? ExportLook::kDots : ExportLook::kPlain);
+    LongWork::Job work;
+    work.statusText = WorkingText;
+    work.cancelling = LongWork::kNotCancellable;
+    work.work = [exported, request](const WorkProgress& progress) {
+      progress.Report(0, 1);
+      *exported = ExportAnimation(request);
+      progress.Report(1, 1);
+    };
+    work.done = [this, exported, name](bool) {
+      if (const ExportResult result = *exported; !result.ok()) ShowExportFailure(result, name);
+    };
+    Work->Start(std::move(work));
   });
 }
 

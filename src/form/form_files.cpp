@@ -46,21 +46,25 @@ void TForm1::abbFSaveClick() {
   // Written on a worker from copies of the frames; a file half written is not left, so the write
   // is not cancelled once it has begun.
   auto write = std::make_shared<PanelFileWrite>(document->SaveInputOf(name));
-  {
-    LongWork work(*this, WorkingText, LongWork::kNotCancellable);
-    work.Run([write](const WorkProgress& progress) { WritePanelFile(*write, progress); });
-  }
-  const int result = document->CommitSave(*write);
-  if (result == CustumFileControl::kErrorFrameTooLarge) {
-    // No numbered error text covers it; the catalogue has a message of its own.
-    const QString text =
-        MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
-    prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
-  } else if (result != 0) {
-    // The codec's name is the one it wrote to (a long name is shortened); none for a wrong extension.
-    ShowFileError(prompts, this, result, ErrorText, FileControl->FileName.isEmpty() ? name : FileControl->FileName,
-                  WriteFailureReason(FileControl->WriteCauseKey, FileControl->WriteCause));
-  }
+  LongWork::Job work;
+  work.statusText = WorkingText;
+  work.cancelling = LongWork::kNotCancellable;
+  work.work = [write](const WorkProgress& progress) { WritePanelFile(*write, progress); };
+  work.done = [this, write, name](bool) {
+    const int result = document->CommitSave(*write);
+    if (result == CustumFileControl::kErrorFrameTooLarge) {
+      // No numbered error text covers it; the catalogue has a message of its own.
+      const QString text =
+          MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
+      prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
+    } else if (result != 0) {
+      // The codec's name is the one it wrote to (a long name is shortened); none for a wrong extension.
+      ShowFileError(prompts, this, result, ErrorText,
+                    FileControl->FileName.isEmpty() ? name : FileControl->FileName,
+                    WriteFailureReason(FileControl->WriteCauseKey, FileControl->WriteCause));
+    }
+  };
+  Work->Start(std::move(work));
 }
 
 void TForm1::abbFLoadClick() {
@@ -79,6 +83,22 @@ void TForm1::abbFLoadClick() {
 
 void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
   RunGuarded(this, [this, &name, insertAnswer] {
+    // The end of a load: the error box, and the output frame `p` (1-based) on show.
+    const auto show = [this, name](int error, int p, LoadFailure why) {
+      if (error != 0) {
+        ShowFileError(prompts, this, error, ErrorText, name, LoadFailureReason(why));
+        // Nothing was inserted: the current frame stays on show (moving to p would show the one
+        // before it).
+        p = tbOutPre->value();
+      }
+      UpdateOutputRange();
+      if (tbOutPre->value() == p) {
+        tbOutPreOnChange();
+      } else {
+        tbOutPre->setValue(p);
+      }
+      UpdateCommandState(evOutputFrames);
+    };
     int p = LeadMNF.bitmapListIndex();
     int frames = 0;
     LoadFailure why = LoadFailure::kNone;  // for the error box
@@ -95,31 +115,24 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
       }
       // Read on a worker into holders of its own; a cancel inserts nothing.
       auto read = std::make_shared<std::unique_ptr<PanelFileRead>>();
-      {
-        LongWork work(*this, WorkingText);
-        if (!work.Run([read, control = *FileControl](const WorkProgress& progress) {
-              *read = ReadPanelFile(control, progress);
-            })) {
+      LongWork::Job work;
+      work.statusText = WorkingText;
+      work.work = [read, control = *FileControl](const WorkProgress& progress) {
+        *read = ReadPanelFile(control, progress);
+      };
+      work.done = [this, read, show, p, frames, why](bool finished) {
+        if (!finished) {
           UpdateCommandState(evOutputFrames);
           return;
         }
-      }
-      error = document->CommitLoad(**read, p, frames, &p);
+        int at = p;
+        const int error = document->CommitLoad(**read, p, frames, &at);
+        show(error, at, why);
+      };
+      Work->Start(std::move(work));
+      return;
     }
-    if (error != 0) {
-      ShowFileError(prompts, this, error, ErrorText, name, LoadFailureReason(why));
-      // Nothing was inserted: the current frame stays on show (moving to p would show the one
-      // before it).
-      p = tbOutPre->value();
-    }
-
-    UpdateOutputRange();
-    if (tbOutPre->value() == p) {
-      tbOutPreOnChange();
-    } else {
-      tbOutPre->setValue(p);
-    }
-    UpdateCommandState(evOutputFrames);
+    show(error, p, why);
   });
 }
 

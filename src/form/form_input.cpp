@@ -104,22 +104,27 @@ void TForm1::abbIPClick() {
 }
 
 void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
-  if (Working != nullptr) return;
   for (QString& name : names) name = TrimName(name);
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
   });
-  const QString statusText = WorkingText;
 
   // Every file is counted once, off this thread: the counts serve the question and the insertion.
   auto counts = std::make_shared<std::vector<int>>();
-  {
-    LongWork work(*this, statusText);
-    if (!work.Run([counts, names](const WorkProgress& progress) { *counts = CountImportFrames(names, progress); }))
-      return;
-  }
+  LongWork::Job count;
+  count.statusText = WorkingText;
+  count.work = [counts, names](const WorkProgress& progress) {
+    *counts = CountImportFrames(names, progress);
+  };
+  count.done = [this, counts, names, insertAnswer](bool finished) {
+    if (finished) ImportCountedFiles(names, *counts, insertAnswer);
+  };
+  Work->Start(std::move(count));
+}
+
+void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>& counts, int insertAnswer) {
   int total = 0;
-  for (const int count : *counts) total += count;
+  for (const int count : counts) total += count;
 
   bool after = true;
   if (FrameControl->TotalFrames() > 0) {
@@ -136,44 +141,44 @@ void TForm1::ImportPictureFiles(QStringList names, int insertAnswer) {
   // Taking names from the front and inserting after, or from the back and inserting before, keeps
   // the sorted order.
   QStringList order = names;
-  std::vector<int> orderCounts = *counts;
+  std::vector<int> orderCounts = counts;
   if (!after) {
     std::reverse(order.begin(), order.end());
     std::reverse(orderCounts.begin(), orderCounts.end());
   }
   auto files = std::make_shared<std::vector<ImportedFile>>();
-  {
-    LongWork work(*this, statusText);
-    PictureSource* source = &FrameControl->Source();
-    if (!work.Run([files, order, orderCounts, source](const WorkProgress& progress) {
-          *files = PrepareImport(*source, order, orderCounts, progress);
-        }))
-      return;  // cancelled: nothing is inserted
-  }
-
-  bool inserted = false;
-  for (ImportedFile& file : *files) {
-    if (file.result != 0) {
-      ShowFileError(prompts, this, file.result, ErrorText, file.fileName,
-                    LoadFailureReason(file.why, file.failedPicture));
-      continue;
+  LongWork::Job prepare;
+  prepare.statusText = WorkingText;
+  prepare.work = [files, order, orderCounts, source = &FrameControl->Source()](const WorkProgress& progress) {
+    *files = PrepareImport(*source, order, orderCounts, progress);
+  };
+  prepare.done = [this, files, after](bool finished) {
+    if (!finished) return;  // cancelled: nothing is inserted
+    bool inserted = false;
+    for (ImportedFile& file : *files) {
+      if (file.result != 0) {
+        ShowFileError(prompts, this, file.result, ErrorText, file.fileName,
+                      LoadFailureReason(file.why, file.failedPicture));
+        continue;
+      }
+      DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());
+      // A movie sets the playback interval to its frame duration; stills leave it.
+      if (file.prepared.frameCount > 1 && file.prepared.delay > 0) TimerIn->setInterval(file.prepared.delay);
+      document->InsertImported(file, ScaleBoxValue(), after);
+      inserted = true;
     }
-    DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());
-    // A movie sets the playback interval to its frame duration; stills leave it.
-    if (file.prepared.frameCount > 1 && file.prepared.delay > 0) TimerIn->setInterval(file.prepared.delay);
-    document->InsertImported(file, ScaleBoxValue(), after);
-    inserted = true;
-  }
-  if (!inserted) return;
-  // The last file inserted is current, at its first frame.
-  SetInputFrameRange(FrameControl->TotalFrames());
-  const int n = FrameControl->CurrentFrame() + 1;
-  if (tbInFrame->value() == n) {
-    frmNoOnChange();
-  } else {
-    GoToInputFrame(n);
-  }
-  UpdateCommandState(evInputFrames);
+    if (!inserted) return;
+    // The last file inserted is current, at its first frame.
+    SetInputFrameRange(FrameControl->TotalFrames());
+    const int n = FrameControl->CurrentFrame() + 1;
+    if (tbInFrame->value() == n) {
+      frmNoOnChange();
+    } else {
+      GoToInputFrame(n);
+    }
+    UpdateCommandState(evInputFrames);
+  };
+  Work->Start(std::move(prepare));
 }
 
 void TForm1::abbDelPicClick() {

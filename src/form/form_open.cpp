@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "form/form1.h"
+#include "form/form_work.h"
 #include "widgets/abitbtn.h"
 #include "widgets/panel.h"
 
@@ -49,7 +50,7 @@ void ClickIfEnabled(TABitBtn* button) {
 // Whether the window takes these files now: each goes the way of its button (panel files load,
 // everything else is imported), so each needs that button enabled; none while long work runs.
 bool RoutesOpen(const TForm1& form, const QStringList& files) {
-  if (form.Creating || form.Working != nullptr || files.isEmpty()) return false;
+  if (form.Work->Busy() || files.isEmpty()) return false;
   for (const QString& name : files)
     if (!(IsPanelFile(name) ? form.abbFLoad : form.abbInPic)->isEnabled()) return false;
   return true;
@@ -94,10 +95,9 @@ void TForm1::OpenFiles(const QStringList& files, bool askWhereToInsert) {
   for (const QString& name : files) (IsPanelFile(name) ? panelFiles : pictures).append(name);
   const int answer = askWhereToInsert ? 0 : kInsertAfter;
   if (!pictures.isEmpty()) ImportPictureFiles(pictures, answer);
-  for (const QString& name : std::as_const(panelFiles)) {
-    if (terminated_) return;
-    LoadPanelFile(name, answer);
-  }
+  // Each after the work of the one before has ended.
+  for (const QString& name : std::as_const(panelFiles))
+    Work->WhenIdle([this, name, answer] { LoadPanelFile(name, answer); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

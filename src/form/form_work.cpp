@@ -3,124 +3,195 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
-#include <chrono>
-#include <future>
 #include <utility>
 
 #include "form/form1.h"
 
 namespace pv {
 
-LongWork::LongWork(TForm1& form, QString statusText, Cancelling cancelling)
-    : form_(form),
-      statusText_(statusText.isEmpty() ? QStringLiteral("%1 / %2") : std::move(statusText)),
-      cancellable_(cancelling == kCancellable) {
-  form_.Working = this;
-}
+namespace {
 
-LongWork::~LongWork() {
-  if (form_.Working == this) form_.Working = nullptr;
-  if (cursorSet_) QApplication::restoreOverrideCursor();
-  if (shown_) {
-    form_.StatusBar1->clearMessage();
-    form_.WorkProgressBar->hide();
-    form_.btnCancelWork->hide();
+Q_LOGGING_CATEGORY(lcWork, "picvane.form.work")
+
+}  // namespace
+
+struct LongWork::Active {
+  Job job;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> done = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> total = std::make_shared<std::atomic<int>>(0);
+  // Set by the worker before its future finishes.
+  std::shared_ptr<std::exception_ptr> error = std::make_shared<std::exception_ptr>();
+  // Deleted later: its own signal ends the job.
+  QFutureWatcher<void>* watcher = nullptr;
+  QTimer tick;
+  QElapsedTimer clock;
+  QMetaObject::Connection cancelButton;
+  bool shown = false;
+  bool cursorSet = false;
+};
+
+LongWork::LongWork(TForm1& form) : form_(form) { pool_.setMaxThreadCount(1); }
+
+LongWork::~LongWork() { Stop(); }
+
+void LongWork::Start(Job job) {
+  if (running_) {
+    // The input is held off while a job runs, and commands from elsewhere ask Busy(): a caller's
+    // fault, which must not start a second worker on the window's state.
+    qCWarning(lcWork) << "a job was started while another runs; it is dropped";
+    if (job.done) job.done(false);
+    return;
   }
+  if (job.statusText.isEmpty()) job.statusText = QStringLiteral("%1 / %2");
+  running_ = std::make_unique<Active>();
+  Active& r = *running_;
+  r.job = std::move(job);
+
+  auto promise = std::make_shared<QPromise<void>>();
+  r.watcher = new QFutureWatcher<void>();
+  connect(r.watcher, &QFutureWatcherBase::finished, this, [this] { End(true, true); });
+  r.watcher->setFuture(promise->future());
+
+  r.clock.start();
+  r.tick.setInterval(15);
+  connect(&r.tick, &QTimer::timeout, this, [this] {
+    if (running_ && running_->clock.elapsed() >= kShowAfterMs) ShowProgress();
+  });
+  r.tick.start();
+  r.cancelButton = connect(form_.btnCancelWork, &QPushButton::clicked, this, &LongWork::Cancel);
+  qApp->installEventFilter(this);
+
+  // The flags live as long as the worker: it may outlive the job after a cancel.
+  pool_.start(
+      [promise, work = r.job.work, cancel = r.cancel, done = r.done, total = r.total, error = r.error] {
+        WorkProgress progress;
+        progress.cancel = cancel.get();
+        progress.report = [done, total](int d, int t) {
+          total->store(t, std::memory_order_relaxed);
+          done->store(d, std::memory_order_relaxed);
+        };
+        promise->start();
+        try {
+          if (work) work(progress);
+        } catch (...) {
+          *error = std::current_exception();
+        }
+        promise->finish();
+      });
 }
 
 void LongWork::Cancel() {
-  if (cancelled_ || !cancellable_) return;
-  cancelled_ = true;
-  cancel_->store(true, std::memory_order_relaxed);
-  if (onCancel) onCancel();
-  if (quit_) quit_();
+  if (!running_ || running_->job.cancelling != kCancellable) return;
+  running_->cancel->store(true, std::memory_order_relaxed);
+  if (running_->job.onCancel) running_->job.onCancel();
+  End(false, true);
+}
+
+void LongWork::WhenIdle(std::function<void()> next) {
+  if (closeAfter_) return;
+  if (!Running() && followUps_.empty()) {
+    next();
+    return;
+  }
+  followUps_.push_back(std::move(next));
+}
+
+void LongWork::CloseWhenEnded() {
+  followUps_.clear();
+  closeAfter_ = true;
+  if (!Running()) {
+    RunFollowUps();
+    return;
+  }
+  Cancel();  // work that is not cancellable is waited for
+}
+
+void LongWork::Stop() {
+  followUps_.clear();
+  closeAfter_ = false;
+  if (running_) {
+    if (running_->job.cancelling == kCancellable) {
+      running_->cancel->store(true, std::memory_order_relaxed);
+      if (running_->job.onCancel) running_->job.onCancel();
+    }
+    End(false, false);
+  }
+  // A file being written is completed; cancelled work ends at its next check.
+  pool_.waitForDone();
 }
 
 void LongWork::ShowProgress() {
-  if (!shown_) {
-    shown_ = true;
+  Active& r = *running_;
+  if (!r.shown) {
+    r.shown = true;
     form_.WorkProgressBar->show();
-    form_.btnCancelWork->setVisible(cancellable_);
+    form_.btnCancelWork->setVisible(r.job.cancelling == kCancellable);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursorSet_ = true;
+    r.cursorSet = true;
   }
-  const int total = total_->load(std::memory_order_relaxed);
-  const int done = done_->load(std::memory_order_relaxed);
+  const int total = r.total->load(std::memory_order_relaxed);
+  const int done = r.done->load(std::memory_order_relaxed);
   form_.WorkProgressBar->setRange(0, std::max(total, 1));
   form_.WorkProgressBar->setValue(std::min(done, std::max(total, 1)));
-  QString text = statusText_;
+  QString text = r.job.statusText;
   if (text.contains(u"%2")) text = text.arg(done).arg(total);
   form_.StatusBar1->showMessage(text);
 }
 
-bool LongWork::Run(std::function<void(const WorkProgress&)> work) {
-  WorkProgress progress;
-  progress.cancel = cancel_.get();
-  progress.report = [done = done_, total = total_](int d, int t) {
-    total->store(t, std::memory_order_relaxed);
-    done->store(d, std::memory_order_relaxed);
-  };
-  // The flags live as long as the worker: it may outlive this object after a cancel.
-  std::future<void> running =
-      std::async(std::launch::async, [work = std::move(work), progress, cancel = cancel_, done = done_,
-                                      total = total_, waiting = waiting_, before = form_.beforeLongWork] {
-        // Wakes the waiting loop at once, however the work ends.
-        struct Wake {
-          Waiting& waiting;
-          ~Wake() {
-            const std::lock_guard<std::mutex> lock(waiting.mutex);
-            if (waiting.loop != nullptr) QMetaObject::invokeMethod(waiting.loop, &QEventLoop::quit, Qt::QueuedConnection);
-          }
-        } wake{*waiting};
-        if (before) before(progress);
-        work(progress);
-      });
+void LongWork::End(bool finished, bool runDone) {
+  std::unique_ptr<Active> r = std::move(running_);
+  if (!r) return;
+  qApp->removeEventFilter(this);
+  r->tick.stop();
+  disconnect(r->cancelButton);
+  r->watcher->disconnect(this);
+  r->watcher->deleteLater();
+  if (r->cursorSet) QApplication::restoreOverrideCursor();
+  if (r->shown) {
+    form_.StatusBar1->clearMessage();
+    form_.WorkProgressBar->hide();
+    form_.btnCancelWork->hide();
+  }
+  if (!runDone) return;
+  const std::exception_ptr error = finished ? *r->error : nullptr;
+  const std::function<void(bool)> done = std::move(r->job.done);
+  r.reset();
+  form_.RunGuarded(&form_, [&] {
+    if (error) std::rethrow_exception(error);
+    if (done) done(finished);
+  });
+  if (!Running()) RunFollowUps();
+}
 
-  const auto ready = [&running] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-  if (!ready() && QCoreApplication::instance() != nullptr) {
-    QEventLoop loop;
-    quit_ = [&loop] { loop.quit(); };
-    {
-      const std::lock_guard<std::mutex> lock(waiting_->mutex);
-      waiting_->loop = &loop;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.setInterval(15);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-      if (ready()) {
-        loop.quit();
-        return;
-      }
-      if (clock.elapsed() >= kShowAfterMs) ShowProgress();
-    });
-    QObject::connect(form_.btnCancelWork, &QPushButton::clicked, &loop, [this] { Cancel(); });
-    qApp->installEventFilter(this);
-    tick.start();
-    if (form_.onLongWorkStarted) form_.onLongWorkStarted();
-    if (!ready() && !cancelled_) loop.exec();
-    {
-      const std::lock_guard<std::mutex> lock(waiting_->mutex);
-      waiting_->loop = nullptr;
-    }
-    qApp->removeEventFilter(this);
-    QObject::disconnect(form_.btnCancelWork, &QPushButton::clicked, &loop, nullptr);
-    quit_ = nullptr;
+void LongWork::RunFollowUps() {
+  if (closeAfter_) {
+    followUps_.clear();
+    // Asked from the event loop: the close that asked for it may still be on its way out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          closeAfter_ = false;
+          form_.close();
+        },
+        Qt::QueuedConnection);
+    return;
   }
-  if (cancelled_) {
-    if (!ready()) form_.KeepRunning(std::move(running));
-    return false;
+  while (!Running() && !followUps_.empty() && !form_.Terminated()) {
+    const std::function<void()> next = std::move(followUps_.front());
+    followUps_.pop_front();
+    form_.RunGuarded(&form_, next);
   }
-  running.get();  // an exception of the work goes on from here
-  return true;
+  if (form_.Terminated()) followUps_.clear();
 }
 
 bool LongWork::eventFilter(QObject* watched, QEvent* event) {
@@ -150,12 +221,6 @@ bool LongWork::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
       return true;
-    case QEvent::Close:
-      if (watched == &form_) {
-        event->ignore();
-        return true;
-      }
-      return false;
     default:
       return false;
   }

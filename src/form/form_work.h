@@ -1,16 +1,18 @@
 #pragma once
-// Long work of the window on a worker thread: the window keeps painting and can be moved, the
-// user's input is held off except the cancel (Esc or the Cancel button of the status bar), and
-// after about 0.3 s the status bar shows the progress with a bar and the wait cursor is shown.
+// Long work of the window as jobs on a worker thread: a command starts its job and returns; the
+// job's `done` runs later on the user-interface thread, from the event loop, and makes the commit.
+// While a job runs the window keeps painting and can be moved, the user's input is held off except
+// the cancel (Esc or the Cancel button of the status bar), and after about 0.3 s the status bar
+// shows the progress with a bar and the wait cursor is shown. No event loop runs inside a handler.
 #include <QObject>
-
-class QEventLoop;
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "document/document.h"
 
@@ -24,48 +26,65 @@ class LongWork final : public QObject {
 
   enum Cancelling { kCancellable, kNotCancellable };
 
-  // statusText: the status bar's text while it runs; "%1" and "%2" take the progress (done, total)
-  // (empty: "%1 / %2"). Work that is not cancellable (a file being written) ignores Esc and shows
-  // no Cancel button.
-  LongWork(TForm1& form, QString statusText, Cancelling cancelling = kCancellable);
+  struct Job {
+    // The status bar's text while it runs; "%1" and "%2" take the progress (done, total)
+    // (empty: "%1 / %2").
+    QString statusText;
+    // Work that is not cancellable (a file being written) ignores Esc and shows no Cancel button.
+    Cancelling cancelling = kCancellable;
+    // Runs on the worker. Whatever it reads or writes must be owned by the job: after a cancel it
+    // may still run while the window goes on.
+    std::function<void(const WorkProgress&)> work;
+    // On this thread when the job is cancelled, before `done`.
+    std::function<void()> onCancel;
+    // On this thread once the job has ended: true when the work ran to its end, false when it was
+    // cancelled. An exception of the work is taken to the window's fatal path instead.
+    std::function<void(bool finished)> done;
+  };
+
+  explicit LongWork(TForm1& form);
   LongWork(const LongWork&) = delete;
   LongWork& operator=(const LongWork&) = delete;
+  // Stop(): no worker outlives the window.
   ~LongWork() override;
 
-  // Called on the user-interface thread when the user cancels (before Run returns).
-  std::function<void()> onCancel;
+  // Starts `job`. Only one job runs at a time: the input is held off while it runs, and a command
+  // that comes from elsewhere asks Busy() first.
+  void Start(Job job);
+  bool Running() const { return running_ != nullptr; }
+  // A job runs, or a command's follow-up or a close waits for its end.
+  bool Busy() const { return Running() || !followUps_.empty() || closeAfter_; }
 
-  // Runs `work` on a worker thread and returns when it has ended: true, or false when the user
-  // cancelled. A cancelled worker that is still running is left to end on its own (the form waits
-  // for it when it closes); whatever it reads or writes must be owned by the work itself.
-  bool Run(std::function<void(const WorkProgress&)> work);
-
-  // Cancels as the user does (tests).
+  // Cancels the running job as the user does (nothing for work that is not cancellable).
   void Cancel();
+  // Runs `next` once no job runs: at once when none does, else after the job's `done` (and the
+  // jobs that it starts) have ended. Dropped when the window is closed meanwhile.
+  void WhenIdle(std::function<void()> next);
+  // A close of the window while a job runs: the job is cancelled when it can be, and once it has
+  // ended the window is asked to close again (with its question).
+  void CloseWhenEnded();
+  // Cancels the running job and every follow-up and waits for every worker, also those of
+  // cancelled jobs; `done` of the running job runs with false, or with true for work that is not
+  // cancellable (which is waited for to its end).
+  void Stop();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Active;
+
   void ShowProgress();
+  // Takes the job off the window; runs its `done` when runDone.
+  void End(bool finished, bool runDone);
+  void RunFollowUps();
 
   TForm1& form_;
-  QString statusText_;
-  std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<int>> done_ = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<int>> total_ = std::make_shared<std::atomic<int>>(0);
-  bool shown_ = false;
-  bool cursorSet_ = false;
-  bool cancelled_ = false;
-  bool cancellable_ = true;
-  std::function<void()> quit_;
-  // The loop that waits for the worker, which quits it when it ends (guarded: the loop may be
-  // gone by then).
-  struct Waiting {
-    std::mutex mutex;
-    QEventLoop* loop = nullptr;
-  };
-  std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
+  // One worker: jobs run one at a time, and a new job waits for the worker of a cancelled one.
+  QThreadPool pool_;
+  std::unique_ptr<Active> running_;
+  std::deque<std::function<void()>> followUps_;
+  bool closeAfter_ = false;
 };
 
 }  // namespace pv

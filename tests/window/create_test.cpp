@@ -204,6 +204,7 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChang
   ASSERT_TRUE(WriteCutOffAvi(path, 10, 5, 203, 55));
   prompts.queueOpenFiles({path});
   f.abbIPClick();
+  WaitForWork(f);
   ASSERT_EQ(f.FrameControl->TotalFrames(), 6);
   Create(f, 0, 3, 1, 3);
   ASSERT_EQ(Run(f), std::vector<int>({1, 2, 3}));

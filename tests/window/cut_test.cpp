@@ -47,6 +47,7 @@ class CutWindow : public WindowTest {
     for (int i = 0; i < count; ++i) files << Picture(QStringLiteral("f%1.png").arg(i), w, h);
     prompts.queueOpenFiles(files);
     form->abbIPClick();
+    WaitForWork(*form);
   }
 
   // The outline that the view shows for the cut.

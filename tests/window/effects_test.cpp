@@ -173,6 +173,7 @@ TEST_F(EffectsPage, ApplyingNoEffectRemakesEveryMonoFrameWithTheCurrentDithering
   f.cbDither->setCurrentIndex(2);  // nearest grey instead of Burkes
   Choose(f, 0);
   f.abbDesideEfA->click();
+  WaitForWork(f);
 
   ASSERT_EQ(f.LeadCLF.bitmapListCount(), 4);
   ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
@@ -198,6 +199,7 @@ TEST_F(EffectsPage, AfterApplyingThePreviewShowsTheEffectOnceMoreOnTheChangedFra
   f.tbEffect->setValue(300);
   const QImage original = f.LeadCLF.bitmapListItem(2);
   f.abbDesideEfA->click();
+  WaitForWork(f);
 
   TLEAD once;
   once.setBitmap(original);

@@ -34,6 +34,7 @@ class ExportCommand : public WindowTest {
     prompts.queueSaveFile(file);
     prompts.queueExportOptions(options);
     f.abbExport->click();
+    WaitForWork(f);
   }
 };
 
@@ -66,6 +67,7 @@ TEST_F(ExportCommand, IsEnabledExactlyWhenSavingIs) {
   TForm1& f = OpenWithOutputFrames(0);
   EXPECT_FALSE(f.abbExport->isEnabled());
   f.abbExport->click();
+  WaitForWork(f);
   EXPECT_TRUE(prompts.calls().empty()) << "a disabled button asks nothing";
 
   MakeOutputFrames(f, 2);
@@ -133,6 +135,7 @@ TEST_F(ExportCommand, CancellingWritesNothing) {
   const QString path = Path(u"never.gif"_s);
 
   f.abbExport->click();  // the file dialog is cancelled
+  WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kExportOptions), 0);
 
   Export(f, path, {false, 9, true});  // the options are cancelled
@@ -183,6 +186,7 @@ TEST_F(ExportCommand, ABadNameIsRefusedBeforeTheOptionsAreAsked) {
     prompts.clearCalls();
     prompts.queueSaveFile(Path(name));
     f.abbExport->click();
+    WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kExportOptions), 0);
     const std::vector<PromptCall> boxes = prompts.callsOf(PromptCall::kMessageBox);
     ASSERT_EQ(boxes.size(), 1u);

@@ -103,6 +103,7 @@ TEST_F(FilesTest, SaveOfOneFrameOffersTheStillTypeOnly) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(u"sub"_s));
   prompts.queueSaveFile(path);
   f.abbFSaveClick();
+  WaitForWork(f);
 
   const auto calls = prompts.callsOf(PromptCall::kSaveFile);
   ASSERT_EQ(calls.size(), 1u);
@@ -128,6 +129,7 @@ TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
   const QString path = Path(u"three.qla"_s);
   prompts.queueSaveFile(path);
   f.abbFSaveClick();
+  WaitForWork(f);
 
   const auto calls = prompts.callsOf(PromptCall::kSaveFile);
   ASSERT_EQ(calls.size(), 1u);
@@ -172,6 +174,7 @@ TEST_F(FilesTest, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
     const QString path = Path(u"saved.qla"_s);
     prompts.queueSaveFile(path);
     f.abbFSaveClick();
+    WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
     EXPECT_EQ(Bytes(path), Bytes(expectedPath));
   }
@@ -186,7 +189,9 @@ TEST_F(FilesTest, CancelledDialogsChangeNothing) {
   const QString folder = f.DirImg;
 
   f.abbFSaveClick();  // the scripted dialog chooses nothing
+  WaitForWork(f);
   f.abbFLoadClick();
+  WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kSaveFile), 1);
   EXPECT_EQ(prompts.count(PromptCall::kOpenFile), 1);
   EXPECT_EQ(prompts.callsOf(PromptCall::kOpenFile)[0].setup.title, u"パネルファイルを開く"_s);
@@ -204,6 +209,7 @@ TEST_F(FilesTest, LoadIntoAnEmptyListTakesTheFileAndItsColourCode) {
   WritePanelFile(path, 3, 27);
   prompts.queueOpenFile(path);
   f.abbFLoadClick();
+  WaitForWork(f);
 
   const auto calls = prompts.callsOf(PromptCall::kOpenFile);
   ASSERT_EQ(calls.size(), 1u);
@@ -246,6 +252,7 @@ TEST_F(FilesTest, LoadAfterTheCurrentFrameShowsTheLastInserted) {
   prompts.queueOpenFile(path);
   prompts.queueInsertPosition(2);
   f.abbFLoadClick();
+  WaitForWork(f);
 
   const auto asked = prompts.callsOf(PromptCall::kInsertPosition);
   ASSERT_EQ(asked.size(), 1u);
@@ -265,6 +272,7 @@ TEST_F(FilesTest, LoadAfterTheCurrentFrameShowsTheLastInserted) {
   prompts.queueOpenFile(still);
   prompts.queueInsertPosition(1);
   f.abbFLoadClick();
+  WaitForWork(f);
   ASSERT_EQ(f.LeadMNF.bitmapListCount(), 10);
   EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(7)), Levels(MonoOf(LevelsPicture(200, 160, 54))));
   EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 7);
@@ -278,6 +286,7 @@ TEST_F(FilesTest, LoadStopsWhenTheInsertQuestionIsClosedWithoutAnAnswer) {
   TForm1& f = OpenWithCatalogue();
   FillOutputs(f, 4, 2);
   f.abbDesideEfAClick();  // an undo snapshot, so that clearing the history shows
+  WaitForWork(f);
   ASSERT_GT(f.UndoControl->SnapshotCount(), 0);
   std::vector<std::vector<int>> before;
   for (int i = 0; i < 4; ++i) before.push_back(Levels(f.LeadMNF.bitmapListItem(i)));
@@ -286,6 +295,7 @@ TEST_F(FilesTest, LoadStopsWhenTheInsertQuestionIsClosedWithoutAnAnswer) {
   prompts.queueOpenFile(path);
   prompts.queueInsertPosition(0);
   f.abbFLoadClick();
+  WaitForWork(f);
 
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
   ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
@@ -305,6 +315,7 @@ TEST_F(FilesTest, LoadIsCutToTheNinetyFrameLimit) {
   prompts.queueOpenFile(path);
   prompts.queueInsertPosition(2);
   f.abbFLoadClick();
+  WaitForWork(f);
 
   const auto asked = prompts.callsOf(PromptCall::kInsertPosition);
   ASSERT_EQ(asked.size(), 1u);
@@ -324,6 +335,7 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   const QString folder = f.DirImg;
   prompts.queueOpenFile(Path(u"gone.qla"_s));
   f.abbFLoadClick();
+  WaitForWork(f);
 
   EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
@@ -350,6 +362,7 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   prompts.clearCalls();
   prompts.queueOpenFile(damaged);
   f.abbFLoadClick();
+  WaitForWork(f);
   const auto second = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].text, ErrorBoxText(3, f.ErrorText) + u'\n' + QDir::toNativeSeparators(damaged));
@@ -362,6 +375,7 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   prompts.clearCalls();
   prompts.queueOpenFile(Path(u"short.qla"_s));
   f.abbFLoadClick();
+  WaitForWork(f);
   const auto third = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(third.size(), 1u);
   EXPECT_EQ(third[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' +
@@ -386,6 +400,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   f.LeadMNF.insertBitmapListItem(-1, wide.bitmap());
   prompts.queueSaveFile(path);
   f.abbFSaveClick();
+  WaitForWork(f);
   auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.contains(u"256"_s)) << boxes[0].text.toStdString();
@@ -402,6 +417,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   {
     const WriteFaultScope failingSync({WriteStep::kSync, 1, EIO});
     f.abbFSaveClick();
+    WaitForWork(f);
   }
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
@@ -413,6 +429,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   prompts.clearCalls();
   prompts.queueSaveFile(Path(u"vanished/x.qla"_s));
   f.abbFSaveClick();
+  WaitForWork(f);
   boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, FileErrorText(1, f.ErrorText, Path(u"vanished/x.qla"_s),
@@ -437,6 +454,7 @@ TEST_F(FilesTest, APanelBeyondTheFileFormatIsLimitedWhenTheSettingsAreRead) {
     const QString path = Path(u"limited.qla"_s);
     prompts.queueSaveFile(path);
     f.abbFSaveClick();
+    WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
     const QByteArray bytes = Bytes(path);
     ASSERT_GT(bytes.size(), 10);
@@ -465,6 +483,7 @@ TEST_F(FilesTest, LoadsTheConvertersOutput) {
 
   prompts.queueOpenFile(Path(u"conv.qla"_s));
   f.abbFLoadClick();
+  WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
   ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
   EXPECT_EQ(f.MonoColorCode, 13);

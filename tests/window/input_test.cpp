@@ -75,6 +75,7 @@ class InputWindow : public WindowTest {
   void Import(const QStringList& files) {
     prompts.queueOpenFiles(files);
     form->abbIPClick();
+    WaitForWork(*form);
   }
 
   std::vector<QString> ChainNames() const {
@@ -200,6 +201,7 @@ TEST_F(InputWindow, AFailingFileGetsItsOwnErrorBoxAndTheOthersAreImported) {
 TEST_F(InputWindow, TheFirstFilterEntryShowsEveryTypeTheLoaderReads) {
   prompts.queueOpenFiles({});
   form->abbIPClick();
+  WaitForWork(*form);
   const QStringList entries = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup.filter.split(u'|');
   ASSERT_EQ(entries.size(), 10);
   EXPECT_TRUE(entries[0].startsWith(u"全ての対応ファイル("_s)) << "its catalogue text is kept";
@@ -245,6 +247,7 @@ TEST_F(WindowTest, ImportErrorBoxesNameTheFileAndTheReason) {
     const QString path = Path(QLatin1String(c.name));
     prompts.queueOpenFiles({path});
     f.abbIPClick();
+    WaitForWork(f);
     const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, ErrorBoxText(c.number, f.ErrorText) + u'\n' + QDir::toNativeSeparators(path) +

@@ -60,6 +60,7 @@ class OpenTest : public WindowTest {
   static bool Drop(TForm1& f, const QStringList& files) {
     const bool taken = DropOnly(f, files);
     QCoreApplication::processEvents();
+    WaitForWork(f);
     return taken;
   }
   // The drag and the drop alone, the window's queued work not yet run.
@@ -97,6 +98,7 @@ TEST_F(OpenTest, CommandLineFilesAreImportedAndLoadedWithoutAQuestion) {
   const QString movie = Movie(u"movie.avi"_s, 4);
   const QString panel = PanelFile(u"p.qla"_s, 3);
   f.OpenFiles({still, Path(u"missing.png"_s), movie, panel, PanelFile(u"q.qll"_s, 1)}, false);
+  WaitForWork(f);
 
   EXPECT_EQ(f.FrameControl->TotalFrames(), 5);  // the picture and the movie's four frames
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 4);    // three from p.qla, one from q.qll after them
@@ -140,6 +142,7 @@ TEST_F(OpenTest, ADropReturnsBeforeTheInsertQuestion) {
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0) << "not asked inside the drop";
   EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
   QCoreApplication::processEvents();
+  WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
   EXPECT_EQ(f.FrameControl->TotalFrames(), 2);
 }
@@ -221,6 +224,7 @@ TEST_F(OpenTest, ShortcutsRunTheirButtonsAndShowInTheHints) {
 
   prompts.queueOpenFiles({Movie(u"m.avi"_s, 5)});
   QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+  WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kOpenPictureFiles), 1);
   EXPECT_EQ(f.FrameControl->TotalFrames(), 5);
 

@@ -36,6 +36,7 @@ class OutputTest : public WindowTest {
     f.cbCutK->setCurrentIndex(0);
     f.udGetFrm->SetPosition(n);
     f.abbExecuteClick();
+    WaitForWork(f);
     ASSERT_EQ(f.LeadCLF.bitmapListCount(), n);
   }
 
@@ -116,6 +117,7 @@ TEST_F(OutputTest, DeletingTheOnlyFrameDropsTheLists) {
   TForm1& f = OpenWithMovie(1);
   f.udGetFrm->SetPosition(1);
   f.abbExecuteClick();
+  WaitForWork(f);
   ASSERT_EQ(f.LeadMNF.bitmapListCount(), 1);
   f.cbEffect->setCurrentIndex(2);
   f.UndoControl->AddSnapshot(0, 1, &f.LeadCLF, &f.LeadMNF);
@@ -366,6 +368,7 @@ TEST_F(OutputTest, PlayingOneFrame) {
   TForm1& f = OpenWithMovie(1);
   f.udGetFrm->SetPosition(1);
   f.abbExecuteClick();
+  WaitForWork(f);
   f.abbOutPrePlay->click();
   f.OutPreOnTimer();
   EXPECT_FALSE(f.abbOutPrePlay->Down());

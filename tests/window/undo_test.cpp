@@ -43,6 +43,7 @@ TEST_F(UndoCommand, WithAnEmptyHistoryTheButtonsAreDisabledAndUndoChangesNothing
 TEST_F(UndoCommand, CommandsRunWithoutFramesRecordNothing) {
   TForm1& f = OpenWithOutputFrames(0);
   f.abbDesideEfAClick();
+  WaitForWork(f);
   f.abbInsFClick();
   f.InsertTextRange(1, 1);
   EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
@@ -60,6 +61,7 @@ TEST_F(UndoCommand, OneUndoAfterAnEffectRestoresColourAndMonoFrames) {
   f.cbEffect->setCurrentIndex(4);
   emit f.cbEffect->activated(4);
   f.abbDesideEfA->click();
+  WaitForWork(f);
   ASSERT_FALSE(ImagesMatch(f.LeadCLF.bitmapListItem(0), colours[0]));
   ASSERT_TRUE(f.abbUndo->isEnabled());
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 
 #include "support/fixtures.h"
+#include "support/wait_for_work.h"
 #include "widgets/up_down.h"
 
 namespace pv::test {
@@ -16,6 +17,12 @@ int WindowPrompts::shellOpen(const QString& target, const QString& workingFolder
   ScriptedPrompts::shellOpen(target, workingFolder);
   const QFileInfo file(QDir(workingFolder), target);
   return file.exists() ? 33 : 2;
+}
+
+int WindowPrompts::insertPosition(int frameCount, const std::array<QString, 4>& texts) {
+  const int answer = ScriptedPrompts::insertPosition(frameCount, texts);
+  if (afterInsertPosition) afterInsertPosition();
+  return answer;
 }
 
 void Type(QWidget* widget, const QString& keys) {
@@ -28,6 +35,10 @@ void Type(QWidget* widget, const QString& keys) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, chars);
     QCoreApplication::sendEvent(widget, &release);
   }
+}
+
+void WaitForWork(TForm1& f) {
+  if (!WaitForLongWork(f)) ADD_FAILURE() << "the long work did not end";
 }
 
 void WindowTest::SetUp() {
@@ -47,6 +58,7 @@ TForm1& WindowTest::OpenWithMovie(int frames) {
   EXPECT_TRUE(WriteAvi(path, layout));
   prompts.queueOpenFiles({path});
   f.abbIPClick();
+  WaitForWork(f);
   EXPECT_EQ(f.FrameControl->TotalFrames(), frames);
   return f;
 }
@@ -81,6 +93,11 @@ TForm1& WindowTest::OpenWithOutputFrames(int n) {
 }
 
 void WindowTest::Create(TForm1& f, int method, int frames, int startFrame, int endFrame) {
+  StartCreation(f, method, frames, startFrame, endFrame);
+  WaitForWork(f);
+}
+
+void WindowTest::StartCreation(TForm1& f, int method, int frames, int startFrame, int endFrame) {
   f.StartCut.FrameNo = startFrame;
   f.EndCut.FrameNo = endFrame;
   f.cbCutK->setCurrentIndex(method);

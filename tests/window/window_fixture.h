@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "form/form1.h"
@@ -17,11 +19,19 @@ namespace pv::test {
 class WindowPrompts : public ScriptedPrompts {
  public:
   int shellOpen(const QString& target, const QString& workingFolder) override;
+  int insertPosition(int frameCount, const std::array<QString, 4>& texts) override;
+
+  // Runs after each insert question has been answered, before the window goes on.
+  std::function<void()> afterInsertPosition;
 };
 
 // Types `keys` into the widget key by key (press and release), as the user does: '\n' is the
 // Return key, character 8 the backspace key.
 void Type(QWidget* widget, const QString& keys);
+
+// Runs the event loop until the window's long work and what waits for it (a follow-up, a close)
+// have ended, as the user's clicks meet it; fails the test after a minute.
+void WaitForWork(TForm1& f);
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -45,6 +55,8 @@ class WindowTest : public ::testing::Test {
   // Runs the creation command with method `method`, `frames` frames and the cuts on the input
   // frames startFrame and endFrame (1-based).
   static void Create(TForm1& f, int method, int frames, int startFrame, int endFrame);
+  // The same, returning once the creation has started.
+  static void StartCreation(TForm1& f, int method, int frames, int startFrame, int endFrame);
 
   QTemporaryDir dir;
   WindowPrompts prompts;

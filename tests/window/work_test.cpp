@@ -1,19 +1,22 @@
 // Long work on a real window: a creation reads its frames on a worker thread with the same result
-// as reading them through the store, and a cancel of a creation or an import changes nothing.
+// as reading them through the store, a cancel of a creation or an import changes nothing, and a
+// close during long work waits for the work's end (cancelled where it can be) and then asks.
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <QFile>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,19 +44,6 @@ class WorkTest : public WindowTest {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&f, &press);
   }
-  // Holds each long work on its worker until `act` has run on this thread (once the work holds off
-  // the input), or until the work is cancelled.
-  static void HoldEachWork(TForm1& f, std::function<void()> act) {
-    auto released = std::make_shared<std::atomic<bool>>(false);
-    f.beforeLongWork = [released](const WorkProgress& progress) {
-      while (!*released && !progress.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    f.onLongWorkStarted = [released, act = std::move(act)] {
-      *released = false;
-      act();
-      *released = true;
-    };
-  }
 };
 
 TEST_F(WorkTest, TheWorkerReadsTheSameFramesAsTheStore) {
@@ -72,6 +62,7 @@ TEST_F(WorkTest, TheWorkerReadsTheSameFramesAsTheStore) {
       TForm1& f = Open();
       prompts.queueOpenFiles({movie});
       f.abbIPClick();
+      WaitForWork(f);
       ASSERT_EQ(f.FrameControl->TotalFrames(), 40);
       f.CreateOnWorker = worker;
       Create(f, c.method, c.frames, c.start, c.end);
@@ -91,6 +82,7 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
   TForm1& f = OpenWithMovie(10);
   Create(f, 0, 3, 1, 10);
   f.abbDesideEfAClick();  // an undo snapshot
+  WaitForWork(f);
   ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
   const std::vector<QImage> colour = Frames(f.LeadCLF), mono = Frames(f.LeadMNF);
   const int shown = f.tbOutPre->value();
@@ -98,18 +90,17 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
   // Cancelled with Esc, and with the Cancel button.
   for (const bool escape : {true, false}) {
     SCOPED_TRACE(escape ? "Esc" : "Cancel button");
-    int started = 0;
-    f.onLongWorkStarted = [&] {
-      ++started;
-      if (escape)
-        PressEscape(f);
-      else
-        f.btnCancelWork->click();
-    };
     prompts.queueInsertPosition(2);
     prompts.clearCalls();
-    Create(f, 2, 30, 2, 9);
-    EXPECT_EQ(started, 1);
+    StartCreation(f, 2, 30, 2, 9);
+    ASSERT_TRUE(f.Work->Running());
+    EXPECT_TRUE(f.Creating);
+    if (escape)
+      PressEscape(f);
+    else
+      f.btnCancelWork->click();
+    EXPECT_FALSE(f.Work->Running());
+    WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
     EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
     ASSERT_EQ(f.LeadCLF.bitmapListCount(), 3);
@@ -120,13 +111,11 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
     }
     EXPECT_EQ(f.tbOutPre->value(), shown);
     EXPECT_FALSE(f.Creating);
-    EXPECT_EQ(f.Working, nullptr);
     EXPECT_FALSE(f.btnCancelWork->isVisibleTo(&f));
     EXPECT_TRUE(f.abbExecute->isEnabled());
   }
 
   // The next creation runs as usual and clears the history.
-  f.onLongWorkStarted = nullptr;
   prompts.queueInsertPosition(2);
   Create(f, 0, 2, 1, 10);
   EXPECT_EQ(f.LeadCLF.bitmapListCount(), 5);
@@ -139,19 +128,27 @@ TEST_F(WorkTest, ACancelledImportInsertsNothing) {
   ASSERT_TRUE(WritePng(still, NumberedFrame(3, 40, 30), false));
   Create(f, 0, 2, 1, 10);
   f.abbDesideEfAClick();
+  WaitForWork(f);
   ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
   // The count of the files (before the question) and their loading (after it) are each cancelled.
   for (const int cancelAt : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "cancelled in long work " << cancelAt);
-    int started = 0;
-    f.onLongWorkStarted = [&] {
-      if (++started == cancelAt) PressEscape(f);
-    };
+    // Esc goes in as the first work runs, or as the second starts: queued at the question, before
+    // the second work's end can be.
+    if (cancelAt == 2) {
+      prompts.afterInsertPosition = [&f] {
+        QMetaObject::invokeMethod(
+            &f, [&f] { PressEscape(f); }, Qt::QueuedConnection);
+      };
+    }
     prompts.queueOpenFiles({still});
     prompts.queueInsertPosition(2);
     prompts.clearCalls();
     f.abbIPClick();
-    EXPECT_EQ(started, cancelAt);
+    ASSERT_TRUE(f.Work->Running());
+    if (cancelAt == 1) PressEscape(f);
+    WaitForWork(f);
+    prompts.afterInsertPosition = nullptr;
     EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), cancelAt == 2 ? 1 : 0);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
     EXPECT_EQ(f.FrameControl->TotalFrames(), 10);
@@ -159,42 +156,55 @@ TEST_F(WorkTest, ACancelledImportInsertsNothing) {
     EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
     EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
   }
-  f.onLongWorkStarted = nullptr;
   prompts.queueOpenFiles({still});
   prompts.queueInsertPosition(2);
   f.abbIPClick();
+  WaitForWork(f);
   EXPECT_EQ(f.FrameControl->TotalFrames(), 11);
 }
 
 TEST_F(WorkTest, ProgressIsShownOnceTheWorkTakesLongerThanAMoment) {
   UseShippedCatalogue();
   TForm1& f = Open();
-  std::atomic<bool> release{false};
-  bool seen = false;
-  QTimer::singleShot(LongWork::kShowAfterMs + 200, &f, [&] {
-    seen = true;
+  // Work that cannot be cancelled (a file being written) shows no Cancel button and goes on past Esc.
+  for (const bool cancellable : {true, false}) {
+    SCOPED_TRACE(cancellable ? "cancellable" : "not cancellable");
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    std::optional<bool> ended;
+    LongWork::Job job;
+    job.statusText = f.WorkingText;
+    job.cancelling = cancellable ? LongWork::kCancellable : LongWork::kNotCancellable;
+    job.work = [release](const WorkProgress& progress) {
+      progress.Report(3, 10);
+      while (!*release && !progress.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    job.done = [&ended](bool finished) { ended = finished; };
+    f.Work->Start(std::move(job));
+    EXPECT_FALSE(f.WorkProgressBar->isVisibleTo(&f)) << "not at once";
+
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < LongWork::kShowAfterMs + 200)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(f.StatusBar1->currentMessage(), u"処理中 3 / 10"_s);
     EXPECT_TRUE(f.WorkProgressBar->isVisibleTo(&f));
     EXPECT_EQ(f.WorkProgressBar->value(), 3);
     EXPECT_EQ(f.WorkProgressBar->maximum(), 10);
-    EXPECT_TRUE(f.btnCancelWork->isVisibleTo(&f));
+    EXPECT_EQ(f.btnCancelWork->isVisibleTo(&f), cancellable);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    release = true;
-  });
-  bool finished = false;
-  {
-    LongWork work(f, f.WorkingText);
-    finished = work.Run([&release](const WorkProgress& progress) {
-      progress.Report(3, 10);
-      while (!release && !progress.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+
+    PressEscape(f);
+    EXPECT_EQ(f.Work->Running(), !cancellable);
+    *release = true;
+    WaitForWork(f);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, !cancellable);
+    EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
+    EXPECT_FALSE(f.WorkProgressBar->isVisibleTo(&f));
+    EXPECT_FALSE(f.btnCancelWork->isVisibleTo(&f));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
-  EXPECT_TRUE(seen);
-  EXPECT_TRUE(finished);
-  EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
-  EXPECT_FALSE(f.WorkProgressBar->isVisibleTo(&f));
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
@@ -203,8 +213,10 @@ TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
   const QString panelFile = Path(u"two.qla"_s);
   prompts.queueSaveFile(panelFile);
   f.abbFSaveClick();
+  WaitForWork(f);
   f.cbEffect->setCurrentIndex(3);
   f.abbDesideEfAClick();  // an undo snapshot
+  WaitForWork(f);
   ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
   const std::vector<QImage> colour = Frames(f.LeadCLF), mono = Frames(f.LeadMNF);
   const uint8_t code = f.MonoColorCode;
@@ -226,14 +238,11 @@ TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int started = 0;
-    HoldEachWork(f, [&] {
-      ++started;
-      PressEscape(f);
-    });
     prompts.clearCalls();
     c.command();
-    EXPECT_EQ(started, 1);
+    ASSERT_TRUE(f.Work->Running());
+    PressEscape(f);
+    WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
     EXPECT_EQ(f.UndoControl->SnapshotCount(), c.snapshotsAfter);
     EXPECT_EQ(f.MonoColorCode, code);
@@ -243,16 +252,14 @@ TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
       EXPECT_TRUE(ImagesMatch(f.LeadCLF.bitmapListItem(i), colour[static_cast<std::size_t>(i)])) << i;
       EXPECT_TRUE(ImagesMatch(f.LeadMNF.bitmapListItem(i), mono[static_cast<std::size_t>(i)])) << i;
     }
-    EXPECT_EQ(f.Working, nullptr);
     EXPECT_EQ(f.tbOutPre->maximum(), 3);
   }
 
-  // Not held, the same load inserts the file's frames.
-  f.beforeLongWork = nullptr;
-  f.onLongWorkStarted = nullptr;
+  // Not cancelled, the same load inserts the file's frames.
   prompts.queueOpenFile(panelFile);
   prompts.queueInsertPosition(2);
   f.abbFLoadClick();
+  WaitForWork(f);
   EXPECT_EQ(f.LeadMNF.bitmapListCount(), 6);
 }
 
@@ -284,29 +291,107 @@ TEST_F(WorkTest, EscDoesNotStopASaveOrAnExport) {
     SCOPED_TRACE(c.name);
     const QString reference = Path(QString::fromLatin1(c.name) + u"-free"_s + QString::fromUtf16(c.extension));
     const QString held = Path(QString::fromLatin1(c.name) + u"-held"_s + QString::fromUtf16(c.extension));
-    f.beforeLongWork = nullptr;
-    f.onLongWorkStarted = nullptr;
     c.command(reference);
+    WaitForWork(f);
     ASSERT_FALSE(bytes(reference).isEmpty());
 
-    // Esc, then the progress shows without a Cancel button; the work goes on to the end.
-    bool checked = false;
-    HoldEachWork(f, [&] {
-      PressEscape(f);
-      QEventLoop wait;
-      QTimer::singleShot(LongWork::kShowAfterMs + 100, &wait, &QEventLoop::quit);
-      wait.exec();
-      checked = true;
-      EXPECT_TRUE(f.WorkProgressBar->isVisibleTo(&f));
-      EXPECT_FALSE(f.btnCancelWork->isVisibleTo(&f));
-    });
+    // Esc leaves the work running to its end.
     prompts.clearCalls();
     c.command(held);
-    EXPECT_TRUE(checked);
+    ASSERT_TRUE(f.Work->Running());
+    PressEscape(f);
+    EXPECT_TRUE(f.Work->Running());
+    WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
     EXPECT_EQ(bytes(held), bytes(reference));
-    EXPECT_EQ(f.Working, nullptr);
     EXPECT_FALSE(f.WorkProgressBar->isVisibleTo(&f));
+  }
+}
+
+TEST_F(WorkTest, AClosingDuringLongWorkWaitsForItsEndThenAsks) {
+  const QString still = Path(u"still.png"_s);
+  ASSERT_TRUE(WritePng(still, NumberedFrame(3, 40, 30), false));
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&, const QString&)> start;
+    const char16_t* target;  // the file the work writes, or none
+    int answer;              // to the close question
+  };
+  const Case cases[] = {
+      {"creation",
+       [&](TForm1& f, const QString&) {
+         prompts.queueInsertPosition(2);
+         StartCreation(f, 2, 30, 2, 9);
+       },
+       nullptr, kResultOk},
+      {"creation, the close refused",
+       [&](TForm1& f, const QString&) {
+         prompts.queueInsertPosition(2);
+         StartCreation(f, 2, 30, 2, 9);
+       },
+       nullptr, kResultCancel},
+      {"import",
+       [&](TForm1& f, const QString&) {
+         prompts.queueOpenFiles({still});
+         prompts.queueInsertPosition(2);
+         f.abbIPClick();
+       },
+       nullptr, kResultOk},
+      {"save",
+       [&](TForm1& f, const QString& path) {
+         prompts.queueSaveFile(path);
+         f.abbFSaveClick();
+       },
+       u"out.qla", kResultOk},
+      {"export",
+       [&](TForm1& f, const QString& path) {
+         prompts.queueSaveFile(path);
+         prompts.queueExportOptions({true, 4, true});
+         f.abbExportClick();
+       },
+       u"out.gif", kResultOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.reset();
+    TForm1& f = OpenWithMovie(10);
+    Create(f, 0, 3, 1, 10);
+    f.show();
+    const QString target = c.target != nullptr ? Path(QString::fromUtf16(c.target)) : QString();
+    QByteArray complete;
+    if (!target.isEmpty()) {
+      // What the work writes when it runs undisturbed; the run under the close replaces an old file.
+      c.start(f, target);
+      WaitForWork(f);
+      complete = bytes(target);
+      ASSERT_FALSE(complete.isEmpty());
+      WriteFile(QString::fromUtf16(c.target), "old");
+    }
+
+    prompts.clearCalls();
+    c.start(f, target);
+    ASSERT_TRUE(f.Work->Running());
+    prompts.queueMessageBox(c.answer);
+    EXPECT_FALSE(f.close()) << "the window waits for its work";
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0) << "no question while the work runs";
+    WaitForWork(f);
+
+    ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1) << "the close is not thrown away";
+    EXPECT_EQ(prompts.calls().back().text, f.EndConfirmText);
+    EXPECT_EQ(f.isVisible(), c.answer != kResultOk);
+    EXPECT_FALSE(f.Work->Running());
+    if (!target.isEmpty()) {
+      EXPECT_EQ(bytes(target), complete) << "finished, not cancelled";
+    }
+    // The cancellable work changed nothing.
+    EXPECT_EQ(f.FrameControl->TotalFrames(), 10);
+    EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
+    // The window goes, with any worker of the cancelled work (the import's reads its store).
+    form.reset();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "form/form1.h"
+#include "form/form_work.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
@@ -45,6 +46,10 @@ void PrepareEffectsPage(TForm1& form) {
   if (!form.ckDots->isChecked()) form.ckDots->click();
   form.udGetFrm->SetPosition(10);
   form.abbExecuteClick();
+}
+
+// Once the frames are made: the effect previewed on the current one.
+void PreviewEffect(TForm1& form) {
   form.PageControl1->setCurrentIndex(1);
   SelectItem(form.cbEffect, 2);  // contrast
   form.cbEffectChange(form.cbEffect);
@@ -71,18 +76,26 @@ void StartScreenshotTour(TForm1& form, TourPrompts& prompts, const QString& shot
     prompts.pictures = pictures;
     QTimer::singleShot(200, &form, [&form] {
       form.abbIPClick();
-      if (form.abbCutS->isEnabled()) form.abbCutS->click();
+      form.Work->WhenIdle([&form] {
+        if (form.abbCutS->isEnabled()) form.abbCutS->click();
+      });
     });
   }
   QTimer::singleShot(1000, &form, [&form, shot, tour = !pictures.isEmpty()] {
-    form.grab().save(shot);
-    if (tour) PrepareEffectsPage(form);
-    form.PageControl1->setCurrentIndex(1);
-    form.grab().save(PagePath(shot, 2));
-    if (tour) PrepareTextPage(form);
-    form.PageControl1->setCurrentIndex(2);
-    form.grab().save(PagePath(shot, 3));
-    QCoreApplication::exit(0);
+    // Each step once the long work of the one before has ended.
+    form.Work->WhenIdle([&form, shot, tour] {
+      form.grab().save(shot);
+      if (tour) PrepareEffectsPage(form);
+      form.Work->WhenIdle([&form, shot, tour] {
+        if (tour) PreviewEffect(form);
+        form.PageControl1->setCurrentIndex(1);
+        form.grab().save(PagePath(shot, 2));
+        if (tour) PrepareTextPage(form);
+        form.PageControl1->setCurrentIndex(2);
+        form.grab().save(PagePath(shot, 3));
+        QCoreApplication::exit(0);
+      });
+    });
   });
 }
 
