@@ -49,7 +49,7 @@ struct Setup {
 
 // The benchmark's argument is the dithering choice: 0 Burkes (the start-up choice), 2 nearest grey.
 void BM_Store90CopiesBaseline(benchmark::State& state) {
-  const int dither = static_cast<int>(state.range(0));
+  const pv::DitherChoice dither = pv::DitherMethodAt(static_cast<int>(state.range(0)));
   Setup s;
   TLEAD frame;
   frame.setBitmap(Gradient(kPanelW, kPanelH, 0));
@@ -63,7 +63,7 @@ void BM_Store90CopiesBaseline(benchmark::State& state) {
 }
 
 void Create(benchmark::State& state, int method) {
-  const int dither = static_cast<int>(state.range(0));
+  const pv::DitherChoice dither = pv::DitherMethodAt(static_cast<int>(state.range(0)));
   Setup s;
   for (auto _ : state) {
     s.Clear();

@@ -61,7 +61,7 @@ struct Setup {
     end.Bottom = 250 + 108;
   }
 
-  std::optional<int> Create(int dither, bool record) {
+  std::optional<int> Create(pv::DitherChoice dither, bool record) {
     colour.clearBitmapList();
     mono.clearBitmapList();
     const pv::FrameSelector select = [this, record](int n) -> TLEAD& {
@@ -73,7 +73,7 @@ struct Setup {
   }
 
   // The same creation with every selected frame decoded beforehand.
-  std::optional<int> CreateFromMemory(int dither) {
+  std::optional<int> CreateFromMemory(pv::DitherChoice dither) {
     if (decoded.empty()) {
       for (int n : selected) {
         auto& held = decoded[n];
@@ -103,7 +103,7 @@ void BM_CreateZoomPan90(benchmark::State& state) {
     state.SkipWithError("movie not written");
     return;
   }
-  const int dither = static_cast<int>(state.range(0));
+  const pv::DitherChoice dither = pv::DitherMethodAt(static_cast<int>(state.range(0)));
   Setup s;
   s.Create(dither, true);  // warm-up: leaves the store where every timed run leaves it
   for (auto _ : state) benchmark::DoNotOptimize(s.Create(dither, false));
@@ -117,7 +117,7 @@ void BM_DecodeBaseline(benchmark::State& state) {
     return;
   }
   Setup s;
-  s.Create(0, true);  // records the selections and leaves the store as the creation runs do
+  s.Create(pv::DitherChoice{}, true);  // records the selections and leaves the store as the creation runs do
   for (auto _ : state) s.SelectOnly();
   state.counters["selects"] = static_cast<double>(s.selected.size());
 }
@@ -127,7 +127,7 @@ void BM_CreationWorkOnly(benchmark::State& state) {
     state.SkipWithError("movie not written");
     return;
   }
-  const int dither = static_cast<int>(state.range(0));
+  const pv::DitherChoice dither = pv::DitherMethodAt(static_cast<int>(state.range(0)));
   Setup s;
   s.Create(dither, true);
   s.CreateFromMemory(dither);

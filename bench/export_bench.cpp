@@ -30,7 +30,7 @@ const std::vector<QImage>& MonoFrames() {
       for (int y = 0; y < 54; ++y)
         for (int x = 0; x < 160; ++x) img.setPixel(x, y, qRgb((x * 2 + i * 3) % 256, (y * 4 + i) % 256, 96));
       work.setBitmap(img);
-      pv::ToMonochrome(work, 0);
+      pv::ToMonochrome(work, pv::DitherChoice{});
       out.push_back(work.bitmap());
     }
     return out;

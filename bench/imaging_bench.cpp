@@ -95,7 +95,7 @@ void ColorResBurkes(benchmark::State& state, const QImage& panel) {
   for (int i = 0; i < 4; ++i) lead.setUserPalette(i, kGreys[i]);
   for (auto _ : state) {
     lead.setBitmap(panel);
-    lead.colorRes(2, pv::kPaletteUser, pv::kDitherBurkes, 4);
+    lead.colorRes(2, pv::kPaletteUser, pv::DitherMethod::kBurkes, 4);
     benchmark::DoNotOptimize(lead.bitmap());
   }
 }
@@ -108,11 +108,12 @@ BENCHMARK(BM_ColorResBurkes160x54ValuePlane_Kernel);
 void BM_ColorResBurkes160x54Rgb_Kernel(benchmark::State& state) { ColorResBurkes(state, Gradient(160, 54)); }
 BENCHMARK(BM_ColorResBurkes160x54Rgb_Kernel);
 
-// The mono conversion's reduction with each dithering code (argument; 256 added: serpentine) on the
-// value plane of a 160x54 frame. Burkes (3) is the baseline.
+// The mono conversion's reduction with each dithering method (argument: the list index; 256 added:
+// serpentine) on the value plane of a 160x54 frame. Burkes (0) is the baseline.
 void BM_ColorResMethod160x54ValuePlane(benchmark::State& state) {
   const QImage plane = pv::kernels::separatePlanes(Gradient(160, 54), pv::kernels::PlaneModel::Hsv)[2];
-  const int code = static_cast<int>(state.range(0));
+  const pv::DitherChoice code{pv::DitherMethodAt(static_cast<int>(state.range(0) & 0xFF)),
+                              state.range(0) >= 256};
   pv::TLEAD lead;
   for (int i = 0; i < 4; ++i) lead.setUserPalette(i, kGreys[i]);
   for (auto _ : state) {
@@ -122,19 +123,19 @@ void BM_ColorResMethod160x54ValuePlane(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ColorResMethod160x54ValuePlane)
-    ->ArgName("code")
-    ->Arg(pv::kDitherBurkes)
-    ->Arg(pv::kDitherFloydSteinberg)
-    ->Arg(pv::kDitherAtkinson)
-    ->Arg(pv::kDitherStucki)
-    ->Arg(pv::kDitherSierra)
-    ->Arg(pv::kDitherSierraLite)
-    ->Arg(pv::kDitherBayer2)
-    ->Arg(pv::kDitherBayer4)
-    ->Arg(pv::kDitherBlueNoise)
-    ->Arg(pv::kDitherBurkes | pv::kDitherSerpentine)
-    ->Arg(pv::kDitherFloydSteinberg | pv::kDitherSerpentine)
-    ->Arg(pv::kDitherStucki | pv::kDitherSerpentine);
+    ->ArgName("method")
+    ->Arg(static_cast<int>(pv::DitherMethod::kBurkes))
+    ->Arg(static_cast<int>(pv::DitherMethod::kFloydSteinberg))
+    ->Arg(static_cast<int>(pv::DitherMethod::kAtkinson))
+    ->Arg(static_cast<int>(pv::DitherMethod::kStucki))
+    ->Arg(static_cast<int>(pv::DitherMethod::kSierra))
+    ->Arg(static_cast<int>(pv::DitherMethod::kSierraLite))
+    ->Arg(static_cast<int>(pv::DitherMethod::kBayer2))
+    ->Arg(static_cast<int>(pv::DitherMethod::kBayer4))
+    ->Arg(static_cast<int>(pv::DitherMethod::kBlueNoise))
+    ->Arg(static_cast<int>(pv::DitherMethod::kBurkes) + 256)
+    ->Arg(static_cast<int>(pv::DitherMethod::kFloydSteinberg) + 256)
+    ->Arg(static_cast<int>(pv::DitherMethod::kStucki) + 256);
 
 void BM_ColorSeparateHsv160x54_Kernel(benchmark::State& state) {
   pv::TLEAD lead;

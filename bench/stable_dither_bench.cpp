@@ -57,7 +57,7 @@ struct Run {
   pv::CreationWork work{wk1, wk2, wkCom};
   pv::DissolveRandom random;
 
-  bool Create(Movie& movie, int choice) {
+  bool Create(Movie& movie, pv::DitherChoice choice) {
     colour.clearBitmapList();
     mono.clearBitmapList();
     pv::FrameRect start;
@@ -86,8 +86,8 @@ struct Run {
   }
 };
 
-int ChoiceOf(const benchmark::State& state) {
-  return static_cast<int>(state.range(0)) | (state.range(1) != 0 ? pv::kStableChoice : 0);
+pv::DitherChoice ChoiceOf(const benchmark::State& state) {
+  return pv::DitherChoice{pv::DitherMethodAt(static_cast<int>(state.range(0))), false, state.range(1) != 0};
 }
 
 void Report(benchmark::State& state, const std::vector<QImage>& frames) {
@@ -117,16 +117,16 @@ void BM_MonoRun(benchmark::State& state) {
     return;
   }
   Run made;
-  made.Create(movie, 0);  // the colour frames
+  made.Create(movie, pv::DitherChoice{});  // the colour frames
   std::vector<QImage> colour;
   for (int i = 0; i < made.colour.bitmapListCount(); ++i) colour.push_back(made.colour.bitmapListItem(i));
   std::vector<QImage> mono(colour.size());
   TLEAD grWk;
   for (auto _ : state) {
-    pv::MonoRun run;
+    pv::MonoRun run(ChoiceOf(state));
     for (size_t i = 0; i < colour.size(); ++i) {
       grWk.setBitmap(colour[i]);
-      run.ToMonochrome(grWk, ChoiceOf(state));
+      run.ToMonochrome(grWk);
       mono[i] = grWk.bitmap();
     }
   }

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     if (f.LeadMNF.bitmapListCount() != 90) std::fprintf(stderr, "the creation made %d frames\n", f.LeadMNF.bitmapListCount());
     f.cbEffect->setCurrentIndex(2);
     effectNow = Measure([&] { f.abbDesideEfAClick(); });
-    effectBase = Measure([&] { f.Doc().ApplyEffectToAll(2, 0, f.CurrentDitherIndex()); });
+    effectBase = Measure([&] { f.Doc().ApplyEffectToAll(2, 0, f.CurrentDither()); });
     prompts.queueSaveFile(dir.filePath(u"now.qla"_s));
     saveNow = Measure([&] { f.abbFSaveClick(); });
     saveBase = Measure([&] { f.Doc().Save(dir.filePath(u"base.qla"_s)); });

@@ -18,36 +18,24 @@ uint32_t RampComponent(int32_t level, int i) {
   return static_cast<uint32_t>(static_cast<uint64_t>(scaled) & 0xFFu);
 }
 
+// The one way from a dithering choice to the kernels: the value plane of `grWk` reduced to the panel
+// greys. A lone frame starts from an empty memory, which gives the plain reduction.
+void ReduceValuePlane(TLEAD& grWk, DitherChoice dither, kernels::StableDitherMemory* run) {
+  if (!grWk.hasBitmap()) return;
+  grWk.colorSeparate(2);
+  for (int i = 0; i < 4; ++i) grWk.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
+  const QList<QRgb> greys(kPanelGreys.begin(), kPanelGreys.end());
+  kernels::StableDitherMemory lone;
+  grWk.setBitmap(
+      kernels::reduceToPaletteStable(grWk.colorPlanes(2), greys, dither, run != nullptr ? *run : lone));
+}
+
 }  // namespace
 
-int DitherCodeOfChoice(int choice) {
-  static constexpr int kCodes[kDitherChoiceCount] = {
-      kDitherBurkes,   kDitherJarvis,      kDitherNone,   kDitherOrdered, kDitherFloydSteinberg, kDitherAtkinson,
-      kDitherStucki,   kDitherSierra,      kDitherSierraLite, kDitherBayer2, kDitherBayer4,       kDitherBlueNoise};
-  if (choice < 0) return kDitherBurkes;
-  const int index = choice & ~(kSerpentineChoice | kStableChoice);
-  const int code = index < kDitherChoiceCount ? kCodes[index] : kDitherBurkes;
-  return (choice & kSerpentineChoice) != 0 ? code | kDitherSerpentine : code;
-}
+void ToMonochrome(TLEAD& grWk, DitherChoice dither) { ReduceValuePlane(grWk, dither, nullptr); }
 
-void ToMonochrome(TLEAD& grWk, int ditherIndex) {
-  if (!grWk.hasBitmap()) return;
-  grWk.colorSeparate(2);
-  grWk.setBitmap(grWk.colorPlanes(2));
-  for (int i = 0; i < 4; ++i) grWk.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
-  grWk.colorRes(2, kPaletteUser, DitherCodeOfChoice(ditherIndex), 4);
-}
-
-void MonoRun::ToMonochrome(TLEAD& grWk, int ditherChoice) {
-  if ((ditherChoice & kStableChoice) == 0) {
-    pv::ToMonochrome(grWk, ditherChoice);
-    return;
-  }
-  if (!grWk.hasBitmap()) return;
-  grWk.colorSeparate(2);
-  const QList<QRgb> greys(kPanelGreys.begin(), kPanelGreys.end());
-  grWk.setBitmap(
-      kernels::reduceToPaletteStable(grWk.colorPlanes(2), greys, DitherCodeOfChoice(ditherChoice), memory_));
+void MonoRun::ToMonochrome(TLEAD& grWk) {
+  ReduceValuePlane(grWk, dither_, dither_.stable ? &memory_ : nullptr);
 }
 
 std::array<QRgb, 4> ColourRamp(int code, const PanelGeometry& geometry) {

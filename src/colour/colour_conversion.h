@@ -18,38 +18,24 @@ inline constexpr std::array<QRgb, 4> kPanelGreys{0x000000u, 0x555555u, 0xAAAAAAu
 // The mono colour at start-up: white.
 inline constexpr int kDefaultMonoColourCode = 63;
 
-// The number of dithering choices (items of the dithering list).
-inline constexpr int kDitherChoiceCount = 12;
-
-// Added to a dithering choice: error diffusion scans every other row right to left.
-inline constexpr int kSerpentineChoice = 0x100;
-
-// Added to a dithering choice: a run of frames keeps the dots of its still parts from frame to
-// frame (MonoRun). A single conversion ignores it.
-inline constexpr int kStableChoice = 0x200;
-
-// Maps a dithering choice (the item index of the dithering list, optionally with
-// kSerpentineChoice and kStableChoice added) to the dithering code of TLEAD::colorRes: 0 -> 3 (Burkes),
-// 1 -> 6 (Jarvis), 2 -> 0 (nearest grey), 3 -> 7 (ordered, Bayer 8x8), 4 Floyd-Steinberg,
-// 5 Atkinson, 6 Stucki, 7 Sierra, 8 Sierra Lite, 9 Bayer 2x2, 10 Bayer 4x4, 11 blue noise.
-// Any other index, -1 (no selection) included, gives the start-up choice's code 3.
-int DitherCodeOfChoice(int choice);
-
 // Reduces the 24-bit picture of `grWk` in place to a mono frame: the value plane (the largest of
-// red, green and blue) reduced to the four panel greys with the dithering choice `ditherIndex`. The
-// result is an Indexed8 picture with a 4-entry grey table (BitmapBits 2). A holder without a
-// picture is left alone.
-void ToMonochrome(TLEAD& grWk, int ditherIndex);
+// red, green and blue) reduced to the four panel greys with `dither` (its `stable` is for runs of
+// frames: a lone frame ignores it). The result is an Indexed8 picture with a 4-entry grey table
+// (BitmapBits 2). A holder without a picture is left alone.
+void ToMonochrome(TLEAD& grWk, DitherChoice dither);
 
-// The mono conversion of a run of frames in their order (a creation, the re-dithering of all frames).
-// Without kStableChoice in the choice every frame is converted as ToMonochrome converts it; with it,
-// the first frame too, and each later one keeps the previous frame's dots wherever its value plane
-// has not changed (kernels::reduceToPaletteStable).
+// The mono conversion of a run of frames in their order (a creation, the re-dithering of all
+// frames). Without `stable` every frame is converted as ToMonochrome converts it; with it, the first
+// frame too, and each later one keeps the previous frame's dots wherever its value plane has not
+// changed (kernels::reduceToPaletteStable).
 class MonoRun {
  public:
-  void ToMonochrome(TLEAD& grWk, int ditherChoice);
+  explicit MonoRun(DitherChoice dither) : dither_(dither) {}
+  void ToMonochrome(TLEAD& grWk);
+  DitherChoice dither() const { return dither_; }
 
  private:
+  DitherChoice dither_;
   kernels::StableDitherMemory memory_;
 };
 

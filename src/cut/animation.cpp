@@ -29,7 +29,7 @@ int ZoomPanInputFrame(const FrameRect& start, const FrameRect& end, int m, int j
 }  // namespace
 
 bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
-                       CreationWork& work, OutputLists& out, int ditherIndex, int panelW, int panelH,
+                       CreationWork& work, OutputLists& out, MonoRun& mono, int panelW, int panelH,
                        const FrameStored& stored) {
   if (m <= 0) return true;
   const int s = m + 1;
@@ -49,14 +49,14 @@ bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const Fra
     TLEAD& picture = select(ZoomPanInputFrame(start, end, m, j) - 1);
     if (!picture.hasBitmap()) return false;
     if (!CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH)) return false;
-    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
+    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono);
     Notify(stored);
   }
   return true;
 }
 
 void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
-                        int ditherIndex, int panelW, int panelH, const FrameStored& stored) {
+                        MonoRun& mono, int panelW, int panelH, const FrameStored& stored) {
   if (m <= 0) return;
   const int64_t pixels = int64_t{std::max(panelW, 0)} * std::max(panelH, 0);
   const int64_t perFrame = (m + pixels) / (m + 1);
@@ -84,12 +84,12 @@ void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, Diss
       frame.setPixel(x, y, 0);
       overlay.setPixel(x, y, endPicture.pixel(x, y));
     }
-    StoreOutputFrame(out, frame, overlay, p + j - 1, ditherIndex);
+    StoreOutputFrame(out, frame, overlay, p + j - 1, mono);
     Notify(stored);
   }
 }
 
-void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                         int panelH, const FrameStored& stored) {
   if (m <= 0) return;
   const float step = static_cast<float>(panelH) / static_cast<float>(m + 1);
@@ -97,13 +97,13 @@ void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, int 
   float y = 0.0f;
   for (int j = 1; j <= m; ++j) {
     work.wk1.combine(0, y, panelW, step, endPicture, 0, y, kCombineCopy);
-    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
+    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono);
     Notify(stored);
     y += step;
   }
 }
 
-void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                          int panelH, const FrameStored& stored) {
   if (m <= 0) return;
   const float step = static_cast<float>(panelW) / static_cast<float>(m + 1);
@@ -111,7 +111,7 @@ void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, int
   float x = 0.0f;
   for (int j = 1; j <= m; ++j) {
     work.wk1.combine(x, 0, step, panelH, endPicture, x, 0, kCombineCopy);
-    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, ditherIndex);
+    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono);
     Notify(stored);
     x += step;
   }
@@ -121,8 +121,8 @@ namespace {
 
 // Makes the whole run into `out`, which the caller gives empty; false when an input frame has no
 // picture.
-bool MakeRun(const CreationRequest& request, const FrameSelector& select, CreationWork& work, OutputLists& out,
-             DissolveRandom& random, const FrameStored& stored) {
+bool MakeRun(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
+             OutputLists& out, MonoRun& mono, DissolveRandom& random, const FrameStored& stored) {
   const int n = request.frames;
   const int w = request.panelW;
   const int h = request.panelH;
@@ -153,7 +153,7 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
   blackOverlay();
   if ((family != kZoomPan || n == 1) && !cutEnd()) return false;
 
-  StoreOutputFrame(out, work.wk1, work.wkCom, 0, request.ditherIndex);
+  StoreOutputFrame(out, work.wk1, work.wkCom, 0, mono);
   stored();
   const int p0 = current();
   int p = p0 + 1;
@@ -165,15 +165,15 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
     if (m <= 0) return 0;
     switch (family) {
       case kZoomPan:
-        return MakeZoomPanFrames(m, at, start, end, select, work, out, request.ditherIndex, w, h, stored) ? m : -1;
+        return MakeZoomPanFrames(m, at, start, end, select, work, out, mono, w, h, stored) ? m : -1;
       case kDissolve:
-        MakeDissolveFrames(m, at, work, out, random, request.ditherIndex, w, h, stored);
+        MakeDissolveFrames(m, at, work, out, random, mono, w, h, stored);
         return m;
       case kWipeDown:
-        MakeWipeDownFrames(m, at, work, out, request.ditherIndex, w, h, stored);
+        MakeWipeDownFrames(m, at, work, out, mono, w, h, stored);
         return m;
       case kWipeRight:
-        MakeWipeRightFrames(m, at, work, out, request.ditherIndex, w, h, stored);
+        MakeWipeRightFrames(m, at, work, out, mono, w, h, stored);
         return m;
       default:
         return 0;
@@ -182,7 +182,7 @@ bool MakeRun(const CreationRequest& request, const FrameSelector& select, Creati
   auto storeEnd = [&]() -> bool {
     if (!cutEnd()) return false;
     blackOverlay();
-    StoreOutputFrame(out, work.wk2, work.wkCom, p, request.ditherIndex);
+    StoreOutputFrame(out, work.wk2, work.wkCom, p, mono);
     stored();
     ++p;
     return true;
@@ -235,11 +235,12 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   };
   // The run is made in lists of its own and joins the output lists only once it is complete.
   TLEAD runColour, runMono;
-  MonoRun monoRun;  // the frames are stored in the order they are shown
-  OutputLists run{runColour, runMono, out.grWk, &monoRun};
+  MonoRun mono(request.dither);  // the frames are stored in the order they are shown
+  OutputLists run{runColour, runMono, out.grWk};
   ClearPictureMemoryFailure();
   // A picture that could not be made anywhere on the way fails the run.
-  if (!MakeRun(request, select, work, run, random, stored) || PictureMemoryFailure()) return std::nullopt;
+  if (!MakeRun(request, select, work, run, mono, random, stored) || PictureMemoryFailure())
+    return std::nullopt;
   // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
   return InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count));

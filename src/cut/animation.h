@@ -62,21 +62,21 @@ enum CreationFamily : int { kZoomPan = 0, kDissolve = 1, kWipeDown = 2, kWipeRig
 // size takes the size of input frame 1. False when a selected frame has no picture (the frames made
 // before it stay stored).
 bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
-                       CreationWork& work, OutputLists& out, int ditherIndex, int panelW, int panelH,
+                       CreationWork& work, OutputLists& out, MonoRun& mono, int panelW, int panelH,
                        const FrameStored& stored = {});
 
 // Changes (m + W*H) / (m + 1) random pixels per frame from the start picture (wk1) to the end picture
 // (wk2) through the overlay. After 64 x W x H rejected picks in one frame any pixel is accepted, so
 // the dissolve ends on panels of fewer than m x m dots too.
 void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
-                        int ditherIndex, int panelW, int panelH, const FrameStored& stored = {});
+                        MonoRun& mono, int panelW, int panelH, const FrameStored& stored = {});
 
 // The end picture replaces the start picture in growing horizontal bands from the top.
-void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                         int panelH, const FrameStored& stored = {});
 
 // The end picture replaces the start picture in growing vertical bands from the left.
-void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, int ditherIndex, int panelW,
+void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                          int panelH, const FrameStored& stored = {});
 
 struct CreationRequest {
@@ -85,7 +85,7 @@ struct CreationRequest {
   int frames;    // N, 1..90
   int method;    // method index k
   int insertAt;  // p0: index of the first frame of the run
-  int ditherIndex;  // a dithering choice; with kStableChoice the run keeps its still parts still
+  DitherChoice dither;  // a stable choice keeps the run's still parts still
   int panelW, panelH;
 };
 

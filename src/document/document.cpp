@@ -50,7 +50,7 @@ std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkPr
   input.mono.Into(run->mono);
   input.wk1.Into(run->wk1);
   OutputLists lists{run->colour, run->mono, run->grWk};
-  ApplyEffectToAllFrames(lists, run->wk1, input.effectIndex, input.strength, input.ditherIndex,
+  ApplyEffectToAllFrames(lists, run->wk1, input.effectIndex, input.strength, input.dither,
                          [&progress](int done, int total) { progress.Report(done, total); });
   return run;
 }
@@ -80,7 +80,7 @@ void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress) {
 std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel) {
   FrameRect start = command.start;
   FrameRect end = command.end;
-  return InputFramesAsked(CreationRequest{start, end, command.frames, command.method, 0, command.ditherIndex,
+  return InputFramesAsked(CreationRequest{start, end, command.frames, command.method, 0, command.dither,
                                           panel.width, panel.height});
 }
 
@@ -90,8 +90,8 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
   auto run = std::make_unique<CreationRun>();
   run->command = command;
   run->random = random;
-  const CreationRequest request{run->command.start, run->command.end, command.frames, command.method,
-                                0,                  command.ditherIndex, panel.width, panel.height};
+  const CreationRequest request{run->command.start, run->command.end, command.frames, command.method, 0,
+                                command.dither,     panel.width,      panel.height};
   CreationWork work{run->wk1, run->wk2, run->wkCom};
   OutputLists lists{run->colour, run->mono, run->grWk};
   progress.Report(0, command.frames);
@@ -230,15 +230,21 @@ std::optional<int> Document::Create(const CreationCommand& command, const FrameS
 
 // ---- Effect and text -------------------------------------------------------------------------------
 
-bool Document::ApplyEffectToAll(int effectIndex, int strength, int ditherIndex, const WorkProgress& progress) {
+bool Document::ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
+                                const WorkProgress& progress) {
   if (!LeadCLF.hasBitmapList()) return false;
-  const std::unique_ptr<EffectRun> run = BuildEffectRun(EffectInputOf(effectIndex, strength, ditherIndex), progress);
+  const std::unique_ptr<EffectRun> run =
+      BuildEffectRun(EffectInputOf(effectIndex, strength, dither), progress);
   return CommitEffect(*run);
 }
 
-EffectInput Document::EffectInputOf(int effectIndex, int strength, int ditherIndex) const {
-  return {HolderPictures::Of(LeadCLF), HolderPictures::Of(LeadMNF), HolderPictures::Of(LeadWk1),
-          effectIndex, strength, ditherIndex};
+EffectInput Document::EffectInputOf(int effectIndex, int strength, DitherChoice dither) const {
+  return {HolderPictures::Of(LeadCLF),
+          HolderPictures::Of(LeadMNF),
+          HolderPictures::Of(LeadWk1),
+          effectIndex,
+          strength,
+          dither};
 }
 
 bool Document::CommitEffect(EffectRun& run) {

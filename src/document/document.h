@@ -55,7 +55,7 @@ struct CreationCommand {
   int frames = 1;  // N
   int method = 0;  // method index k
   int insertAt = 0;
-  int ditherIndex = 0;
+  DitherChoice dither;
 };
 
 // A creation run made apart from the document's lists.
@@ -116,7 +116,7 @@ struct EffectInput {
   HolderPictures colour, mono, wk1;
   int effectIndex = 0;
   int strength = 0;
-  int ditherIndex = 0;
+  DitherChoice dither;
 };
 
 // Every output frame with the effect applied, made apart from the document.
@@ -203,7 +203,8 @@ class Document {
   // ---- Effect and text ---------------------------------------------------------------------
   // Applies the effect to every output frame after an undo snapshot of both lists. False when
   // there are no output frames (nothing to change and no snapshot).
-  bool ApplyEffectToAll(int effectIndex, int strength, int ditherIndex, const WorkProgress& progress = {});
+  bool ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
+                        const WorkProgress& progress = {});
   // The text pictures in LeadWk1 (text) and LeadWk2 (mask).
   void MakeText(const QStringList& lines, const TextStyle& style, int angleDegrees);
   // Stamps the text pictures into the mono frames first..last (1-based) at (x, y) in frame dots,
@@ -214,7 +215,7 @@ class Document {
   // The same effect in halves: the input on the owning thread, BuildEffectRun anywhere, the
   // commit (an undo snapshot of both lists, then the run's frames; both lists stand at the index
   // the snapshot left) on the owning thread. False without output frames.
-  EffectInput EffectInputOf(int effectIndex, int strength, int ditherIndex) const;
+  EffectInput EffectInputOf(int effectIndex, int strength, DitherChoice dither) const;
   bool CommitEffect(EffectRun& run);
 
   // ---- Load ----------------------------------------------------------------------------------

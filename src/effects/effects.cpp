@@ -40,12 +40,12 @@ void ApplyEffect(TLEAD& lead, int effectIndex, int strength, TLEAD& wk1) {
 
 bool EffectTakesStrength(int index) { return index >= kEffectIntensity && index <= kEffectSharpen; }
 
-void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength, int ditherIndex,
-                            const std::function<void(int done, int total)>& progress) {
+void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength,
+                            DitherChoice dither, const std::function<void(int done, int total)>& progress) {
   const int total = std::min(lists.colour.bitmapListCount(), lists.mono.bitmapListCount());
   const int colourIndex = lists.colour.bitmapListIndex();
   const int monoIndex = lists.mono.bitmapListIndex();
-  MonoRun monoRun;
+  MonoRun monoRun(dither);
 
   for (int i = 0; i < total; ++i) {
     lists.colour.setBitmapListIndex(i);
@@ -54,7 +54,7 @@ void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int
     lists.grWk.setBitmap(lists.colour.bitmap());
     ApplyEffect(lists.grWk, effectIndex, strength, wk1);
     lists.colour.setBitmap(lists.grWk.bitmap());
-    monoRun.ToMonochrome(lists.grWk, ditherIndex);
+    monoRun.ToMonochrome(lists.grWk);
     lists.mono.setBitmap(lists.grWk.bitmap());
     if (progress) progress(i + 1, total);
   }

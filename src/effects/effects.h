@@ -26,11 +26,12 @@ void ApplyEffect(TLEAD& lead, int effectIndex, int strength, TLEAD& wk1);
 bool EffectTakesStrength(int index);
 
 // Applies the effect to every colour frame, stores it back and makes every mono frame again from
-// its changed colour frame with dithering choice `ditherIndex` (so effect 0 re-dithers the mono
-// frames; a choice with kStableChoice keeps still parts still from each frame to the next).
+// its changed colour frame with `dither` (so effect 0 re-dithers the mono frames; a stable choice
+// keeps still parts still from each frame to the next).
 // `progress` is called after each frame with (frames done, total). Both lists keep their current
 // index.
-void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength, int ditherIndex,
+void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength,
+                            DitherChoice dither,
                             const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace pv

@@ -469,9 +469,9 @@ class TForm1 : public QWidget {
   void cbDitherOnChange();
   // Puts the bars at the code's red, green and blue parts without running tbColorOnChange.
   void ShowColourCode(int code);
-  // The dithering choice: the item index of cbDither (-1 without a selection), with
-  // kSerpentineChoice added while ckSerpentine is checked and kStableChoice while ckStable is.
-  int CurrentDitherIndex() const;
+  // The dithering choice: the method of cbDither's item, serpentine while ckSerpentine is checked
+  // and stable while ckStable is; without a selection, plain Burkes.
+  DitherChoice CurrentDither() const;
   // ==== end colour =============================================================================
 
   // ==== output (form_output.cpp) ====================================================

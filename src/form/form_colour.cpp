@@ -15,11 +15,10 @@ void TForm1::ConnectColourHandlers() {
   connect(ckSerpentine, &QCheckBox::clicked, this, &TForm1::cbDitherOnChange);
 }
 
-int TForm1::CurrentDitherIndex() const {
+DitherChoice TForm1::CurrentDither() const {
   const int index = cbDither->currentIndex();
-  if (index < 0) return index;
-  return index | (ckSerpentine->isChecked() ? kSerpentineChoice : 0) |
-         (ckStable->isChecked() ? kStableChoice : 0);
+  if (index < 0) return DitherChoice{};
+  return DitherChoice{DitherMethodAt(index), ckSerpentine->isChecked(), ckStable->isChecked()};
 }
 
 void TForm1::ShowColourCode(int code) {
@@ -53,7 +52,7 @@ void TForm1::cbDitherOnChange() {
   const int code = ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value());
   LeadGrWk.clearBitmapList();
   LeadGrWk.setBitmap(LeadEfColor.bitmap());
-  ToMonochrome(LeadGrWk, CurrentDitherIndex());
+  ToMonochrome(LeadGrWk, CurrentDither());
   ApplyColourRamp(LeadGrWk, code, Panel);
   LeadEfMono.setBitmap(LeadGrWk.bitmap());
 }

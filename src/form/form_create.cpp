@@ -62,7 +62,7 @@ void TForm1::abbExecuteClick() {
     insertAt = answer == 2 ? current + 1 : current;
   }
 
-  const CreationCommand command{StartCut, EndCut, frames, cbCutK->currentIndex(), insertAt, CurrentDitherIndex()};
+  const CreationCommand command{StartCut, EndCut, frames, cbCutK->currentIndex(), insertAt, CurrentDither()};
   // The end of a creation: the run inserted, or the error box (failedFile: the file of an input
   // frame that could not be had, and why).
   const auto commit = [this](const std::shared_ptr<CreationRun>& run, const QString& failedFile,

@@ -121,7 +121,7 @@ void TForm1::RefreshCutPreview(FrameRect& cut) {
 
   LeadGrWk.clearBitmapList();
   LeadGrWk.setBitmap(panelPicture);
-  ToMonochrome(LeadGrWk, CurrentDitherIndex());
+  ToMonochrome(LeadGrWk, CurrentDither());
   ApplyColourRamp(LeadGrWk, MonoColorCode, Panel);
   ShowInView(LeadMono, LeadGrWk.bitmap(), *LeadMonoView);
 

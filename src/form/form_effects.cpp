@@ -48,7 +48,7 @@ void TForm1::EffectChange() {
     LeadGrWk.setBitmap(LeadCLF.bitmap());
     ApplyEffect(LeadGrWk, cbEffect->currentIndex(), tbEffect->value(), LeadWk1);
     ShowInView(LeadEfColor, LeadGrWk.bitmap(), *LeadEfColorView);
-    ToMonochrome(LeadGrWk, CurrentDitherIndex());
+    ToMonochrome(LeadGrWk, CurrentDither());
     ApplyColourRamp(LeadGrWk, ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value()), Panel);
     ShowInView(LeadEfMono, LeadGrWk.bitmap(), *LeadEfMonoView);
   } else if (LeadEfColor.hasBitmap()) {
@@ -60,7 +60,8 @@ void TForm1::EffectChange() {
 void TForm1::abbDesideEfAClick() {
   if (!LeadCLF.hasBitmapList()) return;  // nothing to change, and no empty snapshot to undo
   // The frames are changed on a worker from copies and put in here; a cancel changes nothing.
-  const EffectInput input = document->EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDitherIndex());
+  const EffectInput input =
+      document->EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDither());
   auto run = std::make_shared<std::unique_ptr<EffectRun>>();
   ClearPictureMemoryFailure();  // kept for every thread, so the worker's failure shows here
   LongWork::Job work;

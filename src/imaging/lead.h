@@ -27,27 +27,9 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/dither_choice.h"
+
 namespace pv {
-
-// Dithering codes of ColorRes.
-enum DitherCode : int {
-  kDitherNone = 0,            // nearest palette colour
-  kDitherFloydSteinberg = 1,  // Floyd-Steinberg error diffusion
-  kDitherStucki = 2,          // Stucki error diffusion
-  kDitherBurkes = 3,          // Burkes error diffusion
-  kDitherSierra = 4,          // Sierra (three-row) error diffusion
-  kDitherJarvis = 6,          // Jarvis-Judice-Ninke error diffusion
-  kDitherOrdered = 7,         // ordered dithering, Bayer 8x8
-  kDitherAtkinson = 8,        // Atkinson error diffusion (passes on 3/4 of the error)
-  kDitherSierraLite = 9,      // Sierra Lite error diffusion
-  kDitherBayer2 = 10,         // ordered dithering, Bayer 2x2
-  kDitherBayer4 = 11,         // ordered dithering, Bayer 4x4
-  kDitherBlueNoise = 12,      // ordered dithering, 64x64 blue-noise mask
-};
-
-// Added to an error-diffusion code: odd rows are scanned right to left with the kernel mirrored.
-// Other codes ignore it.
-inline constexpr int kDitherSerpentine = 0x100;
 
 // Combine flags.
 enum CombineFlag : int {
@@ -176,7 +158,7 @@ class TLEAD {
                int flags);
   // (24, 0 or 4, 0, 0): to 24 bits. (b, 16, d, 2^b) for b = 1, 2, 4, 8: to b bits with the user
   // palette, dithering code d.
-  bool colorRes(int bits, int paletteFlags, int dither, int colours);
+  bool colorRes(int bits, int paletteFlags, DitherChoice dither, int colours);
   bool colorSeparate(int model);                              // 2: H,S,V planes; 3: H,L,S planes
   bool colorMerge(int model);                                 // from the planes back to 24 bits
   bool histoEqualize();

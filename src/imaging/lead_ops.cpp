@@ -134,7 +134,7 @@ bool TLEAD::combine(double dl, double dt, double dw, double dh, const QImage& so
       [&](QImage& p) { return kernels::combinePictures(p, dl, dt, dw, dh, from, sl, st, flags); });
 }
 
-bool TLEAD::colorRes(int bits, int paletteFlags, int dither, int colours) {
+bool TLEAD::colorRes(int bits, int paletteFlags, DitherChoice dither, int colours) {
   Q_UNUSED(colours);  // the table always has 2^bits entries
   if (!hasBitmap()) return true;
   if (bits >= 24) {

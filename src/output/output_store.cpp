@@ -24,7 +24,7 @@ int InsertPosition(const TLEAD& list, int p) {
 
 }  // namespace
 
-void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, int ditherIndex) {
+void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run) {
   if (!source.hasBitmap()) return;
   const int at = InsertPosition(lists.colour, p);
 
@@ -35,11 +35,14 @@ void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& over
   }
   InsertAndSelect(lists.colour, lists.grWk.bitmap(), at);
 
-  if (lists.monoRun != nullptr)
-    lists.monoRun->ToMonochrome(lists.grWk, ditherIndex);
-  else
-    ToMonochrome(lists.grWk, ditherIndex);
+  run.ToMonochrome(lists.grWk);
   InsertAndSelect(lists.mono, lists.grWk.bitmap(), at);
+}
+
+void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p,
+                      DitherChoice dither) {
+  MonoRun lone(dither);
+  StoreOutputFrame(lists, source, overlay, p, lone);
 }
 
 void DuplicateOutputFrame(OutputLists& lists, int a, int b) {
@@ -83,7 +86,7 @@ QImage PanelMonoFrame(const QImage& loaded, TLEAD& scratch) {
   if (loaded.format() == QImage::Format_Indexed8 && loaded.colorCount() == 4) return loaded;
   scratch.clearBitmapList();
   scratch.setBitmap(loaded);
-  scratch.colorRes(24, 0, 0, 0);
+  scratch.colorRes(24, 0, kDitherNone, 0);
   for (int i = 0; i < 4; ++i) scratch.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
   scratch.colorRes(2, kPaletteUser, kDitherNone, 4);
   QImage mono = scratch.bitmap();
@@ -99,7 +102,7 @@ int InsertLoadedFrames(OutputLists& lists, TLEAD& read, int p, int count, int co
     const QImage frame = read.bitmapListItem(i);
     lists.colour.insertBitmapListItem(p, frame);
     lists.colour.setBitmapListIndex(p);
-    lists.colour.colorRes(24, 0, 0, 0);
+    lists.colour.colorRes(24, 0, kDitherNone, 0);
 
     lists.grWk.clearBitmapList();
     lists.grWk.setBitmap(PanelMonoFrame(frame, lists.grWk));

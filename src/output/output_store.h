@@ -15,17 +15,18 @@ struct OutputLists {
   TLEAD& colour;  // colour frames
   TLEAD& mono;    // mono frames
   TLEAD& grWk;    // work holder; carries nothing from one call to the next
-  // The mono conversion of the frames stored one after another, when they make one run (a
-  // stable dithering choice keeps still parts still across them); none: each frame on its own.
-  MonoRun* monoRun = nullptr;
 };
 
 // Adds `overlay` (saturating, per component; black adds nothing) to the source's picture and
-// inserts the result at p into the colour list and its mono form (dithering choice `ditherIndex`,
-// through the lists' monoRun when they have one) at p into the mono list; both lists then stand at
-// p. Storing into empty lists makes lists of one. A p outside 0..count appends. The caller keeps
-// the frame limit. A source without a picture stores nothing.
-void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, int ditherIndex);
+// inserts the result at p into the colour list and its mono form, as the next frame of `run`, at p
+// into the mono list; both lists then stand at p. Storing into empty lists makes lists of one. A p
+// outside 0..count appends. The caller keeps the frame limit. A source without a picture stores
+// nothing.
+void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run);
+
+// The same for a frame on its own, with the dithering `dither`.
+void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p,
+                      DitherChoice dither);
 
 // Inserts copies of frame a at b in both lists, then selects b in both. A b outside 0..count
 // appends (and selects the appended frame); an a that is not a frame does nothing.

@@ -13,33 +13,9 @@ using test::SolidImage;
 
 QImage Gradient(int width, int height) { return test::GradientImage(width, height, 0); }
 
-TEST(DitherCodeOfChoice, MapsChoicesAndFallsBackToBurkes) {
-  const int s = kSerpentineChoice;
-  const std::vector<std::pair<int, int>> cases{
-      {0, kDitherBurkes},
-      {1, kDitherJarvis},
-      {2, kDitherNone},
-      {3, kDitherOrdered},
-      {4, kDitherFloydSteinberg},
-      {5, kDitherAtkinson},
-      {6, kDitherStucki},
-      {7, kDitherSierra},
-      {8, kDitherSierraLite},
-      {9, kDitherBayer2},
-      {10, kDitherBayer4},
-      {11, kDitherBlueNoise},
-      {-1, kDitherBurkes},
-      {kDitherChoiceCount, kDitherBurkes},
-      {100, kDitherBurkes},
-      {0 | s, kDitherBurkes | kDitherSerpentine},
-      {4 | s, kDitherFloydSteinberg | kDitherSerpentine},
-      {11 | s, kDitherBlueNoise | kDitherSerpentine},
-      {100 | s, kDitherBurkes | kDitherSerpentine},
-      {4 | kStableChoice, kDitherFloydSteinberg},  // the run's business, not the method's
-      {0 | s | kStableChoice, kDitherBurkes | kDitherSerpentine},
-      {100 | kStableChoice, kDitherBurkes},
-  };
-  for (const auto& [index, code] : cases) EXPECT_EQ(DitherCodeOfChoice(index), code) << "index " << index;
+TEST(DitherMethodAt, ListIndicesAreMethodsAndOthersFallBackToBurkes) {
+  for (int i = 0; i < kDitherMethodCount; ++i) EXPECT_EQ(static_cast<int>(DitherMethodAt(i)), i);
+  for (int outside : {-1, kDitherMethodCount, 100}) EXPECT_EQ(DitherMethodAt(outside), DitherMethod::kBurkes);
 }
 
 // A run converts its frames as ToMonochrome does unless the choice is stable; then the first frame
@@ -49,26 +25,29 @@ TEST(MonoRun, PlainChoicesConvertEachFrameAndStableOnesKeepUnchangedDots) {
   QImage b = a.copy();
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 6; ++x) b.setPixel(x, y, qRgb(200, 30, 30));
-  const auto mono = [](const QImage& picture, int choice, MonoRun* run) {
+  const auto mono = [](const QImage& picture, DitherChoice choice, MonoRun* run) {
     TLEAD lead;
     lead.setBitmap(picture);
     if (run != nullptr)
-      run->ToMonochrome(lead, choice);
+      run->ToMonochrome(lead);
     else
       ToMonochrome(lead, choice);
     return lead.bitmap();
   };
-  MonoRun plainRun;
-  EXPECT_IMAGES_EQ(mono(a, 4, &plainRun), mono(a, 4, nullptr));
-  EXPECT_IMAGES_EQ(mono(b, 4, &plainRun), mono(b, 4, nullptr));
+  const DitherChoice floyd{DitherMethod::kFloydSteinberg};
+  const DitherChoice stable{DitherMethod::kFloydSteinberg, false, true};
+  MonoRun plainRun(floyd);
+  EXPECT_IMAGES_EQ(mono(a, floyd, &plainRun), mono(a, floyd, nullptr));
+  EXPECT_IMAGES_EQ(mono(b, floyd, &plainRun), mono(b, floyd, nullptr));
+  EXPECT_IMAGES_EQ(mono(b, stable, nullptr), mono(b, floyd, nullptr)) << "a lone frame ignores stable";
 
-  MonoRun stableRun;
-  const QImage first = mono(a, 4 | kStableChoice, &stableRun);
-  EXPECT_IMAGES_EQ(first, mono(a, 4, nullptr));
-  EXPECT_EQ(first.colorTable(), mono(a, 4, nullptr).colorTable());
-  const QImage second = mono(b, 4 | kStableChoice, &stableRun);
+  MonoRun stableRun(stable);
+  const QImage first = mono(a, stable, &stableRun);
+  EXPECT_IMAGES_EQ(first, mono(a, floyd, nullptr));
+  EXPECT_EQ(first.colorTable(), mono(a, floyd, nullptr).colorTable());
+  const QImage second = mono(b, stable, &stableRun);
   EXPECT_IMAGES_EQ(second.copy(8, 0, 40, 16), first.copy(8, 0, 40, 16));
-  EXPECT_FALSE(test::ImagesMatch(mono(b, 4, nullptr).copy(8, 0, 40, 16), first.copy(8, 0, 40, 16)))
+  EXPECT_FALSE(test::ImagesMatch(mono(b, floyd, nullptr).copy(8, 0, 40, 16), first.copy(8, 0, 40, 16)))
       << "plain diffusion carries the change's error into the unchanged part";
 }
 
@@ -138,7 +117,7 @@ TEST(ColourCode, SplitAndJoin) {
 TEST(ToMonochrome, MakesATwoBitGreyFrame) {
   TLEAD lead;
   lead.setBitmap(SolidImage(6, 3, qRgb(10, 200, 30)));
-  ToMonochrome(lead, 0);
+  ToMonochrome(lead, DitherChoice{});
   const QImage mono = lead.bitmap();
   ASSERT_EQ(mono.format(), QImage::Format_Indexed8);
   EXPECT_EQ(mono.size(), QSize(6, 3));
@@ -151,7 +130,7 @@ TEST(ToMonochrome, BrightnessFollowsTheBrightestPrimary) {
   for (int choice = 0; choice < 4; ++choice) {
     TLEAD lead;
     lead.setBitmap(SolidImage(5, 4, qRgb(255, 0, 0)));
-    ToMonochrome(lead, choice);
+    ToMonochrome(lead, DitherMethodAt(choice));
     const QImage mono = lead.bitmap();
     for (int y = 0; y < mono.height(); ++y)
       for (int x = 0; x < mono.width(); ++x) {
@@ -164,13 +143,13 @@ TEST(ToMonochrome, BrightnessFollowsTheBrightestPrimary) {
 TEST(ToMonochrome, NoDitheringTakesTheNearestGrey) {
   TLEAD lead;
   lead.setBitmap(SolidImage(4, 4, qRgb(100, 100, 100)));
-  ToMonochrome(lead, 2);
+  ToMonochrome(lead, DitherMethod::kNearest);
   EXPECT_IMAGES_EQ(lead.bitmap(), SolidImage(4, 4, 0x555555));
 
   TLEAD ramp;
   const QImage gradient = Gradient(32, 2);
   ramp.setBitmap(gradient);
-  ToMonochrome(ramp, 2);
+  ToMonochrome(ramp, DitherMethod::kNearest);
   for (int x = 0; x < 32; ++x) {
     const int v = qRed(gradient.pixel(x, 0));
     const int level = ramp.bitmap().pixelIndex(x, 0);
@@ -182,7 +161,7 @@ TEST(ToMonochrome, ErrorDiffusionKeepsTheMeanBrightness) {
   for (int choice : {0, 1, 3}) {
     TLEAD lead;
     lead.setBitmap(SolidImage(16, 16, qRgb(100, 100, 100)));
-    ToMonochrome(lead, choice);
+    ToMonochrome(lead, DitherMethodAt(choice));
     const QImage mono = lead.bitmap();
     double sum = 0;
     bool mixed = false;
@@ -198,7 +177,7 @@ TEST(ToMonochrome, ErrorDiffusionKeepsTheMeanBrightness) {
 
 TEST(ToMonochrome, EmptyHolderStaysEmpty) {
   TLEAD lead;
-  ToMonochrome(lead, 0);
+  ToMonochrome(lead, DitherChoice{});
   EXPECT_FALSE(lead.hasBitmap());
 }
 
@@ -206,7 +185,7 @@ TEST(ApplyColourRamp, RecoloursOnlyMonoFrames) {
   PanelGeometry g;
   TLEAD mono;
   mono.setBitmap(SolidImage(3, 3, 0xFFFFFF));
-  ToMonochrome(mono, 2);
+  ToMonochrome(mono, DitherMethod::kNearest);
   ApplyColourRamp(mono, 48, g);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(mono.bitmapPalette(i), ColourRamp(48, g)[static_cast<size_t>(i)]);
   EXPECT_EQ(mono.pixel(1, 1), 0xFF0000u);

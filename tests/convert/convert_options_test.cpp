@@ -28,7 +28,7 @@ TEST(ConvertOptions, Defaults) {
   EXPECT_EQ(o.output, u"out.qla"_s);
   EXPECT_EQ(o.frames, 30);
   EXPECT_EQ(o.method(), 0);
-  EXPECT_EQ(o.ditherChoice, 0);
+  EXPECT_EQ(o.dither(), DitherChoice{});
   EXPECT_EQ(o.colourCode, 63);
   EXPECT_FALSE(o.start.given);
   EXPECT_FALSE(o.end.given);
@@ -69,8 +69,10 @@ TEST(ConvertOptions, GoodLines) {
          EXPECT_EQ(o.end.frame, 12);
          EXPECT_EQ(o.end.right, 70);
        }},
-      {"--dither ordered a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.ditherChoice, 3); }},
-      {"--dither NONE a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.ditherChoice, 2); }},
+      {"--dither ordered a.png -o x.qla",
+       [](const ConvertOptions& o) { EXPECT_EQ(o.ditherMethod, DitherMethod::kOrdered); }},
+      {"--dither NONE a.png -o x.qla",
+       [](const ConvertOptions& o) { EXPECT_EQ(o.ditherMethod, DitherMethod::kNearest); }},
       {"--colour 3,0,0 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.colourCode, 48); }},
       {"--colour 1,2,3 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.colourCode, 27); }},
       {"--effect contrast --strength -1000 a.png -o x.qla",
@@ -165,26 +167,21 @@ TEST(ConvertOptions, GoodLines) {
   EXPECT_EQ(ParseConvertArguments(Args("a.png --version")).options.mode, ConvertOptions::Mode::kVersion);
 }
 
-TEST(ConvertOptions, DitherNamesInTheOrderOfTheDitheringList) {
-  const char* names[] = {"burkes", "jarvis",      "none",   "ordered", "floyd-steinberg", "atkinson",
-                         "stucki", "sierra",      "sierra-lite", "bayer2", "bayer4",     "blue-noise"};
-  static_assert(std::size(names) == kDitherChoiceCount);
-  for (int i = 0; i < kDitherChoiceCount; ++i) {
-    SCOPED_TRACE(names[i]);
-    const QString name = QString::fromUtf8(names[i]);
+TEST(ConvertOptions, EveryDitherNameGivesItsMethodWithTheFlags) {
+  for (const DitherMethodEntry& entry : kDitherMethods) {
+    SCOPED_TRACE(entry.name);
+    const QString name = QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
     const ParseResult raster = ParseConvertArguments({u"--dither"_s, name, u"a.png"_s, u"-o"_s, u"x.qla"_s});
     ASSERT_TRUE(raster.ok) << raster.error.toStdString();
-    EXPECT_EQ(raster.options.ditherChoice, i);
-    EXPECT_EQ(raster.options.dither(), i);
+    EXPECT_EQ(raster.options.dither(), DitherChoice{entry.method});
     const ParseResult snake = ParseConvertArguments({u"--serpentine"_s, u"--dither="_s + name.toUpper(), u"a.png"_s,
                                                      u"-o"_s, u"x.qla"_s});
     ASSERT_TRUE(snake.ok) << snake.error.toStdString();
-    EXPECT_EQ(snake.options.dither(), i | kSerpentineChoice);
-    EXPECT_EQ(DitherCodeOfChoice(snake.options.dither()) & kDitherSerpentine, kDitherSerpentine);
+    EXPECT_EQ(snake.options.dither(), (DitherChoice{entry.method, true, false}));
     const ParseResult stable = ParseConvertArguments({u"--stable"_s, u"--serpentine"_s, u"--dither"_s, name,
                                                       u"a.png"_s, u"-o"_s, u"x.qla"_s});
     ASSERT_TRUE(stable.ok) << stable.error.toStdString();
-    EXPECT_EQ(stable.options.dither(), i | kSerpentineChoice | kStableChoice);
+    EXPECT_EQ(stable.options.dither(), (DitherChoice{entry.method, true, true}));
   }
 }
 

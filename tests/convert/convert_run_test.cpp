@@ -371,7 +371,7 @@ TEST_F(ConvertRun, StillsImportedUnreadMakeTheFramesOfStillsTheStoreHolds) {
   start.Left = 0, start.Top = 0, start.Right = 96, start.Bottom = 26;
   end.FrameNo = 3;
   end.Left = 30, end.Top = 12, end.Right = 74, end.Bottom = 24;
-  const CreationCommand command{start, end, 12, kZoomPan, 0, 0};
+  const CreationCommand command{start, end, 12, kZoomPan, 0, DitherChoice{}};
   for (Document* doc : {&held, &unread}) {
     SequenceFrameReader reader(doc->InputFiles(), 1);
     reader.Plan(InputFramesAsked(command, doc->Panel));
@@ -481,7 +481,7 @@ std::vector<QImage> ZoomPanFrames(const FrameSelector& select, int total) {
   OutputLists out{colour, mono, grWk};
   CreationWork work{wk1, wk2, wkCom};
   DissolveRandom random;
-  CreationRequest request{start, end, 30, kZoomPan, 0, 0, 160, 54};
+  CreationRequest request{start, end, 30, kZoomPan, 0, DitherChoice{}, 160, 54};
   CreateAnimation(request, select, work, out, random, {});
   std::vector<QImage> frames;
   for (int i = 0; i < mono.bitmapListCount(); ++i) frames.push_back(mono.bitmapListItem(i));
@@ -645,7 +645,7 @@ TEST_F(ConvertRun, ThumbnailShowsTheFirstFrameInTheFilesColour) {
 
 TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
   Picture(u"a.png"_s, qRgb(100, 100, 100));
-  const auto expected = [](int choice) {
+  const auto expected = [](DitherChoice choice) {
     TLEAD lead;
     lead.setBitmap(test::SolidImage(160, 54, qRgb(100, 100, 100)));
     ToMonochrome(lead, choice);
@@ -653,13 +653,16 @@ TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
   };
   struct Case {
     const char* options;
-    int choice;
+    DitherChoice choice;
   };
+  const DitherChoice floyd = DitherMethod::kFloydSteinberg;
+  const DitherChoice snake{DitherMethod::kFloydSteinberg, true};
   const Case cases[] = {
-      {"--dither bayer2", 9},
-      {"--dither floyd-steinberg", 4},
-      {"--dither floyd-steinberg --serpentine", 4 | kSerpentineChoice},
-      {"--dither blue-noise --serpentine", 11},  // the ordered methods ignore --serpentine
+      {"--dither bayer2", DitherMethod::kBayer2},
+      {"--dither floyd-steinberg", floyd},
+      {"--dither floyd-steinberg --serpentine", snake},
+      {"--dither blue-noise --serpentine",
+       DitherMethod::kBlueNoise},  // the ordered methods ignore --serpentine
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -669,7 +672,7 @@ TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
     ASSERT_EQ(frames.size(), 2u);
     for (const QImage& frame : frames) EXPECT_EQ(Levels(frame), expected(c.choice));
   }
-  EXPECT_NE(expected(4), expected(4 | kSerpentineChoice));
+  EXPECT_NE(expected(floyd), expected(snake));
 }
 
 // A movie with a still background and a moving box, made frame by frame with a fixed full cut:

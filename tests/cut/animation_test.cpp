@@ -33,7 +33,7 @@ class Creation : public ::testing::Test {
   }
 
   std::optional<int> Run(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
-    const CreationRequest request{start, end, n, method, insertAt, 0, w, h};
+    const CreationRequest request{start, end, n, method, insertAt, DitherChoice{}, w, h};
     return CreateAnimation(request, select, work, out, random, progress);
   }
 
@@ -43,7 +43,7 @@ class Creation : public ::testing::Test {
     frame.setBitmap(SolidImage(160, 54, colour));
     TLEAD black;
     black.setBitmap(SolidImage(160, 54, 0));
-    StoreOutputFrame(out, frame, black, colour_.bitmapListCount(), 0);
+    StoreOutputFrame(out, frame, black, colour_.bitmapListCount(), DitherChoice{});
   }
 
   QRgb ColourAt(int i) const { return colour_.bitmapListItem(i).pixel(0, 0) & 0xFFFFFFu; }
@@ -112,7 +112,7 @@ TEST_F(Creation, TheFramesAskedAreKnownBeforehand) {
         start.FrameNo = 7;
         end.FrameNo = 31;
         if (sized) start.SourceWidth = start.SourceHeight = end.SourceWidth = end.SourceHeight = 100;
-        const CreationRequest request{start, end, n, method, 0, 0, 160, 54};
+        const CreationRequest request{start, end, n, method, 0, DitherChoice{}, 160, 54};
         std::vector<int> planned;
         for (const FramePart& p : InputFramesAsked(request)) planned.push_back(p.frame);
         ResetOutput();
@@ -159,7 +159,7 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
                                         << method << ", " << frames << " frames");
         start = c.start;
         end = c.end;
-        const CreationRequest request{start, end, frames, method, 0, 0, 160, 54};
+        const CreationRequest request{start, end, frames, method, 0, DitherChoice{}, 160, 54};
         const std::vector<FramePart> parts = InputFramesAsked(request);
         ResetOutput();
         start = c.start;
@@ -184,7 +184,7 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
         start = c.start;
         end = c.end;
         random = seed;
-        const CreationRequest partial{start, end, frames, method, 0, 0, 160, 54};
+        const CreationRequest partial{start, end, frames, method, 0, DitherChoice{}, 160, 54};
         ASSERT_TRUE(CreateAnimation(
                         partial, [&](int i) -> TLEAD& { return blacked.at(static_cast<std::size_t>(i)); },
                         work, out, random)
@@ -369,7 +369,7 @@ TEST_F(Creation, AnInputFrameWithoutAPictureFailsTheRunAndInsertsNothing) {
       asked.push_back(i);
       return i == c.missingFrame ? missing : *inputs.at(static_cast<size_t>(i));
     };
-    const CreationRequest request{start, end, c.n, c.method, 1, 0, 160, 54};
+    const CreationRequest request{start, end, c.n, c.method, 1, DitherChoice{}, 160, 54};
     EXPECT_EQ(CreateAnimation(request, failing, work, out, random, progress), std::nullopt);
     EXPECT_EQ(asked.back(), c.missingFrame) << "the run stops at the frame";
     ASSERT_EQ(Count(), 2);

@@ -25,14 +25,14 @@ QImage Ramp(int index, int width, int height) {
 }
 
 // n output frames made from ramps, as the creation stores them.
-void Fill(Document& doc, int n, int ditherIndex = 0) {
+void Fill(Document& doc, int n, DitherChoice dither = {}) {
   TLEAD source;
   const TLEAD overlay;
   for (int i = 0; i < n; ++i) {
     source.clearBitmapList();
     source.setBitmap(Ramp(i, doc.Panel.width, doc.Panel.height));
     OutputLists lists = doc.Outputs();
-    StoreOutputFrame(lists, source, overlay, doc.OutputCount(), ditherIndex);
+    StoreOutputFrame(lists, source, overlay, doc.OutputCount(), dither);
   }
 }
 
@@ -47,10 +47,13 @@ void ExpectSameFrames(const TLEAD& actual, const TLEAD& expected) {
 
 TEST(DocumentEffect, MadeApartAndCommittedEqualsTheEffectInPlaceAndCanBeUndone) {
   struct Case {
-    int effect, strength, dither;
+    int effect, strength;
+    DitherMethod dither;
   };
-  for (const Case c : {Case{1, 400, 0}, Case{2, -300, 3}, Case{4, 0, 1}, Case{6, 0, 5}, Case{0, 0, 2}}) {
-    SCOPED_TRACE(testing::Message() << "effect " << c.effect << ", dither " << c.dither);
+  for (const Case c : {Case{1, 400, DitherMethod::kBurkes}, Case{2, -300, DitherMethod::kOrdered},
+                       Case{4, 0, DitherMethod::kJarvis}, Case{6, 0, DitherMethod::kAtkinson},
+                       Case{0, 0, DitherMethod::kNearest}}) {
+    SCOPED_TRACE(testing::Message() << "effect " << c.effect << ", dither " << static_cast<int>(c.dither));
     Document doc, reference;
     Fill(doc, 4);
     Fill(reference, 4);
@@ -82,14 +85,14 @@ TEST(DocumentEffect, WithoutOutputFramesNothingIsCommitted) {
   Document doc;
   EffectRun run;
   EXPECT_FALSE(doc.CommitEffect(run));
-  EXPECT_FALSE(doc.ApplyEffectToAll(1, 100, 0));
+  EXPECT_FALSE(doc.ApplyEffectToAll(1, 100, DitherChoice{}));
   EXPECT_EQ(doc.UndoControl->SnapshotCount(), 0);
 }
 
 TEST(DocumentPanelFile, SavedFramesLoadBackWithTheColourCode) {
   QTemporaryDir dir;
   Document saved;
-  Fill(saved, 3, 2);
+  Fill(saved, 3, DitherMethod::kNearest);
   saved.MonoColorCode = 27;
   const QString path = dir.filePath(QStringLiteral("three.qla"));
   ASSERT_EQ(saved.Save(path), 0);

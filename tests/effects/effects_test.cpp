@@ -121,7 +121,7 @@ class ApplyToAllTest : public ::testing::Test {
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) frame.setPixel(x, y, qRgb((x * 16 + i * 5) % 256, y * 20, i * 30));
       source.setBitmap(frame);
-      StoreOutputFrame(lists, source, overlay, i, 0);
+      StoreOutputFrame(lists, source, overlay, i, DitherChoice{});
     }
     colour.setBitmapListIndex(1);
     mono.setBitmapListIndex(1);
@@ -133,10 +133,10 @@ class ApplyToAllTest : public ::testing::Test {
     return out;
   }
 
-  static QImage Mono(const QImage& picture, int ditherIndex) {
+  static QImage Mono(const QImage& picture, DitherChoice dither) {
     TLEAD lead;
     lead.setBitmap(picture);
-    ToMonochrome(lead, ditherIndex);
+    ToMonochrome(lead, dither);
     return lead.bitmap();
   }
 
@@ -149,7 +149,7 @@ TEST_F(ApplyToAllTest, NoEffectKeepsColourAndRedithersMono) {
   const auto colourBefore = Items(colour);
   const auto monoBefore = Items(mono);
   std::vector<std::pair<int, int>> calls;
-  ApplyEffectToAllFrames(lists, wk1, kEffectNone, 0, 2,
+  ApplyEffectToAllFrames(lists, wk1, kEffectNone, 0, DitherMethod::kNearest,
                          [&](int done, int total) { calls.emplace_back(done, total); });
 
   ASSERT_EQ(colour.bitmapListCount(), kFrames);
@@ -157,7 +157,8 @@ TEST_F(ApplyToAllTest, NoEffectKeepsColourAndRedithersMono) {
   int changed = 0;
   for (int i = 0; i < kFrames; ++i) {
     EXPECT_IMAGES_EQ(colour.bitmapListItem(i), colourBefore[static_cast<size_t>(i)]);
-    EXPECT_IMAGES_EQ(mono.bitmapListItem(i), Mono(colourBefore[static_cast<size_t>(i)], 2));
+    EXPECT_IMAGES_EQ(mono.bitmapListItem(i),
+                     Mono(colourBefore[static_cast<size_t>(i)], DitherMethod::kNearest));
     EXPECT_EQ(mono.bitmapListItem(i).colorCount(), 4);
     if (!test::ImagesMatch(mono.bitmapListItem(i), monoBefore[static_cast<size_t>(i)])) ++changed;
   }
@@ -171,12 +172,12 @@ TEST_F(ApplyToAllTest, EffectChangesEveryColourFrameAndItsMonoTwin) {
   const auto colourBefore = Items(colour);
   colour.setBitmapListIndex(2);
   mono.setBitmapListIndex(2);
-  ApplyEffectToAllFrames(lists, wk1, kEffectInvert, 0, 1);
+  ApplyEffectToAllFrames(lists, wk1, kEffectInvert, 0, DitherMethod::kJarvis);
   for (int i = 0; i < kFrames; ++i) {
     QImage inverted = colourBefore[static_cast<size_t>(i)];
     inverted.invertPixels();
     EXPECT_IMAGES_EQ(colour.bitmapListItem(i), inverted) << "frame " << i;
-    EXPECT_IMAGES_EQ(mono.bitmapListItem(i), Mono(inverted, 1)) << "frame " << i;
+    EXPECT_IMAGES_EQ(mono.bitmapListItem(i), Mono(inverted, DitherMethod::kJarvis)) << "frame " << i;
   }
   EXPECT_EQ(colour.bitmapListIndex(), 2);
   EXPECT_EQ(mono.bitmapListIndex(), 2);
@@ -193,12 +194,13 @@ TEST(ApplyToAll, StableChoiceKeepsTheDotsOfUnchangedParts) {
     for (int y = 0; y < 12; ++y) frame.setPixel(2 + 4 * i, y, qRgb(255, 255, 255));  // a moving line
     TLEAD source;
     source.setBitmap(frame);
-    StoreOutputFrame(lists, source, overlay, i, 0);
+    StoreOutputFrame(lists, source, overlay, i, DitherChoice{});
   }
-  ApplyEffectToAllFrames(lists, wk1, kEffectNone, 0, 4 | kStableChoice);
+  ApplyEffectToAllFrames(lists, wk1, kEffectNone, 0,
+                         DitherChoice{DitherMethod::kFloydSteinberg, false, true});
   TLEAD first;
   first.setBitmap(colour.bitmapListItem(0));
-  ToMonochrome(first, 4);
+  ToMonochrome(first, DitherMethod::kFloydSteinberg);
   EXPECT_IMAGES_EQ(mono.bitmapListItem(0), first.bitmap());
   // Right of the line's path (x 1..11) nothing changes from frame to frame.
   for (int i = 1; i < 3; ++i)
@@ -209,7 +211,7 @@ TEST(ApplyToAll, EmptyListsReportNothing) {
   TLEAD colour, mono, grWk, wk1;
   OutputLists lists{colour, mono, grWk};
   int calls = 0;
-  ApplyEffectToAllFrames(lists, wk1, kEffectInvert, 0, 0, [&](int, int) { ++calls; });
+  ApplyEffectToAllFrames(lists, wk1, kEffectInvert, 0, DitherChoice{}, [&](int, int) { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(colour.hasBitmapList());
   EXPECT_FALSE(mono.hasBitmapList());

@@ -2,6 +2,7 @@
 // serpentine scanning.
 #include "imaging/kernels/dither.h"
 #include "imaging/lead.h"
+#include "support/dither_print.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ const QList<QRgb> kBlackWhite = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
 
 struct Method {
   const char* name;
-  int code;
+  pv::DitherMethod code;
   bool diffusion;
   double flatTolerance;      // mean grey of a flat picture
   double gradientTolerance;  // mean grey of each 16-column band of a ramp
@@ -27,14 +28,14 @@ struct Method {
 // the error by design and so pulls a flat grey towards its nearest palette grey: its textbook form
 // turns grey 20 into a mean of 13.5 and 64 into 70.8 on the panel greys.
 const Method kMethods[] = {
-    {"Floyd-Steinberg", pv::kDitherFloydSteinberg, true, 1.5, 3},
-    {"Atkinson", pv::kDitherAtkinson, true, 8, 8},
-    {"Stucki", pv::kDitherStucki, true, 1.5, 3},
-    {"Sierra", pv::kDitherSierra, true, 1.5, 3},
-    {"Sierra Lite", pv::kDitherSierraLite, true, 1.5, 3},
-    {"Bayer 2x2", pv::kDitherBayer2, false, 11, 11},
-    {"Bayer 4x4", pv::kDitherBayer4, false, 3, 4},
-    {"blue noise", pv::kDitherBlueNoise, false, 1, 2},
+    {"Floyd-Steinberg", pv::DitherMethod::kFloydSteinberg, true, 1.5, 3},
+    {"Atkinson", pv::DitherMethod::kAtkinson, true, 8, 8},
+    {"Stucki", pv::DitherMethod::kStucki, true, 1.5, 3},
+    {"Sierra", pv::DitherMethod::kSierra, true, 1.5, 3},
+    {"Sierra Lite", pv::DitherMethod::kSierraLite, true, 1.5, 3},
+    {"Bayer 2x2", pv::DitherMethod::kBayer2, false, 11, 11},
+    {"Bayer 4x4", pv::DitherMethod::kBayer4, false, 3, 4},
+    {"blue noise", pv::DitherMethod::kBlueNoise, false, 1, 2},
 };
 
 QImage GreyPlane(int w, int h, int level) {
@@ -97,14 +98,14 @@ TEST(DitherMethods, RampKeepsTheMeanOfEveryBand) {
 TEST(DitherMethods, ErrorDiffusionPatternsOfAFlatGrey) {
   // Grey 77 on black and white, 5 x 3 dots, worked out with the textbook (real-valued) form of each
   // kernel; every method gives a different pattern, none of them Burkes' or Jarvis'.
-  const std::pair<int, const char*> cases[] = {
-      {pv::kDitherFloydSteinberg, "00010/01000/00101/"},
-      {pv::kDitherAtkinson, "00000/00100/00100/"},
-      {pv::kDitherStucki, "00000/01010/00100/"},
-      {pv::kDitherSierra, "00000/01010/00010/"},
-      {pv::kDitherSierraLite, "00100/01001/00100/"},
-      {pv::kDitherBurkes, "00000/01101/00000/"},
-      {pv::kDitherJarvis, "00000/01001/00100/"},
+  const std::pair<pv::DitherMethod, const char*> cases[] = {
+      {pv::DitherMethod::kFloydSteinberg, "00010/01000/00101/"},
+      {pv::DitherMethod::kAtkinson, "00000/00100/00100/"},
+      {pv::DitherMethod::kStucki, "00000/01010/00100/"},
+      {pv::DitherMethod::kSierra, "00000/01010/00010/"},
+      {pv::DitherMethod::kSierraLite, "00100/01001/00100/"},
+      {pv::DitherMethod::kBurkes, "00000/01101/00000/"},
+      {pv::DitherMethod::kJarvis, "00000/01001/00100/"},
   };
   for (const auto& [code, expected] : cases)
     EXPECT_EQ(Pattern(reduceToPalette(GreyPlane(5, 3, 77), kBlackWhite, code)), expected) << "code " << code;
@@ -112,7 +113,7 @@ TEST(DitherMethods, ErrorDiffusionPatternsOfAFlatGrey) {
 
 TEST(DitherMethods, OrderedPatternsOfFlatGreys) {
   struct Case {
-    int code;
+    pv::DitherMethod code;
     const QList<QRgb>* palette;
     int grey;
     int size;
@@ -120,13 +121,13 @@ TEST(DitherMethods, OrderedPatternsOfFlatGreys) {
   };
   const Case cases[] = {
       // Mid grey between 85 and 170: the 2x2 checkerboard of the two.
-      {pv::kDitherBayer2, &kPanelGreys, 128, 2, "12/21/"},
+      {pv::DitherMethod::kBayer2, &kPanelGreys, 128, 2, "12/21/"},
       // A quarter of the way to white: the dot of the highest rank.
-      {pv::kDitherBayer2, &kBlackWhite, 64, 2, "00/10/"},
-      {pv::kDitherBayer2, &kBlackWhite, 192, 2, "01/11/"},
-      {pv::kDitherBayer4, &kPanelGreys, 128, 4, "1212/2121/1212/2121/"},
+      {pv::DitherMethod::kBayer2, &kBlackWhite, 64, 2, "00/10/"},
+      {pv::DitherMethod::kBayer2, &kBlackWhite, 192, 2, "01/11/"},
+      {pv::DitherMethod::kBayer4, &kPanelGreys, 128, 4, "1212/2121/1212/2121/"},
       // A quarter of the way from 85 to 170: the four dots of ranks 12 to 15.
-      {pv::kDitherBayer4, &kPanelGreys, 106, 4, "1111/2121/1111/2121/"},
+      {pv::DitherMethod::kBayer4, &kPanelGreys, 106, 4, "1111/2121/1111/2121/"},
   };
   for (const Case& c : cases) {
     const QImage out = reduceToPalette(GreyPlane(4 * c.size, 4 * c.size, c.grey), *c.palette, c.code);
@@ -140,7 +141,7 @@ TEST(DitherMethods, OrderedPatternsOfFlatGreys) {
 TEST(DitherMethods, BlueNoiseSpreadsSparseDotsApart) {
   // Grey 16 on black and white lights about one dot in sixteen; the mask keeps every lit dot clear
   // of the other lit dots' eight neighbours, across the tile's edges too (it repeats every 64 dots).
-  const QImage out = reduceToPalette(GreyPlane(128, 128, 16), kBlackWhite, pv::kDitherBlueNoise);
+  const QImage out = reduceToPalette(GreyPlane(128, 128, 16), kBlackWhite, pv::DitherMethod::kBlueNoise);
   int lit = 0;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -170,7 +171,7 @@ TEST(DitherMethods, SerpentineScanning) {
   QImage blackThenGrey = GreyPlane(10, 2, 100);
   std::fill_n(blackThenGrey.scanLine(0), 10, uchar{0});
   for (const Method& m : kMethods) {
-    const int serpentine = m.code | pv::kDitherSerpentine;
+    const pv::DitherChoice serpentine{m.code, true};
     // The first row is always scanned left to right.
     EXPECT_EQ(Pattern(reduceToPalette(noiseRow, kPanelGreys, serpentine)),
               Pattern(reduceToPalette(noiseRow, kPanelGreys, m.code)))
@@ -188,7 +189,7 @@ TEST(DitherMethods, SerpentineScanning) {
   // the kernel that is not mirrored on row 1 would light dot 1 of row 2 instead of dot 2.
   for (const auto& [grey, expected] : {std::pair{77, "00010/10100/00010/"}, std::pair{34, "00000/00000/00100/"}})
     EXPECT_EQ(Pattern(reduceToPalette(GreyPlane(5, 3, grey), kBlackWhite,
-                                      pv::kDitherFloydSteinberg | pv::kDitherSerpentine)),
+                                      pv::DitherChoice{pv::DitherMethod::kFloydSteinberg, true})),
               expected)
         << "grey " << grey;
 }
@@ -202,7 +203,7 @@ TEST(DitherMethods, ColourPicturesTakeTheSameKernels) {
     for (int x = 0; x < 50; ++x) grey.scanLine(y)[x] = static_cast<uchar>(gen() & 255);
   const QImage rgb = grey.convertToFormat(QImage::Format_RGB32);
   for (const Method& m : kMethods)
-    for (int code : {m.code, m.code | pv::kDitherSerpentine})
+    for (const pv::DitherChoice code : {pv::DitherChoice{m.code}, pv::DitherChoice{m.code, true}})
       EXPECT_EQ(Pattern(reduceToPalette(rgb, kPanelGreys, code)), Pattern(reduceToPalette(grey, kPanelGreys, code)))
           << m.name << " code " << code;
 }

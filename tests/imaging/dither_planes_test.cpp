@@ -1,6 +1,7 @@
 #include "imaging/kernels/colour_planes.h"
 #include "imaging/kernels/dither.h"
 #include "imaging/lead.h"
+#include "support/dither_print.h"
 #include "support/image_compare.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ using pv::test::SolidImage;
 namespace {
 
 const QList<QRgb> kPanelGreys = {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)};
-const int kCodes[] = {pv::kDitherNone, pv::kDitherBurkes, pv::kDitherJarvis, pv::kDitherOrdered};
+const pv::DitherMethod kCodes[] = {pv::DitherMethod::kNearest, pv::DitherMethod::kBurkes,
+                                   pv::DitherMethod::kJarvis, pv::DitherMethod::kOrdered};
 
 QImage GreyPlane(int w, int h, int level) {
   QImage img(w, h, QImage::Format_Grayscale8);
@@ -57,7 +59,7 @@ TEST(Dither, NearestGreyWithoutDithering) {
 }
 
 TEST(Dither, BlackAndWhiteStayExactUnderEveryCode) {
-  for (int code : kCodes)
+  for (pv::DitherMethod code : kCodes)
     for (int level : {0, 255}) {
       const QImage out = reduceToPalette(GreyPlane(40, 20, level), kPanelGreys, code);
       EXPECT_IMAGES_EQ(out, SolidImage(40, 20, qRgb(level, level, level))) << "code " << code;
@@ -65,9 +67,10 @@ TEST(Dither, BlackAndWhiteStayExactUnderEveryCode) {
 }
 
 TEST(Dither, FlatMidGreyKeepsItsMeanAndMixesTwoGreys) {
-  for (int code : {pv::kDitherBurkes, pv::kDitherJarvis, pv::kDitherOrdered}) {
+  for (pv::DitherMethod code :
+       {pv::DitherMethod::kBurkes, pv::DitherMethod::kJarvis, pv::DitherMethod::kOrdered}) {
     const QImage out = reduceToPalette(GreyPlane(64, 64, 128), kPanelGreys, code);
-    EXPECT_NEAR(MeanGrey(out), 128, code == pv::kDitherOrdered ? 85 / 2 : 2) << "code " << code;
+    EXPECT_NEAR(MeanGrey(out), 128, code == pv::DitherMethod::kOrdered ? 85 / 2 : 2) << "code " << code;
     int dark = 0, light = 0;
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) (out.pixelIndex(x, y) == 1 ? dark : light)++;
@@ -80,7 +83,7 @@ TEST(Dither, RampKeepsMonotoneBrightnessPerColumnBlock) {
   QImage ramp(256, 16, QImage::Format_Grayscale8);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 256; ++x) ramp.scanLine(y)[x] = static_cast<uchar>(x);
-  for (int code : kCodes) {
+  for (pv::DitherMethod code : kCodes) {
     const QImage out = reduceToPalette(ramp, kPanelGreys, code);
     double previous = -1;
     for (int block = 0; block < 16; ++block) {
@@ -96,8 +99,8 @@ TEST(Dither, ErrorDiffusionUsesTheBurkesAndJarvisWeights) {
   // Jarvis 7/48 and 5/48.
   const QList<QRgb> bw = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
   const QImage row = GreyPlane(4, 1, 100);
-  const QImage burkes = reduceToPalette(row, bw, pv::kDitherBurkes);
-  const QImage jarvis = reduceToPalette(row, bw, pv::kDitherJarvis);
+  const QImage burkes = reduceToPalette(row, bw, pv::DitherMethod::kBurkes);
+  const QImage jarvis = reduceToPalette(row, bw, pv::DitherMethod::kJarvis);
   const int expectedBurkes[] = {0, 0, 1, 0};
   const int expectedJarvis[] = {0, 0, 0, 1};
   for (int x = 0; x < 4; ++x) {
@@ -107,7 +110,7 @@ TEST(Dither, ErrorDiffusionUsesTheBurkesAndJarvisWeights) {
 }
 
 TEST(Dither, OrderedPatternRepeatsEveryEightDots) {
-  const QImage out = reduceToPalette(GreyPlane(32, 32, 128), kPanelGreys, pv::kDitherOrdered);
+  const QImage out = reduceToPalette(GreyPlane(32, 32, 128), kPanelGreys, pv::DitherMethod::kOrdered);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 24; ++x) ASSERT_EQ(out.pixelIndex(x, y), out.pixelIndex(x + 8, y + 8));
 }
@@ -124,7 +127,7 @@ TEST(Dither, ColorResUsesExactlyTwoToTheBitsUserPaletteEntries) {
     EXPECT_EQ(lead.bitmapBits(), bits);
     for (int i = 0; i < out.colorCount(); ++i) EXPECT_EQ(out.color(i), lead.userPalette(i));
   }
-  lead.colorRes(24, 0, 0, 0);
+  lead.colorRes(24, 0, pv::kDitherNone, 0);
   EXPECT_EQ(lead.bitmap().format(), QImage::Format_RGB32);
   EXPECT_EQ(lead.bitmapBits(), 24);
 }
@@ -148,8 +151,8 @@ TEST(Dither, ToMonochromeOnTheValuePlane) {
   // A grey plane and the same greys in RGB32 dither alike.
   const QImage plane = separatePlanes(RandomColours(30, 12, 4), PlaneModel::Hsv)[2];
   EXPECT_IMAGES_EQ(
-      reduceToPalette(plane, kPanelGreys, pv::kDitherJarvis),
-      reduceToPalette(plane.convertToFormat(QImage::Format_RGB32), kPanelGreys, pv::kDitherJarvis));
+      reduceToPalette(plane, kPanelGreys, pv::DitherMethod::kJarvis),
+      reduceToPalette(plane.convertToFormat(QImage::Format_RGB32), kPanelGreys, pv::DitherMethod::kJarvis));
 }
 
 TEST(Planes, HsvPlanes) {

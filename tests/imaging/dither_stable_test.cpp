@@ -4,6 +4,7 @@
 #include "imaging/kernels/dither_stable.h"
 #include "imaging/kernels/dither.h"
 #include "imaging/lead.h"
+#include "support/dither_print.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,11 @@ namespace {
 
 const QList<QRgb> kGreys = {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)};
 
-constexpr int kDiffusions[] = {pv::kDitherBurkes,         pv::kDitherJarvis,
-                               pv::kDitherFloydSteinberg, pv::kDitherAtkinson,
-                               pv::kDitherStucki,         pv::kDitherSierra,
-                               pv::kDitherSierraLite,     pv::kDitherBurkes | pv::kDitherSerpentine};
+constexpr pv::DitherChoice kDiffusions[] = {
+    pv::DitherMethod::kBurkes,         pv::DitherMethod::kJarvis,
+    pv::DitherMethod::kFloydSteinberg, pv::DitherMethod::kAtkinson,
+    pv::DitherMethod::kStucki,         pv::DitherMethod::kSierra,
+    pv::DitherMethod::kSierraLite,     pv::DitherChoice{pv::DitherMethod::kBurkes, true}};
 
 // A grey texture with detail everywhere.
 QImage Texture(int w, int h, unsigned seed) {
@@ -51,16 +53,16 @@ double MeanLevel(const QImage& dots, const QRect& area) {
 TEST(StableDither, EveryMethodStartsWithThePlainReduction) {
   const QImage first = Texture(40, 20, 1);
   const QImage rgb = first.convertToFormat(QImage::Format_RGB32);
-  for (int code = 0; code <= pv::kDitherBlueNoise; ++code) {
-    for (int flags : {0, pv::kDitherSerpentine}) {
-      SCOPED_TRACE(code | flags);
+  for (const pv::DitherMethodEntry& entry : pv::kDitherMethods) {
+    for (bool serpentine : {false, true}) {
+      const pv::DitherChoice code{entry.method, serpentine};
+      SCOPED_TRACE(testing::Message() << code);
       StableDitherMemory memory;
-      const QImage dots = reduceToPaletteStable(first, kGreys, code | flags, memory);
-      EXPECT_EQ(dots, reduceToPalette(first, kGreys, code | flags));
-      EXPECT_EQ(dots.colorTable(), reduceToPalette(first, kGreys, code | flags).colorTable());
+      const QImage dots = reduceToPaletteStable(first, kGreys, code, memory);
+      EXPECT_EQ(dots, reduceToPalette(first, kGreys, code));
+      EXPECT_EQ(dots.colorTable(), reduceToPalette(first, kGreys, code).colorTable());
       StableDitherMemory colour;
-      EXPECT_EQ(reduceToPaletteStable(rgb, kGreys, code | flags, colour),
-                reduceToPalette(rgb, kGreys, code | flags));
+      EXPECT_EQ(reduceToPaletteStable(rgb, kGreys, code, colour), reduceToPalette(rgb, kGreys, code));
     }
   }
 }
@@ -71,8 +73,8 @@ TEST(StableDither, OnlyTheChangedAreaAndItsBorderAreMadeAgain) {
   const QImage background = Texture(64, 32, 2);
   const QRect before(4, 10, 10, 10);
   const QRect after(20, 10, 10, 10);
-  for (int code : kDiffusions) {
-    SCOPED_TRACE(code);
+  for (const pv::DitherChoice code : kDiffusions) {
+    SCOPED_TRACE(testing::Message() << code);
     StableDitherMemory memory;
     const QImage a = reduceToPaletteStable(WithBox(background, before, 120), kGreys, code, memory);
     const QImage moved = WithBox(background, after, 120);
@@ -88,12 +90,12 @@ TEST(StableDither, OnlyTheChangedAreaAndItsBorderAreMadeAgain) {
           plainChanges += plain.pixelIndex(x, y) != a.pixelIndex(x, y) ? 1 : 0;
         }
       }
-    if (code != pv::kDitherAtkinson) {
+    if (code.method != pv::DitherMethod::kAtkinson) {
       EXPECT_GT(plainChanges, 20) << "plain diffusion changes still dots";
     }
     // Grey 120 is 1.41 levels: the box shows it in the new place, as the plain reduction does.
     EXPECT_NEAR(MeanLevel(b, after), MeanLevel(plain, after), 0.1);
-    EXPECT_NEAR(MeanLevel(b, after), 120.0 / 85, code == pv::kDitherAtkinson ? 0.25 : 0.1);
+    EXPECT_NEAR(MeanLevel(b, after), 120.0 / 85, code.method == pv::DitherMethod::kAtkinson ? 0.25 : 0.1);
   }
 }
 
@@ -101,7 +103,7 @@ TEST(StableDither, OnlyTheChangedAreaAndItsBorderAreMadeAgain) {
 // and is made again as a whole once it goes beyond: small steps do not add up unnoticed.
 TEST(StableDither, ChangesAddUpAgainstTheColourTheDotsWereMadeFor) {
   StableDitherMemory memory;
-  const int code = pv::kDitherFloydSteinberg;
+  const pv::DitherChoice code = pv::DitherMethod::kFloydSteinberg;
   const auto flat = [](int level) {
     QImage img(30, 12, QImage::Format_Grayscale8);
     img.fill(static_cast<uint>(level));
@@ -120,9 +122,10 @@ TEST(StableDither, ChangesAddUpAgainstTheColourTheDotsWereMadeFor) {
 TEST(StableDither, OtherMethodsAndBrokenRunsGiveThePlainReduction) {
   const QImage a = Texture(40, 20, 3);
   const QImage b = WithBox(a, QRect(5, 5, 8, 8), 250);
-  for (int code :
-       {pv::kDitherNone, pv::kDitherOrdered, pv::kDitherBayer2, pv::kDitherBayer4, pv::kDitherBlueNoise}) {
-    SCOPED_TRACE(code);
+  for (pv::DitherMethod code :
+       {pv::DitherMethod::kNearest, pv::DitherMethod::kOrdered, pv::DitherMethod::kBayer2,
+        pv::DitherMethod::kBayer4, pv::DitherMethod::kBlueNoise}) {
+    SCOPED_TRACE(testing::Message() << code);
     StableDitherMemory memory;
     reduceToPaletteStable(a, kGreys, code, memory);
     EXPECT_EQ(reduceToPaletteStable(b, kGreys, code, memory), reduceToPalette(b, kGreys, code));
@@ -130,25 +133,25 @@ TEST(StableDither, OtherMethodsAndBrokenRunsGiveThePlainReduction) {
   struct Next {
     const char* what;
     QImage picture;
-    int code;
+    pv::DitherMethod code;
     QList<QRgb> palette;
   };
   const QList<QRgb> blackWhite = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
   const Next nexts[] = {
-      {"another size", Texture(41, 20, 3), pv::kDitherBurkes, kGreys},
-      {"another code", b, pv::kDitherJarvis, kGreys},
-      {"another palette", b, pv::kDitherBurkes, blackWhite},
-      {"another format", b.convertToFormat(QImage::Format_RGB32), pv::kDitherBurkes, kGreys},
+      {"another size", Texture(41, 20, 3), pv::DitherMethod::kBurkes, kGreys},
+      {"another code", b, pv::DitherMethod::kJarvis, kGreys},
+      {"another palette", b, pv::DitherMethod::kBurkes, blackWhite},
+      {"another format", b.convertToFormat(QImage::Format_RGB32), pv::DitherMethod::kBurkes, kGreys},
   };
   for (const Next& n : nexts) {
     SCOPED_TRACE(n.what);
     StableDitherMemory memory;
-    reduceToPaletteStable(a, kGreys, pv::kDitherBurkes, memory);
+    reduceToPaletteStable(a, kGreys, pv::DitherMethod::kBurkes, memory);
     EXPECT_EQ(reduceToPaletteStable(n.picture, n.palette, n.code, memory),
               reduceToPalette(n.picture, n.palette, n.code));
   }
   StableDitherMemory memory;
-  EXPECT_TRUE(reduceToPaletteStable(QImage(), kGreys, pv::kDitherBurkes, memory).isNull());
+  EXPECT_TRUE(reduceToPaletteStable(QImage(), kGreys, pv::DitherMethod::kBurkes, memory).isNull());
   EXPECT_TRUE(memory.dots.isNull());
 }
 
@@ -162,14 +165,15 @@ TEST(StableDither, ColourPicturesKeepTheirDots) {
   QImage b = a.copy();
   b.setPixel(40, 20, qRgb(0, 250, 0));  // one pixel, far down the scan
   StableDitherMemory memory;
-  const QImage first = reduceToPaletteStable(a, palette, pv::kDitherStucki, memory);
-  const QImage second = reduceToPaletteStable(b, palette, pv::kDitherStucki, memory);
+  const QImage first = reduceToPaletteStable(a, palette, pv::DitherMethod::kStucki, memory);
+  const QImage second = reduceToPaletteStable(b, palette, pv::DitherMethod::kStucki, memory);
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x)
       if (std::abs(x - 40) > 1 || std::abs(y - 20) > 1) {
         EXPECT_EQ(second.pixelIndex(x, y), first.pixelIndex(x, y));
       }
-  EXPECT_NE(reduceToPalette(b, palette, pv::kDitherStucki), first) << "the plain reduction changes beyond it";
+  EXPECT_NE(reduceToPalette(b, palette, pv::DitherMethod::kStucki), first)
+      << "the plain reduction changes beyond it";
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {30, 20},
                       QImage::Format_RGB32},
         OperationCase{"ColorResToTwoBits",
-                      [](TLEAD& l) { return l.colorRes(2, kPaletteUser, 1, 4); },
+                      [](TLEAD& l) { return l.colorRes(2, kPaletteUser, DitherMethod::kFloydSteinberg, 4); },
                       64 * 48,
                       {64, 48}},
         OperationCase{"RotateGrows", [](TLEAD& l) { return l.rotate(4500, 1, 0); }, 64 * 48 + 1, {80, 80}},

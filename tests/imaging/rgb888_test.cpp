@@ -5,6 +5,7 @@
 #include "imaging/kernels/dither.h"
 #include "imaging/kernels/resample.h"
 #include "imaging/lead.h"
+#include "support/dither_print.h"
 #include "support/image_compare.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,9 @@ TEST(Rgb888, PlanesAndPaletteReductionMatchRgb32) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << i;
   }
   const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(200, 30, 30), qRgb(30, 200, 90), qRgb(255, 255, 255)};
-  for (int code : {pv::kDitherNone, pv::kDitherBurkes, pv::kDitherJarvis, pv::kDitherOrdered}) {
-    SCOPED_TRACE(code);
+  for (pv::DitherMethod code : {pv::DitherMethod::kNearest, pv::DitherMethod::kBurkes,
+                                pv::DitherMethod::kJarvis, pv::DitherMethod::kOrdered}) {
+    SCOPED_TRACE(testing::Message() << code);
     const QImage a = k::reduceToPalette(p.rgb888, palette, code);
     ASSERT_EQ(a.format(), QImage::Format_Indexed8);
     EXPECT_EQ(a, k::reduceToPalette(p.rgb32, palette, code));

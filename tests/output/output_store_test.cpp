@@ -13,9 +13,9 @@ using test::SolidImage;
 class OutputStoreTest : public ::testing::Test {
  protected:
   // Stores a solid frame of `colour` with a black overlay at p.
-  void StoreSolid(QRgb colour, int p, int ditherIndex = 0) {
+  void StoreSolid(QRgb colour, int p, DitherChoice dither = {}) {
     source.setBitmap(SolidImage(kW, kH, colour));
-    StoreOutputFrame(lists, source, overlay, p, ditherIndex);
+    StoreOutputFrame(lists, source, overlay, p, dither);
   }
 
   // Every colour frame has its mono twin at the same index, and both lists stand together.
@@ -25,7 +25,7 @@ class OutputStoreTest : public ::testing::Test {
     for (int i = 0; i < colour.bitmapListCount(); ++i) {
       TLEAD expected;
       expected.setBitmap(colour.bitmapListItem(i));
-      ToMonochrome(expected, 0);
+      ToMonochrome(expected, DitherChoice{});
       EXPECT_IMAGES_EQ(mono.bitmapListItem(i), expected.bitmap()) << "frame " << i;
       EXPECT_EQ(mono.bitmapListItem(i).colorCount(), 4);
     }
@@ -53,7 +53,7 @@ class OutputStoreTest : public ::testing::Test {
 TEST_F(OutputStoreTest, StoringIntoEmptyListsMakesListsOfOne) {
   const QImage picture = SolidImage(kW, kH, qRgb(12, 200, 99));
   source.setBitmap(picture);
-  StoreOutputFrame(lists, source, overlay, 0, 0);
+  StoreOutputFrame(lists, source, overlay, 0, DitherChoice{});
   EXPECT_EQ(colour.bitmapListCount(), 1);
   EXPECT_EQ(mono.bitmapListCount(), 1);
   EXPECT_EQ(colour.bitmapListIndex(), 0);
@@ -63,7 +63,7 @@ TEST_F(OutputStoreTest, StoringIntoEmptyListsMakesListsOfOne) {
   EXPECT_IMAGES_EQ(source.bitmap(), picture);  // the source keeps its own picture
   ExpectPaired();
 
-  StoreOutputFrame(lists, source, overlay, 1, 0);  // later stores add to the lists
+  StoreOutputFrame(lists, source, overlay, 1, DitherChoice{});  // later stores add to the lists
   EXPECT_EQ(colour.bitmapListCount(), 2);
   ExpectPaired();
 }
@@ -71,7 +71,7 @@ TEST_F(OutputStoreTest, StoringIntoEmptyListsMakesListsOfOne) {
 TEST_F(OutputStoreTest, OverlayIsAddedSaturating) {
   source.setBitmap(SolidImage(kW, kH, qRgb(100, 50, 200)));
   overlay.setBitmap(SolidImage(kW, kH, qRgb(200, 10, 100)));
-  StoreOutputFrame(lists, source, overlay, 0, 0);
+  StoreOutputFrame(lists, source, overlay, 0, DitherChoice{});
   EXPECT_IMAGES_EQ(colour.bitmap(), SolidImage(kW, kH, qRgb(255, 60, 255)));
   ExpectPaired();
 }
@@ -80,7 +80,7 @@ TEST_F(OutputStoreTest, OverlayCoversOnlyTheSourceSize) {
   // A larger overlay adds within the source's own size; the stored frame keeps that size.
   source.setBitmap(SolidImage(4, 2, qRgb(10, 10, 10)));
   overlay.setBitmap(SolidImage(10, 10, qRgb(5, 6, 7)));
-  StoreOutputFrame(lists, source, overlay, 0, 0);
+  StoreOutputFrame(lists, source, overlay, 0, DitherChoice{});
   EXPECT_IMAGES_EQ(colour.bitmap(), SolidImage(4, 2, qRgb(15, 16, 17)));
 }
 
@@ -88,11 +88,11 @@ TEST_F(OutputStoreTest, MissingOverlayOrSource) {
   overlay.clearBitmapList();
   const QImage picture = SolidImage(kW, kH, qRgb(1, 2, 3));
   source.setBitmap(picture);
-  StoreOutputFrame(lists, source, overlay, 0, 0);
+  StoreOutputFrame(lists, source, overlay, 0, DitherChoice{});
   EXPECT_IMAGES_EQ(colour.bitmap(), picture);
 
   TLEAD nothing;
-  StoreOutputFrame(lists, nothing, overlay, 0, 0);
+  StoreOutputFrame(lists, nothing, overlay, 0, DitherChoice{});
   EXPECT_EQ(colour.bitmapListCount(), 1);
   ExpectPaired();
 }
@@ -123,10 +123,10 @@ TEST_F(OutputStoreTest, MonoFramesTakeTheDitheringChoice) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) gradient.setPixel(x, y, qRgb(x * 30 + y * 3, 0, 0));
   source.setBitmap(gradient);
-  StoreOutputFrame(lists, source, overlay, 0, 2);
+  StoreOutputFrame(lists, source, overlay, 0, DitherMethod::kNearest);
   TLEAD expected;
   expected.setBitmap(gradient);
-  ToMonochrome(expected, 2);
+  ToMonochrome(expected, DitherMethod::kNearest);
   EXPECT_IMAGES_EQ(mono.bitmap(), expected.bitmap());
 }
 

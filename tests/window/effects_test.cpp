@@ -39,7 +39,7 @@ void MakeOutputFrames(TForm1& f, int n) {
     source.clearBitmapList();
     source.setBitmap(RampFrame(i, f.Panel.width, f.Panel.height));
     OutputLists lists = f.Outputs();
-    StoreOutputFrame(lists, source, overlay, i, f.CurrentDitherIndex());
+    StoreOutputFrame(lists, source, overlay, i, f.CurrentDither());
   }
   f.UpdateOutputRange();
   f.tbOutPre->setValue(1);
@@ -122,7 +122,7 @@ TEST_F(EffectsPage, PreviewShowsTheEffectOnTheCurrentFrameInTheBarsColour) {
   expected.setBitmap(f.LeadCLF.bitmapListItem(1));
   expected.invert();
   EXPECT_IMAGES_EQ(f.LeadEfColor.bitmap(), Resized(expected.bitmap(), f.LeadEfColorView));
-  ToMonochrome(expected, f.CurrentDitherIndex());
+  ToMonochrome(expected, f.CurrentDither());
   ApplyColourRamp(expected, ColourCodeOf(2, 1, 3), f.Panel);
   EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), Resized(expected.bitmap(), f.LeadEfMonoView));
   // The frames themselves are not touched by the preview.
@@ -138,21 +138,22 @@ TEST_F(EffectsPage, SerpentineRemakesThePreviewAndJoinsTheDitheringChoice) {
   const QImage plain = f.LeadEfMono.bitmap();
 
   f.ckSerpentine->click();
-  EXPECT_EQ(f.CurrentDitherIndex(), 4 | kSerpentineChoice);
+  const DitherChoice snake{DitherMethod::kFloydSteinberg, true};
+  EXPECT_EQ(f.CurrentDither(), snake);
   TLEAD expected;
   expected.setBitmap(f.LeadEfColor.bitmap());
-  ToMonochrome(expected, 4 | kSerpentineChoice);
+  ToMonochrome(expected, snake);
   ApplyColourRamp(expected, f.MonoColorCode, f.Panel);
   EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), Resized(expected.bitmap(), f.LeadEfMonoView));
   EXPECT_FALSE(ImagesMatch(f.LeadEfMono.bitmap(), plain)) << "serpentine scanning changes the pattern";
 
   f.ckSerpentine->click();
-  EXPECT_EQ(f.CurrentDitherIndex(), 4);
+  EXPECT_EQ(f.CurrentDither(), DitherChoice{DitherMethod::kFloydSteinberg});
   EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), plain);
-  // Without a selection the flag is not added to -1.
+  // Without a selection the choice is plain Burkes, the flag not added.
   f.ckSerpentine->setChecked(true);
   f.cbDither->setCurrentIndex(-1);
-  EXPECT_EQ(f.CurrentDitherIndex(), -1);
+  EXPECT_EQ(f.CurrentDither(), DitherChoice{});
 }
 
 TEST_F(EffectsPage, PreviewIsClearedWhenNoFrameIsLeft) {
@@ -182,7 +183,7 @@ TEST_F(EffectsPage, ApplyingNoEffectRemakesEveryMonoFrameWithTheCurrentDithering
     EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(i), colours[static_cast<size_t>(i)]);
     TLEAD expected;
     expected.setBitmap(colours[static_cast<size_t>(i)]);
-    ToMonochrome(expected, 2);
+    ToMonochrome(expected, DitherMethod::kNearest);
     EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), expected.bitmap()) << i;
     someMonoChanged =
         someMonoChanged || !ImagesMatch(f.LeadMNF.bitmapListItem(i), monos[static_cast<size_t>(i)]);

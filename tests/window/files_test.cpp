@@ -43,7 +43,7 @@ QImage LevelsPicture(int index, int width, int height) {
 QImage MonoOf(const QImage& picture) {
   TLEAD lead;
   lead.setBitmap(picture);
-  ToMonochrome(lead, 2);
+  ToMonochrome(lead, DitherMethod::kNearest);
   return lead.bitmap();
 }
 
@@ -55,7 +55,7 @@ void FillOutputs(TForm1& f, int n, int current = 0) {
     source.clearBitmapList();
     source.setBitmap(LevelsPicture(i, f.Panel.width, f.Panel.height));
     OutputLists lists = f.Outputs();
-    StoreOutputFrame(lists, source, overlay, i, 2);
+    StoreOutputFrame(lists, source, overlay, i, DitherMethod::kNearest);
   }
   f.UpdateOutputRange();
   f.tbOutPre->setValue(current + 1);
@@ -396,7 +396,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   // why rather than "malformed".
   TLEAD wide;
   wide.setBitmap(LevelsPicture(0, 300, 54));
-  ToMonochrome(wide, 2);
+  ToMonochrome(wide, DitherMethod::kNearest);
   f.LeadMNF.insertBitmapListItem(-1, wide.bitmap());
   prompts.queueSaveFile(path);
   f.abbFSaveClick();

@@ -286,7 +286,7 @@ TEST_F(OutputTest, BarsRecolourPreviewsSmallerThanThePanel) {
   white.createBitmap(f.Panel.width, f.Panel.height, 24);
   white.fill(qRgb(255, 255, 255));
   OutputLists lists = f.Outputs();
-  StoreOutputFrame(lists, white, TLEAD(), 0, 2);
+  StoreOutputFrame(lists, white, TLEAD(), 0, DitherMethod::kNearest);
   f.UpdateOutputRange();
   f.tbOutPreOnChange();
   ASSERT_NE(f.LeadMono.bitmapBits(), 2) << "the fixture must shrink the preview";

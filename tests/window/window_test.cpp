@@ -141,7 +141,7 @@ TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
     TForm1& f = Open();
     EXPECT_FALSE(f.ckStable->isChecked());
     EXPECT_FALSE(f.ckDots->isChecked());
-    EXPECT_EQ(f.CurrentDitherIndex(), 0);
+    EXPECT_EQ(f.CurrentDither(), DitherChoice{});
     EXPECT_FALSE(f.LeadMonoView->dotsLook().isValid());
   }
   form.reset();
@@ -149,7 +149,7 @@ TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
   TForm1& f = Open();
   EXPECT_TRUE(f.ckStable->isChecked());
   EXPECT_TRUE(f.ckDots->isChecked());
-  EXPECT_EQ(f.CurrentDitherIndex(), kStableChoice);
+  EXPECT_EQ(f.CurrentDither(), (DitherChoice{DitherMethod::kBurkes, false, true}));
   for (const LeadView* view : {f.LeadMonoView, f.LeadEfMonoView, f.LeadFontView})
     EXPECT_EQ(view->dotsLook(), QSize(f.Panel.width, f.Panel.height));
   EXPECT_FALSE(f.LeadColorView->dotsLook().isValid()) << "the colour views stay as they are";
@@ -158,9 +158,9 @@ TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
   EXPECT_FALSE(f.LeadMonoView->dotsLook().isValid());
   f.ckStable->click();
   f.ckSerpentine->click();
-  EXPECT_EQ(f.CurrentDitherIndex(), kSerpentineChoice);
+  EXPECT_EQ(f.CurrentDither(), (DitherChoice{DitherMethod::kBurkes, true, false}));
   f.ckStable->click();
-  EXPECT_EQ(f.CurrentDitherIndex(), kSerpentineChoice | kStableChoice);
+  EXPECT_EQ(f.CurrentDither(), (DitherChoice{DitherMethod::kBurkes, true, true}));
   EXPECT_TRUE(f.close());
   const Settings back = ReadSettings(IniPath());
   EXPECT_TRUE(back.stableFrames);
@@ -258,7 +258,7 @@ TEST_F(WindowTest, TheShippedCatalogueFillsTheWindow) {
   EXPECT_EQ(f.abbCutE->toolTip(), u"終了位置を指定"_s);
   EXPECT_TRUE(f.abbDelPic->toolTip().contains(u"%f"_s));
   EXPECT_EQ(f.cbEffect->count(), 7);
-  EXPECT_EQ(f.cbDither->count(), pv::kDitherChoiceCount);  // one item for every choice
+  EXPECT_EQ(f.cbDither->count(), pv::kDitherMethodCount);  // one item for every choice
   EXPECT_EQ(f.cbCutK->count(), 8);
   EXPECT_EQ(f.cbFEffect->count(), 5);
   EXPECT_EQ(f.cbScale->currentText(), u"100"_s);

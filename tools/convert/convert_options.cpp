@@ -29,6 +29,31 @@ std::optional<QList<int>> IntList(const QString& text, int count) {
   return values;
 }
 
+QString Latin(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The --dither lines of the usage: the methods' usage texts wrapped within 100 columns.
+QString DitherUsage() {
+  const QString indent(27, u' ');
+  QString text = u"  --dither D               "_s;
+  qsizetype lineStart = 0;
+  for (std::size_t i = 0; i < kDitherMethods.size(); ++i) {
+    const QString word =
+        Latin(kDitherMethods[i].usage) + (i + 1 < kDitherMethods.size() ? u" |"_s : QString());
+    const bool first = text.size() - lineStart == indent.size();
+    if (!first && text.size() - lineStart + 1 + word.size() > 100) {
+      text += u'\n';
+      lineStart = text.size();
+      text += indent;
+    } else if (!first) {
+      text += u' ';
+    }
+    text += word;
+  }
+  return text + u'\n' + indent + u"(default "_s + Latin(EntryOf(DitherChoice{}.method).name) + u")\n"_s;
+}
+
 int IndexOf(const QStringList& names, const QString& value) {
   return static_cast<int>(names.indexOf(value.trimmed().toLower()));
 }
@@ -67,10 +92,7 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
   };
 
   const QStringList methods{u"zoom-pan"_s, u"dissolve"_s, u"wipe-down"_s, u"wipe-right"_s};
-  // In the order of the dithering list.
-  const QStringList dithers{u"burkes"_s,      u"jarvis"_s,    u"none"_s,   u"ordered"_s,
-                            u"floyd-steinberg"_s, u"atkinson"_s, u"stucki"_s, u"sierra"_s,
-                            u"sierra-lite"_s, u"bayer2"_s,    u"bayer4"_s, u"blue-noise"_s};
+  const QStringList dithers = DitherNames();
   const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,       u"sharpen"_s,
                             u"invert"_s, u"median"_s,    u"median-equalize"_s};
   const QStringList decorations{u"plain"_s, u"outline"_s, u"shadow"_s, u"raised"_s, u"sunken"_s};
@@ -204,7 +226,7 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     } else if (name == u"--dither"_s) {
       const int k = IndexOf(dithers, value);
       if (k < 0) return badName(dithers);
-      o.ditherChoice = k;
+      o.ditherMethod = DitherMethodAt(k);
     } else if (name == u"--colour"_s || name == u"--color"_s) {
       const auto v = IntList(value, 3);
       if (!v) return badRange(0, 3, u"R,G,B, each "_s);
@@ -352,10 +374,7 @@ Creation:
   --start L,T,R,B[@FRAME]  start cut in pixels of input frame FRAME (default 1) at 100 percent
   --end L,T,R,B[@FRAME]    end cut on input frame FRAME (default the last input frame)
                            Without a cut: the largest rectangle of the view shape, centred.
-  --dither D               burkes | jarvis | none | ordered (Bayer 8x8) | floyd-steinberg |
-                           atkinson | stucki | sierra | sierra-lite | bayer2 | bayer4 | blue-noise
-                           (default burkes)
-  --serpentine             error diffusion scans every other row right to left (the ordered
+%DITHER%  --serpentine             error diffusion scans every other row right to left (the ordered
                            methods and none ignore it)
   --stable                 stable across frames: where the picture does not change from one
                            frame to the next, its dots do not change either (error diffusion
@@ -411,7 +430,13 @@ a panel file without frames; 64 usage error. A failing run leaves every existing
 was and writes nothing to standard output. Each output is written beside its name, synced and
 renamed over it; a symbolic link is written through to its target; a name that is not a regular
 file (a folder, a device, a pipe) is refused (1).
-)"_s;
+)"_s.replace(u"%DITHER%"_s, DitherUsage());
+}
+
+QStringList DitherNames() {
+  QStringList names;
+  for (const DitherMethodEntry& entry : kDitherMethods) names.append(Latin(entry.name));
+  return names;
 }
 
 QString ConvertVersion() { return u"picvane-convert "_s + QStringLiteral(PV_FILE_VERSION) + u'\n'; }

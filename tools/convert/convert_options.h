@@ -6,6 +6,7 @@
 
 #include "colour/colour_conversion.h"
 #include "export/preview_export.h"
+#include "imaging/dither_choice.h"
 
 namespace pv::convert {
 
@@ -38,7 +39,7 @@ struct ConvertOptions {
   bool thereAndBack = false;
   CutOption start;
   CutOption end;
-  int ditherChoice = 0;  // the dithering list index: 0 Burkes, 1 Jarvis, 2 none, 3 ordered, 4.. the rest
+  DitherMethod ditherMethod = DitherMethod::kBurkes;
   bool serpentine = false;
   bool stable = false;  // keep the dots of still parts from frame to frame
   int colourCode = 63;
@@ -76,11 +77,8 @@ struct ConvertOptions {
   bool verbose = false;  // the libraries' and the loader's own log lines on standard error
   int threads = 0;       // movie decoding threads; 0: one per core, at most 8
 
-  // The dithering choice handed to the conversion: the index, with serpentine scanning and stable
-  // frames added.
-  int dither() const {
-    return ditherChoice | (serpentine ? kSerpentineChoice : 0) | (stable ? kStableChoice : 0);
-  }
+  // The dithering choice handed to the conversion.
+  DitherChoice dither() const { return DitherChoice{ditherMethod, serpentine, stable}; }
 
   // The creation method index: 2 * family + 1 for there and back.
   int method() const { return 2 * family + (thereAndBack ? 1 : 0); }
@@ -97,6 +95,9 @@ ParseResult ParseConvertArguments(const QStringList& arguments);
 
 // The text of --help.
 QString ConvertUsage();
+
+// The --dither names, in the order of the dithering list.
+QStringList DitherNames();
 
 // The text of --version: the program's name and version.
 QString ConvertVersion();

@@ -84,30 +84,30 @@ inline constexpr Diffusion kJarvis = {{7, 5}, {{{3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}
 inline constexpr Diffusion kAtkinson = {{1, 1}, {{{0, 1, 1, 1, 0}, {0, 0, 1, 0, 0}}}, 2, 8};
 inline constexpr Diffusion kSierraLite = {{2, 0}, {{{0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}}}, 1, 4};
 
-// Runs f.template operator()<K>() with the kernel K of an error diffusion code (kDitherSerpentine
-// ignored); false, without calling f, for any other code.
+// Runs f.template operator()<K>() with the kernel K of an error diffusion method; false, without
+// calling f, for any other method.
 template <class F>
-bool withKernel(int ditherCode, F&& f) {
-  switch (ditherCode & ~kDitherSerpentine) {
-    case kDitherFloydSteinberg:
+bool withKernel(DitherMethod method, F&& f) {
+  switch (method) {
+    case DitherMethod::kFloydSteinberg:
       f.template operator()<kFloydSteinberg>();
       return true;
-    case kDitherStucki:
+    case DitherMethod::kStucki:
       f.template operator()<kStucki>();
       return true;
-    case kDitherBurkes:
+    case DitherMethod::kBurkes:
       f.template operator()<kBurkes>();
       return true;
-    case kDitherSierra:
+    case DitherMethod::kSierra:
       f.template operator()<kSierra>();
       return true;
-    case kDitherJarvis:
+    case DitherMethod::kJarvis:
       f.template operator()<kJarvis>();
       return true;
-    case kDitherAtkinson:
+    case DitherMethod::kAtkinson:
       f.template operator()<kAtkinson>();
       return true;
-    case kDitherSierraLite:
+    case DitherMethod::kSierraLite:
       f.template operator()<kSierraLite>();
       return true;
     default:

@@ -103,18 +103,19 @@ void plain(const QImage& source, const QList<QRgb>& palette, QImage& target) {
 }
 
 template <int C>
-void reduce(const QImage& source, const QList<QRgb>& palette, int ditherCode, QImage& target) {
-  const bool serpentine = (ditherCode & kDitherSerpentine) != 0;
-  const auto diffused = [&]<const Diffusion& K>() { diffuse<C, K>(source, palette, serpentine, target); };
-  if (withKernel(ditherCode, diffused)) return;
-  switch (ditherCode & ~kDitherSerpentine) {
-    case kDitherBayer2:
+void reduce(const QImage& source, const QList<QRgb>& palette, DitherChoice dither, QImage& target) {
+  const auto diffused = [&]<const Diffusion & K>() {
+    diffuse<C, K>(source, palette, dither.serpentine, target);
+  };
+  if (withKernel(dither.method, diffused)) return;
+  switch (dither.method) {
+    case DitherMethod::kBayer2:
       return ordered<C>(source, palette, {2, kBayer2}, target);
-    case kDitherBayer4:
+    case DitherMethod::kBayer4:
       return ordered<C>(source, palette, {4, kBayer4}, target);
-    case kDitherOrdered:
+    case DitherMethod::kOrdered:
       return ordered<C>(source, palette, {8, kBayer8}, target);
-    case kDitherBlueNoise:
+    case DitherMethod::kBlueNoise:
       return ordered<C>(source, palette, {kBlueNoiseSize, kBlueNoiseRanks}, target);
     default:
       return plain<C>(source, palette, target);
@@ -123,7 +124,7 @@ void reduce(const QImage& source, const QList<QRgb>& palette, int ditherCode, QI
 
 }  // namespace
 
-QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int ditherCode) {
+QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, DitherChoice dither) {
   if (source.isNull() || palette.isEmpty() || palette.size() > 256) return {};
   QList<QRgb> table;
   table.reserve(palette.size());
@@ -140,11 +141,11 @@ QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, int dit
   const bool greyPalette = std::all_of(table.begin(), table.end(),
                                        [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
   if (in.format() == QImage::Format_Grayscale8 && greyPalette)
-    reduce<1>(in, table, ditherCode, target);
+    reduce<1>(in, table, dither, target);
   else if (in.format() != QImage::Format_Grayscale8)
-    reduce<3>(in, table, ditherCode, target);
+    reduce<3>(in, table, dither, target);
   else if (const QImage wide = ConvertPicture(in, QImage::Format_RGB32); !wide.isNull())
-    reduce<3>(wide, table, ditherCode, target);
+    reduce<3>(wide, table, dither, target);
   else
     return {};
   return target;

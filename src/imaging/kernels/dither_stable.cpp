@@ -89,15 +89,15 @@ void updateReference(QImage& reference, const QImage& source, const std::vector<
 }
 
 template <int C>
-QImage reduceKeeping(const QImage& in, const QList<QRgb>& table, int ditherCode, StableDitherMemory& memory,
-                     int tolerance) {
+QImage reduceKeeping(const QImage& in, const QList<QRgb>& table, DitherChoice dither,
+                     StableDitherMemory& memory, int tolerance) {
   const std::vector<uchar> keep = unchangedDots<C>(in, memory.reference, tolerance);
   QImage target(in.width(), in.height(), QImage::Format_Indexed8);
   if (target.isNull()) return target;
   target.setColorTable(table);
-  const bool serpentine = (ditherCode & kDitherSerpentine) != 0;
   const KeptDots dots{keep, memory.dots, in.width(), carryLimitOf(table)};
-  withKernel(ditherCode, [&]<const Diffusion & K>() { diffuse<C, K>(in, table, serpentine, target, dots); });
+  withKernel(dither.method,
+             [&]<const Diffusion & K>() { diffuse<C, K>(in, table, dither.serpentine, target, dots); });
   updateReference(memory.reference, in, keep);
   memory.dots = target;
   return target;
@@ -117,7 +117,7 @@ QImage::Format readFormat(const QImage& source, const QList<QRgb>& palette) {
 
 }  // namespace
 
-QImage reduceToPaletteStable(const QImage& source, const QList<QRgb>& palette, int ditherCode,
+QImage reduceToPaletteStable(const QImage& source, const QList<QRgb>& palette, DitherChoice dither,
                              StableDitherMemory& memory, int tolerance) {
   if (source.isNull() || palette.isEmpty() || palette.size() > 256) {
     memory = {};
@@ -128,21 +128,21 @@ QImage reduceToPaletteStable(const QImage& source, const QList<QRgb>& palette, i
   QList<QRgb> table;
   table.reserve(palette.size());
   for (QRgb c : palette) table.push_back(c | 0xFF000000u);
-  const bool diffused = withKernel(ditherCode, []<const Diffusion&>() {});
-  const bool continues = diffused && !memory.dots.isNull() && memory.ditherCode == ditherCode &&
+  const bool diffused = withKernel(dither.method, []<const Diffusion&>() {});
+  const bool continues = diffused && !memory.dots.isNull() && memory.dither.method == dither.method &&
+                         memory.dither.serpentine == dither.serpentine &&
                          memory.reference.size() == in.size() && memory.reference.format() == format &&
                          memory.dots.colorTable() == table;
   if (continues) {
-    if (format == QImage::Format_Grayscale8)
-      return reduceKeeping<1>(in, table, ditherCode, memory, tolerance);
-    return reduceKeeping<3>(in, table, ditherCode, memory, tolerance);
+    if (format == QImage::Format_Grayscale8) return reduceKeeping<1>(in, table, dither, memory, tolerance);
+    return reduceKeeping<3>(in, table, dither, memory, tolerance);
   }
-  QImage dots = reduceToPalette(source, palette, ditherCode);
+  QImage dots = reduceToPalette(source, palette, dither);
   memory = {};
   if (dots.isNull()) return dots;
   memory.reference = in.copy();
   memory.dots = dots;
-  memory.ditherCode = ditherCode;
+  memory.dither = dither;
   return dots;
 }
 
