@@ -17,7 +17,7 @@ void ReadAs(const QString& path) {
   codec.SetFileName(path);
   const int count = codec.ReadFrameCount();
   const int rc = codec.ReadFrames(target, scratch);
-  if (rc < 0 || rc > 6) std::abort();
+  if ((rc < 0 || rc > 6) && rc != pv::CustumFileControl::kErrorNoMemory) std::abort();
   if (scratch.hasBitmap()) std::abort();
   if (rc == 0 && target.bitmapListCount() != count) std::abort();
   if (target.bitmapListCount() > count) std::abort();

@@ -60,7 +60,8 @@ std::unique_ptr<PanelFileRead> ReadPanelFile(const CustumFileControl& control, c
   read->control = control;
   progress.Report(0, 1);
   TLEAD scratch;
-  read->result = read->control.ReadFrames(read->frames, scratch);
+  // The window keeps no more frames than an output holds: the rest of a longer file is not read.
+  read->result = read->control.ReadFrames(read->frames, scratch, kMaxOutputFrames);
   progress.Report(1, 1);
   return read;
 }

@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "catalogue/cp932.h"
-#include "storage/pending_file.h"
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
+#include "storage/pending_file.h"
 
 namespace pv {
 
@@ -140,8 +142,9 @@ int CustumFileControl::ReadFrameCount() {
   return header[2] << 8 | header[3];
 }
 
-int CustumFileControl::ReadFrames(TLEAD& target, TLEAD& scratch) {
+int CustumFileControl::ReadFrames(TLEAD& target, TLEAD& scratch, int limit) {
   target.clearBitmapList();
+  DeclaredFrames = 0;
   const int result = [&]() -> int {
     if (FileName.isEmpty()) return kErrorOpen;
     QFile file(FileName);
@@ -160,9 +163,11 @@ int CustumFileControl::ReadFrames(TLEAD& target, TLEAD& scratch) {
       return kErrorOpen;
     }
 
+    DeclaredFrames = count;
+    if (static_cast<qint64>(count) * kSmallestRecord > file.size() - file.pos()) return kErrorMalformed;
     std::vector<std::uint8_t> record;
     QImage frame;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::min(count, limit); ++i) {
       const int rc = ReadRecord(file, record, frame);
       if (rc != kOk) return rc;
       target.insertBitmapListItem(-1, frame);
@@ -190,6 +195,7 @@ int CustumFileControl::ReadRecord(QFileDevice& file, std::vector<std::uint8_t>& 
   // and the dot data starts behind them.
   const int dataOffset = head[2];
   const size_t total = static_cast<size_t>(dataOffset) + static_cast<size_t>(RecordSize);
+  if (static_cast<qint64>(total) - kRecordHeaderSize > file.size() - file.pos()) return kErrorMalformed;
   record.resize(total);
   std::copy(head, head + kRecordHeaderSize, record.begin());
   if (!ReadExactly(file, record.data() + kRecordHeaderSize, static_cast<qint64>(total) - kRecordHeaderSize))
@@ -199,7 +205,8 @@ int CustumFileControl::ReadRecord(QFileDevice& file, std::vector<std::uint8_t>& 
   const int bits = BitsPerDot;
   const int highest = (1 << bits) - 1;
   const int step = 255 / highest;
-  frame = QImage(FrameWidth, FrameHeight, QImage::Format_Indexed8);
+  frame = NewPicture(FrameWidth, FrameHeight, QImage::Format_Indexed8);
+  if (frame.isNull()) return kErrorNoMemory;
   QList<QRgb> ramp(highest + 1);
   for (int i = 0; i <= highest; ++i) ramp[i] = qRgb(i * step, i * step, i * step);
   frame.setColorTable(ramp);

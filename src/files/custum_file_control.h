@@ -35,11 +35,12 @@ class CustumFileControl {
     kErrorCheck = pv::kErrorCheckByte,      // a record fails the check byte test
     kErrorMalformed = pv::kErrorMalformed,  // short or malformed header or record, a frame without dots, or
                                             // more frames than the count holds
-    kErrorWrite = pv::kErrorWrite,  // the file could not be written (or synced to the disk) in full
-    kErrorDepth = pv::kErrorBits,   // a depth other than 1, 2, 4 or 8 bits per dot
+    kErrorWrite = pv::kErrorWrite,          // the file could not be written (or synced to the disk) in full
+    kErrorDepth = pv::kErrorBits,           // a depth other than 1, 2, 4 or 8 bits per dot
     // A frame to write is wider or higher than kMaxFrameSide. Numbered apart from the error texts
     // 0 to 13, which say nothing of it.
     kErrorFrameTooLarge = pv::kErrorFrameTooLarge,
+    kErrorNoMemory = pv::kErrorNoMemory,  // a frame's picture cannot be had
   };
 
   static constexpr int kMaxBaseNameBytes = 122;  // in code page 932 bytes
@@ -59,9 +60,14 @@ class CustumFileControl {
   int ReadFrameCount();
 
   // Empties the target's list and appends the file's frames as Indexed8 pictures with a grey ramp of
-  // 2^bits entries (entry i = grey i * 255 / (2^bits - 1)), pixel value = level. On failure the
-  // frames before the bad record stay in the target. The scratch holder is left without a bitmap.
-  int ReadFrames(TLEAD& target, TLEAD& scratch);
+  // 2^bits entries (entry i = grey i * 255 / (2^bits - 1)), pixel value = level: the first `limit`
+  // of them, the rest not read. On failure the frames before the bad record stay in the target. A
+  // file too short for the frames its header counts is refused (malformed) before any is read, and
+  // a picture whose memory is not there is kErrorNoMemory. The scratch holder is left without a
+  // bitmap.
+  int ReadFrames(TLEAD& target, TLEAD& scratch, int limit = kMaxFrameCount);
+  // The frames the header of the file last read counts (1 for a still file).
+  int DeclaredFrames = 0;
 
   // Writes the source's frames (all of them for an animation file, the first for a still file),
   // level = blue >> (8 - bits) with bits = the depth of the source's current bitmap. Each record
@@ -90,6 +96,8 @@ class CustumFileControl {
   int WriteFramesTo(TLEAD& source, const std::function<bool(const std::uint8_t*, std::size_t)>& sink);
   // `record` is the buffer of one read, sized for each record.
   int ReadRecord(QFileDevice& file, std::vector<std::uint8_t>& record, QImage& frame);
+  // The bytes of the smallest record: its header and one byte of dots.
+  static constexpr int kSmallestRecord = 10;
   // Appends the record of one frame to `out`.
   int AppendRecord(std::vector<std::uint8_t>& out, const QImage& frame);
 

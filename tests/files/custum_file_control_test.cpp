@@ -10,14 +10,16 @@
 #include <sys/stat.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
 #include <vector>
 
 #include "catalogue/cp932.h"
-#include "support/write_faults.h"
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
+#include "support/write_faults.h"
 
 namespace {
 
@@ -262,7 +264,9 @@ TEST_F(CodecTest, BadFilesGiveTheirCodeAndKeepTheFramesBefore) {
       {"depth of 3 bits", "a.qll", Record(6, 2, 7, 0, QByteArray(6, '\0')), 6, 0},
       {"third record fails the check", "a.qla", AnimationHeader(3) + good + good + flipped, 3, 2},
       {"second record cut short", "a.qla", AnimationHeader(2) + good + good.left(12), 4, 1},
-      {"count beyond the records", "a.qla", AnimationHeader(65535) + good + good, 4, 2},
+      {"count beyond the records", "a.qla", AnimationHeader(4) + good + good + QByteArray(20, 'x'), 4, 2},
+      // Refused before a frame is made: 65535 records cannot fit in these bytes.
+      {"count beyond the size", "a.qla", AnimationHeader(65535) + good + good, 4, 0},
       {"count 0", "a.qla", AnimationHeader(0), 0, 0},
       {"bytes after a still record", "a.qll", good + QByteArray(100, 'x'), 0, 1},
   };
@@ -278,6 +282,27 @@ TEST_F(CodecTest, BadFilesGiveTheirCodeAndKeepTheFramesBefore) {
     for (int i = 0; i < target_.bitmapListCount(); ++i)
       EXPECT_EQ(LevelsOf(target_.bitmapListItem(i)), std::vector<int>(12, 2)) << c.what;
   }
+}
+
+// A reader takes the frames it needs and no more (the header still counts them all), and a frame's
+// picture that cannot be had is a memory failure, not a crash.
+TEST_F(CodecTest, ReadersTakeOnlyTheFramesTheyNeed) {
+  QByteArray bytes = AnimationHeader(100);
+  for (int i = 0; i < 100; ++i) bytes += UniformRecord(6, 2, i % 4);
+  const QString path = Path(QStringLiteral("long.qla"));
+  WriteAll(path, bytes);
+  codec_.SetFileName(path);
+  for (const int limit : {1, 90, CustumFileControl::kMaxFrameCount}) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(codec_.ReadFrames(target_, scratch_, limit), 0);
+    EXPECT_EQ(target_.bitmapListCount(), std::min(limit, 100));
+    EXPECT_EQ(codec_.DeclaredFrames, 100);
+    EXPECT_EQ(LevelsOf(target_.bitmapListItem(target_.bitmapListCount() - 1)),
+              std::vector<int>(12, (std::min(limit, 100) - 1) % 4));
+  }
+  const pv::PictureAllocationFault noMemory(1);
+  EXPECT_EQ(codec_.ReadFrames(target_, scratch_), CustumFileControl::kErrorNoMemory);
+  EXPECT_EQ(target_.bitmapListCount(), 0);
 }
 
 TEST_F(CodecTest, UnopenableFilesAndFilesThatAreNotRegularGiveOne) {

@@ -56,10 +56,15 @@ QString CodecErrorText(int code) {
       return u"cannot hold the frames: the panel is larger than 256 x 256 dots"_s;
     case kErrorNotLoaded:
       return u"holds no frames"_s;
+    case kErrorNoMemory:
+      return u"not enough memory for its frames"_s;
     default:
       return u"failed"_s;
   }
 }
+
+// The exit status of a codec result: a memory failure is the status of every input not loadable.
+int CodecStatus(int code) { return code == kErrorNoMemory ? kErrorNotLoaded : code; }
 
 class Reporter {
  public:
@@ -242,11 +247,12 @@ int RunInfo(const QString& file, const ConvertContext& context) {
     return report.error(kErrorOpen, u"%1: not a panel file (.qll or .qla)"_s.arg(file));
   if (const LoadFailure why = FileAccessFailure(codec.FileName); why != LoadFailure::kNone)
     return report.error(kErrorOpen, u"%1: %2"_s.arg(file, LoadFailureText(why)));
+  // The header and the first frame say all that is printed.
   TLEAD frames, scratch;
-  const int rc = codec.ReadFrames(frames, scratch);
-  if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(file, CodecErrorText(rc)));
+  const int rc = codec.ReadFrames(frames, scratch, 1);
+  if (rc != 0) return report.error(CodecStatus(rc), u"%1: %2"_s.arg(file, CodecErrorText(rc)));
 
-  const int count = frames.bitmapListCount();
+  const int count = frames.bitmapListCount() > 0 ? codec.DeclaredFrames : 0;
   int width = 0, height = 0, bits = 0;
   if (count > 0) {
     frames.setBitmapListIndex(0);
@@ -325,8 +331,8 @@ int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
   if (codec.SetFileName(o.thumbnailInput) == CustumFileControl::kNoPanelFile)
     return report.error(kErrorOpen, u"%1: not a panel file (.qla or .qll)"_s.arg(o.thumbnailInput));
   TLEAD frames, scratch;
-  const int rc = codec.ReadFrames(frames, scratch);
-  if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(rc)));
+  const int rc = codec.ReadFrames(frames, scratch, 1);
+  if (rc != 0) return report.error(CodecStatus(rc), u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(rc)));
   if (frames.bitmapListCount() < 1)
     return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(kErrorNotLoaded)));
 
