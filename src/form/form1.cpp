@@ -26,6 +26,7 @@
 #include "settings/settings.h"
 #include "text/font_family.h"
 #include "widgets/abitbtn.h"
+#include "widgets/accessible.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
 #include "widgets/track_bar.h"
@@ -81,6 +82,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   setObjectName(QStringLiteral("Form1"));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
+  InstallAccessibleInterfaces();
   BuildControls();
   Work = std::make_unique<LongWork>(*this);
 
@@ -153,6 +155,10 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
     QMetaObject::invokeMethod(
         this, [this, settingsPath] { ReportSettingsNotWritten(settingsPath); }, Qt::QueuedConnection);
   ConnectHandlers();
+  ApplyAccessibleNames();
+  // The focus rests on the window itself, in no control, so that Space plays or pauses from the
+  // start; the window takes no focus by a click, so a click on a picture button leaves it there.
+  setFocus(Qt::OtherFocusReason);
 }
 
 TForm1::~TForm1() {

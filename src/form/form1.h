@@ -123,6 +123,8 @@ class TForm1 : public QWidget {
 
   // ---- Message catalogue (form_catalogue.cpp) --------------------------------
   void ApplyMessageCatalogue();
+  // The controls' accessible names from the catalogue's texts (form_access.cpp).
+  void ApplyAccessibleNames();
   // The settings file (".INI") and the catalogue (".MSG") in use; other companions beside the program.
   QString CompanionPath(const QString& extension) const;
   // A message box, once a run: the settings of this run will not be kept. When the settings file

@@ -183,6 +183,7 @@ void TForm1::BuildControls() {
   tbInFrame->SetTickStyle(TickStyle::Manual);
   Label2 = MakeLabel(t1, "Label2", u"フレームNo."_s, 8, 334, 66);
   FrmNo = MakeNumberBox(t1, "FrmNo", 74, 332, 50, QStringLiteral("1"));
+  Label2->setBuddy(FrmNo);
   {
     int x = 132;
     const int y = 332;
@@ -196,6 +197,7 @@ void TForm1::BuildControls() {
   }
   Label3 = MakeLabel(t1, "Label3", u"サイズ"_s, 322, 334, 36);
   cbScale = MakeList(t1, "cbScale", 358, 331, 54, u"表示サイズを調整"_s);
+  Label3->setBuddy(cbScale);
   Label6 = MakeLabel(t1, "Label6", QStringLiteral("%"), 415, 334);
 
   // Cuts.
@@ -212,9 +214,11 @@ void TForm1::BuildControls() {
   Panel33 = MakeHeading(t1, "Panel33", u"アニメーション作成"_s, 222, 362, 206);
   Label4 = MakeLabel(t1, "Label4", u"作成方法"_s, 222, 388, 60);
   cbCutK = MakeList(t1, "cbCutK", 282, 385, 146, u"アニメーション作成方法を選択"_s);
+  Label4->setBuddy(cbCutK);
   Label5 = MakeLabel(t1, "Label5", u"取込みフレーム数"_s, 222, 414, 108);
   MkFrm = MakeNumberBox(t1, "MkFrm", 330, 412, 40, QStringLiteral("1"));
   MkFrm->setToolTip(u"作成フレーム数を入力"_s);
+  Label5->setBuddy(MkFrm);
   udGetFrm = Make<TUpDown>(t1, "udGetFrm", 370, 412, 16, 20);
   udGetFrm->SetMin(1);
   udGetFrm->SetMax(100);
@@ -255,19 +259,24 @@ void TForm1::BuildControls() {
   Memo1 = Make<QPlainTextEdit>(t3, "Memo1", 4, 162, 212, 110);
   Memo1->setProperty("Tag", Memo1Tag);
   Memo1->setToolTip(u"挿入したい文字を記述"_s);
+  Memo1->setTabChangesFocus(true);  // Tab goes on to the next control, as in every other box
   Panel17 = MakeHeading(t3, "Panel17", u"色と装飾"_s, 4, 278, 212);
   Label16 = MakeLabel(t3, "Label16", u"文字色"_s, 6, 304, 70);
   cbFColor = MakeList(t3, "cbFColor", 78, 301, 138, u"文字の色を選択"_s);
+  Label16->setBuddy(cbFColor);
   Label17 = MakeLabel(t3, "Label17", u"装飾"_s, 6, 330, 70);
   cbFEffect = MakeList(t3, "cbFEffect", 78, 327, 138, u"文字飾りを選択"_s);
+  Label17->setBuddy(cbFEffect);
   Label18 = MakeLabel(t3, "Label18", u"背景色"_s, 6, 356, 70);
   cbFontB = MakeList(t3, "cbFontB", 78, 353, 138, u"文字の背景色を選択"_s);
+  Label18->setBuddy(cbFontB);
   Label12 = MakeLabel(t3, "Label12", u"回転角度"_s, 6, 384, 154);
   Label20 = MakeLabel(t3, "Label20", u"0–360°"_s, 160, 384, 56);  // no catalogue key: one text for all languages
   Label20->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   tbFontAngle = MakeTrackBar(t3, "tbFontAngle", 4, 400, 212, 30, 0, 360, 0);
   tbFontAngle->setPageStep(15);
   tbFontAngle->SetFrequency(15);
+  Label12->setBuddy(tbFontAngle);
   Panel16 = MakeHeading(t3, "Panel16", u"フォント"_s, 222, 142, 208);
   FontList = Make<QListWidget>(t3, "FontList", 222, 162, 208, 168);
   Label19 = MakeLabel(t3, "Label19", u"サイズ"_s, 222, 340, 40);
@@ -275,6 +284,7 @@ void TForm1::BuildControls() {
   FontSize->setMaxLength(3);
   FontSize->setText(QStringLiteral("10"));
   FontSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label19->setBuddy(FontSize);
   udFont = Make<TUpDown>(t3, "udFont", 298, 337, 16, 20);
   udFont->SetMin(10);
   udFont->SetMax(36);
@@ -308,6 +318,7 @@ void TForm1::BuildControls() {
   tbOutPre->SetTickStyle(TickStyle::Manual);
   Label1 = MakeLabel(Panel11, "Label1", u"フレーム"_s, 10, 60, 52);
   OutPreFrm = MakeNumberBox(Panel11, "OutPreFrm", 62, 58, 50, QStringLiteral("1"));
+  Label1->setBuddy(OutPreFrm);
   Label10 = MakeLabel(Panel11, "Label10", QStringLiteral("Max.90"), 118, 60, 155);
   {
     int x = 10;
@@ -336,6 +347,9 @@ void TForm1::BuildControls() {
   tbGreen = MakeTrackBar(Panel20, "tbGreen", 56, 56, 212, 28, 0, 3, 3);
   Label15 = MakeLabel(Panel20, "Label15", QStringLiteral("Blue"), 12, 93, 44);
   tbBlue = MakeTrackBar(Panel20, "tbBlue", 56, 86, 212, 28, 0, 3, 3);
+  Label13->setBuddy(tbRed);
+  Label14->setBuddy(tbGreen);
+  Label15->setBuddy(tbBlue);
 
   // ---- Status bar ----------------------------------------------------------------------------
   StatusBar1 = Make<QStatusBar>(this, "StatusBar1", 0, kClientHeight - 22, kClientWidth, 22);

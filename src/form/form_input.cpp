@@ -26,8 +26,32 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Passes only typed digits and backspace; keys that type no character, and the Delete key (whose
-// text is the DEL character), pass untouched.
+// Keys that move, confirm or leave rather than type, whatever text the platform gives them (Tab's
+// is "\t", Enter's "\r", Delete's the DEL character).
+bool IsNavigationKey(int key) {
+  switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Passes only typed digits and backspace; keys that type no character and the navigation keys pass
+// untouched, so that the keyboard can always leave the box.
 class DigitFilter final : public QObject {
  public:
   explicit DigitFilter(QObject* parent) : QObject(parent) {}
@@ -36,7 +60,7 @@ class DigitFilter final : public QObject {
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
       const QString text = key->text();
-      if (!text.isEmpty() && key->key() != Qt::Key_Delete) {
+      if (!text.isEmpty() && !IsNavigationKey(key->key())) {
         const QChar c = text.front();
         const bool passes = text.size() == 1 && ((c >= u'0' && c <= u'9') || c == QChar(8));
         if (!passes) return true;

@@ -32,7 +32,9 @@ void Frame3D(QPainter& p, QRect& rect, const QColor& topLeft, const QColor& bott
 
 TABitBtn::TABitBtn(QWidget* parent) : QAbstractButton(parent) {
   color_ = palette().color(QPalette::Button);
-  setFocusPolicy(Qt::StrongFocus);  // a click takes the focus, as the platform's buttons do
+  // Tab reaches the button, a click leaves the focus where it was: Space after a click still goes
+  // to the player rather than pressing the clicked button again.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 QColor TABitBtn::Lighten(const QColor& c, int amount) {
@@ -93,7 +95,19 @@ QString TABitBtn::ShownHint() const {
   return toolTip().isEmpty() ? keys : toolTip() + QStringLiteral(" ") + keys;
 }
 
+void TABitBtn::SetShortcutText(const QString& keys) {
+  shortcutText_ = keys;
+  SyncAccessibleTexts();
+}
+
+void TABitBtn::SyncAccessibleTexts() {
+  // A picture-only button is named by its hint; a captioned one keeps its caption as its name.
+  setAccessibleName(text().isEmpty() ? toolTip() : QString());
+  setAccessibleDescription(ShownHint());
+}
+
 bool TABitBtn::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTipChange) SyncAccessibleTexts();
   if (event->type() == QEvent::ToolTip && !shortcutText_.isEmpty()) {
     QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ShownHint(), this);
     return true;

@@ -46,8 +46,9 @@ class TABitBtn : public QAbstractButton {
   bool Pressing() const { return pressing_; }
 
   // The keys of the button's keyboard shortcut, shown after its hint: the hint (toolTip()) keeps its
-  // own text.
-  void SetShortcutText(const QString& keys) { shortcutText_ = keys; }
+  // own text. Assistive technology hears the hint as the name of a picture-only button and the
+  // shown hint as every button's description; both follow changes of the hint.
+  void SetShortcutText(const QString& keys);
   QString ShortcutText() const { return shortcutText_; }
   // The hint as shown: the tool tip, then the shortcut keys in brackets.
   QString ShownHint() const;
@@ -67,6 +68,8 @@ class TABitBtn : public QAbstractButton {
   void nextCheckState() override;
 
  private:
+  void SyncAccessibleTexts();
+
   int bevelWidth_ = 1;
   bool down_ = false;
   bool flat_ = false;

@@ -1,5 +1,6 @@
 #include "widgets/number_box.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
 
@@ -12,18 +13,33 @@ namespace {
 class NumberBoxWatcher final : public QObject {
  public:
   NumberBoxWatcher(QLineEdit* box, std::function<void()> keyUp, std::function<void()> exit)
-      : QObject(box), keyUp_(std::move(keyUp)), exit_(std::move(exit)) {
+      : QObject(box), box_(box), keyUp_(std::move(keyUp)), exit_(std::move(exit)) {
     box->installEventFilter(this);
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease && keyUp_) keyUp_();
-    if (event->type() == QEvent::FocusOut && exit_) exit_();
+    if (watched == box_) {
+      if (event->type() == QEvent::KeyRelease && keyUp_) keyUp_();
+      if (event->type() == QEvent::FocusOut && exit_) exit_();
+    } else if (event->type() == QEvent::MouseButtonPress && exit_ && ClickedElsewhere(watched)) {
+      exit_();
+    }
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  // A press on another control of the box's window while the box has the focus: the box's
+  // editing ends as at a focus change, though controls that take no focus from a click leave it
+  // in the box.
+  bool ClickedElsewhere(QObject* watched) const {
+    if (!watched->isWidgetType() || !box_->hasFocus()) return false;
+    const auto* w = static_cast<QWidget*>(watched);
+    return w != box_ && !box_->isAncestorOf(w) && w->window() == box_->window();
+  }
+
+  QLineEdit* box_;
   std::function<void()> keyUp_;
   std::function<void()> exit_;
 };

@@ -9,7 +9,8 @@ class QLineEdit;
 
 namespace pv {
 
-// Runs `keyUp` after every key release in the box and `exit` when it loses the focus. The watcher
+// Runs `keyUp` after every key release in the box and `exit` when it loses the focus, or when
+// another control of its window is pressed with the mouse while the box has the focus. The watcher
 // is owned by the box.
 void WatchNumberBox(QLineEdit* box, std::function<void()> keyUp, std::function<void()> exit);
 

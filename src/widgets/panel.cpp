@@ -6,15 +6,13 @@ namespace pv {
 
 QColor ColorFromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+TPanel::TPanel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
   color_ = palette().color(QPalette::Window);
   captionColor_ = palette().color(QPalette::WindowText);
 }
 
-void TPanel::SetCaption(const QString& caption) {
-  caption_ = caption;
-  update();
-}
+void TPanel::SetCaption(const QString& caption) { setText(caption); }
 
 void TPanel::SetColor(const QColor& colour) {
   color_ = colour;
@@ -54,11 +52,11 @@ void TPanel::paintEvent(QPaintEvent*) {
     p.drawLine(r.topRight(), r.bottomRight());
     p.drawLine(r.bottomLeft(), r.bottomRight());
   }
-  if (!caption_.isEmpty()) {
+  if (!text().isEmpty()) {
     p.setPen(captionColor_);
     p.setFont(font());
     const QRect inner = rect().adjusted(4, 0, -4, 0);
-    p.drawText(inner, static_cast<int>(alignment_) | Qt::TextSingleLine, caption_);
+    p.drawText(inner, static_cast<int>(alignment_) | Qt::TextSingleLine, text());
   }
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 // TPanel: a plain container with a background colour, an optional one-pixel raised or lowered bevel
-// and an optional caption centred in it (the headings of the main window are captioned panels).
+// and an optional caption centred in it (the headings of the main window are captioned panels). The
+// caption is the label's text, so that a heading can be the buddy label of the control it heads and
+// name it to assistive technology; the panel paints itself.
 #include <QColor>
+#include <QLabel>
 #include <QString>
-#include <QWidget>
 
 namespace pv {
 
 enum class PanelBevel { None, Raised, Lowered };
 
-class TPanel : public QWidget {
+class TPanel : public QLabel {
   Q_OBJECT
 
  public:
   explicit TPanel(QWidget* parent = nullptr);
 
-  QString Caption() const { return caption_; }
+  QString Caption() const { return text(); }
   void SetCaption(const QString& caption);
   QColor Color() const { return color_; }
   void SetColor(const QColor& colour);
@@ -30,7 +32,6 @@ class TPanel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QString caption_;
   QColor color_;
   QColor captionColor_;
   PanelBevel bevel_ = PanelBevel::None;

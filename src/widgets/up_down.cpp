@@ -1,5 +1,6 @@
 #include "widgets/up_down.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -43,8 +44,28 @@ void TUpDown::SetPosition(int v) {
 }
 
 void TUpDown::SetAssociate(QLineEdit* edit) {
+  if (associate_ != nullptr) associate_->removeEventFilter(this);
   associate_ = edit;
+  if (associate_ != nullptr) associate_->installEventFilter(this);
   SetPosition(position_);
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == associate_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+      step(key->key() == Qt::Key_Up ? 1 : -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TUpDown::SetArrowNames(const QString& up, const QString& down) {
+  up_->setAccessibleName(up);
+  up_->setToolTip(up);
+  down_->setAccessibleName(down);
+  down_->setToolTip(down);
 }
 
 void TUpDown::step(int delta) {

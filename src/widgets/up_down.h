@@ -1,6 +1,7 @@
 #pragma once
 // TUpDown: a pair of small arrow buttons that step an integer position between Min and Max and write
-// it into an associated number box. Setting the position from code updates the box too.
+// it into an associated number box. Setting the position from code updates the box too; the Up and
+// Down keys in the associated box step as the arrows do (the arrows themselves take no focus).
 #include <QWidget>
 
 class QLineEdit;
@@ -24,6 +25,8 @@ class TUpDown : public QWidget {
 
   QLineEdit* Associate() const { return associate_; }
   void SetAssociate(QLineEdit* edit);
+  // The arrows' accessible names and hints.
+  void SetArrowNames(const QString& up, const QString& down);
 
  signals:
   // After an arrow click moved the position (and the box's text).
@@ -31,6 +34,7 @@ class TUpDown : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void step(int delta);

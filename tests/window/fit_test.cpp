@@ -75,14 +75,14 @@ class Measure {
     all.prepend(root);
     for (QWidget* w : std::as_const(all)) {
       const QFontMetrics fm = w->fontMetrics();
-      if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (auto* panel = qobject_cast<TPanel*>(w)) {
+        Check(w, panel->Caption(), fm.horizontalAdvance(panel->Caption()), panel->width() - 8);
+      } else if (auto* label = qobject_cast<QLabel*>(w)) {
         if (label->wordWrap()) {
           Check(w, label->text(), label->heightForWidth(label->contentsRect().width()), label->height());
         } else {
           Check(w, label->text(), fm.horizontalAdvance(label->text()), label->contentsRect().width());
         }
-      } else if (auto* panel = qobject_cast<TPanel*>(w)) {
-        Check(w, panel->Caption(), fm.horizontalAdvance(panel->Caption()), panel->width() - 8);
       } else if (auto* bitmapButton = qobject_cast<TABitBtn*>(w)) {
         Check(w, bitmapButton->text(), fm.horizontalAdvance(bitmapButton->text()), bitmapButton->width() - 4);
       } else if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {

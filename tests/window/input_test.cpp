@@ -458,9 +458,11 @@ TEST_F(InputWindow, ClickingPlayLeavesAnEmptiedFrameBoxAndRestartsFromTheFirstFr
   ASSERT_TRUE(f.FrmNo->hasFocus());
   f.FrmNo->clear();
 
-  QTest::mouseClick(f.abbInFramePlay, Qt::LeftButton);  // as the user's click: focus on press
+  // As the user's click: the box's editing ends on the press, while the focus stays in the box
+  // (a picture button takes none from a click).
+  QTest::mouseClick(f.abbInFramePlay, Qt::LeftButton);
 
-  EXPECT_TRUE(f.abbInFramePlay->hasFocus());
+  EXPECT_TRUE(f.FrmNo->hasFocus());
   EXPECT_TRUE(f.abbInFramePlay->Down());
   EXPECT_TRUE(f.TimerIn->isActive());
   EXPECT_EQ(f.tbInFrame->value(), 1);  // the box was restored to 5, the last frame: from the first
