@@ -1157,6 +1157,9 @@ TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
   EXPECT_IMAGES_EQ(QImage(Path(u"thumb.png"_s)), test::SolidImage(256, 86, qRgb(0, 0, 255)));
 }
 
+// Lines that are neither the converter's own nor the machine's (a library that writes while it is
+// loaded, before main, such as libgcrypt's "Warning: using insecure memory!" in a container: they
+// come on every run, so a clean run shows them too).
 TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
   const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
   // A ".jpeg" picture whose scan data has been damaged (Qt's JPEG reader complains), and a movie cut
@@ -1174,22 +1177,28 @@ TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
   QByteArray movie = Bytes(Path(u"m.avi"_s));
   WriteFileBytes(u"cut.avi"_s, movie.left(movie.size() / 2));
 
+  // The lines of standard error that are not the converter's own.
+  const auto foreignLines = [&exe](QStringList args) {
+    QProcess p;
+    p.start(exe, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& l) { return l.startsWith(u"picvane-convert: "_s); });
+    return lines;
+  };
+  const QStringList machine =
+      foreignLines({u"--verbose"_s, Path(u"good.jpg"_s), u"--frames"_s, u"1"_s, u"-o"_s, Path(u"ok.qll"_s)});
   for (const char* input : {"bad.jpeg", "cut.avi"}) {
     for (const bool verbose : {false, true}) {
       SCOPED_TRACE(std::string(input) + (verbose ? " --verbose" : ""));
       QStringList args{Path(QLatin1String(input)), u"--frames"_s, u"40"_s, u"-o"_s, Path(u"x.qla"_s)};
       if (verbose) args.prepend(u"--verbose"_s);
-      QProcess p;
-      p.start(exe, args);
-      ASSERT_TRUE(p.waitForFinished(60000));
-      const QStringList lines =
-          QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-      const auto own = std::count_if(lines.begin(), lines.end(),
-                                     [](const QString& l) { return l.startsWith(u"picvane-convert: "_s); });
+      QStringList library = foreignLines(args);
+      library.removeIf([&machine](const QString& l) { return machine.contains(l); });
       if (verbose) {
-        EXPECT_GT(lines.size(), own) << lines.join(u'\n').toStdString();
+        EXPECT_FALSE(library.isEmpty());
       } else {
-        EXPECT_EQ(lines.size(), own) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(library.isEmpty()) << library.join(u'\n').toStdString();
       }
     }
   }
