@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "app/application.h"
@@ -60,6 +61,26 @@ int AnswerInformationOptions(int& argc, char** argv) {
   return 0;
 }
 
+// Without a display Qt's platform plugin aborts the program; say what is missing instead. Only when
+// nothing chose a platform: -platform and QT_QPA_PLATFORM (offscreen, vnc, ...) are Qt's to judge.
+bool DisplayMissing(int argc, char** argv) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--") break;
+    if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=") ||
+        arg.starts_with("--platform="))
+      return false;
+  }
+  return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+  Q_UNUSED(argc);
+  Q_UNUSED(argv);
+  return false;
+#endif
+}
+
 void ReportFatal(const QString& what) { QTextStream(stderr) << "picvane: " << what << '\n' << Qt::flush; }
 
 }  // namespace
@@ -67,6 +88,14 @@ void ReportFatal(const QString& what) { QTextStream(stderr) << "picvane: " << wh
 int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();
   if (const int code = AnswerInformationOptions(argc, argv); code >= 0) return code;
+  if (DisplayMissing(argc, argv)) {
+    std::fputs(
+        "picvane: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+        "picvane: start it in a desktop session, or without one under a virtual X server:\n"
+        "    xvfb-run picvane [FILE...]\n",
+        stderr);
+    return pv::kFatalExitStatus;
+  }
   try {
     pv::NativeNames names;  // the links to file names given in other bytes than UTF-8
     pv::PicvaneApplication app(argc, argv);

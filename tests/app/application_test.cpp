@@ -168,6 +168,44 @@ TEST(StartOptions, HelpAndVersionPrintWithoutAWindowOrADisplay) {
   EXPECT_TRUE(bad.readAllStandardError().contains("bogus"));
 }
 
+// Without a display the program says so itself and points at a virtual X server, before Qt's
+// platform plugin would abort; a platform chosen on the command line or in QT_QPA_PLATFORM is Qt's.
+TEST(StartOptions, WithoutADisplayThePathToXvfbIsShown) {
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  const QCoreApplication app(argc, argv);
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(QString::fromUtf8(v));
+  QProcessEnvironment offscreen = bare;
+  offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  struct Case {
+    QStringList args;
+    const QProcessEnvironment* env;
+    int status;
+    bool hint;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("a.png")}, &bare, 1, true},
+      {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus")},
+       &bare,
+       64,
+       false},
+      {{QStringLiteral("--bogus")}, &offscreen, 64, false},
+  };
+  for (const Case& c : cases) {
+    const std::string trace = c.args.join(u' ').toStdString();
+    QProcess p;
+    p.setProcessEnvironment(*c.env);
+    p.start(QStringLiteral(PV_PICVANE_EXECUTABLE), c.args);
+    ASSERT_TRUE(p.waitForFinished(30000)) << trace;
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << trace;
+    EXPECT_EQ(p.exitCode(), c.status) << trace << err.toStdString();
+    EXPECT_EQ(err.contains("xvfb-run picvane"), c.hint) << trace << err.toStdString();
+  }
+}
+
 // The title formatting of the platform windows (the X11 platform shows titles through it).
 struct PlatformTitle : QPlatformWindow {
   using QPlatformWindow::formatWindowTitle;
