@@ -93,6 +93,8 @@ constexpr StorageCause kCauses[] = {
     {ELOOP, u"Loop", u"too many symbolic links"},
     {EMFILE, u"TooManyFiles", u"too many open files"},
     {ENFILE, u"TooManyFiles", u"too many open files"},
+    {EBADF, u"Closed", u"it is closed"},
+    {EPIPE, u"ReaderGone", u"its reader has gone"},
 };
 
 // The refusals of a name before anything is written, in the order of PendingFile::Refusal after

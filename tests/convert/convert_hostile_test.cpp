@@ -176,11 +176,11 @@ TEST_F(ConvertHostile, ASignalLeavesNoTemporaryFiles) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     const Ran ran = Run(u"- --frames 2 -o \"$(printf 'o\\377.qla')\""_s, [&](QProcess& p) {
-      // A picture's first bytes: the copy of standard input starts.
-      p.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100000, '\0'));
+      // More than the first bytes of a picture: the copy of standard input starts.
+      p.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(2 << 20, '\0'));
       for (int i = 0;
            i < 600 && QDir(Path(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() < 2; ++i)
-        ::usleep(10000);
+        p.waitForBytesWritten(10);
       EXPECT_EQ(QDir(Path(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2)
           << "the link folder and the copy";
       ::kill(static_cast<pid_t>(p.processId()), signal);

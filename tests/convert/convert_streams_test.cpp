@@ -2,17 +2,27 @@
 // output, only once the whole run has succeeded.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <thread>
+
+#include <unistd.h>
+
 #include "convert_options.h"
 #include "files/custum_file_control.h"
 #include "imaging/lead.h"
+#include "standard_input.h"
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/write_faults.h"
 
 namespace pv::convert {
 namespace {
@@ -171,6 +181,106 @@ TEST_F(ConvertStreams, AReaderThatHasGoneIsAWriteError) {
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 5) << p.readAllStandardError().toStdString();
+}
+
+// Standard descriptors closed when the program starts: the output meant for one never lands on
+// another (the copy of standard error kept for messages took a closed standard output's number), and
+// a write to a standard output that is closed or full fails with 5.
+TEST_F(ConvertStreams, ClosedOrFullStandardStreamsTakeNothingMeantForAnother) {
+  ASSERT_TRUE(test::WritePng(Path(u"a.png"_s), test::SolidImage(320, 110, qRgb(255, 255, 255)), false));
+  ASSERT_EQ(Run({Path(u"a.png"_s), u"--frames"_s, u"2"_s, u"-o"_s, Path(u"x.qla"_s)}).status, 0);
+  struct Case {
+    const char* what;
+    QString arguments;  // for the shell, in the test folder
+    int status;
+    const char16_t* said;  // in the messages; null: none expected
+    int outputFrames;      // of the panel file on standard output; -1: none is looked for
+  };
+  const Case cases[] = {
+      {"the panel file to a closed standard output", u"a.png --frames 2 -q -o - >&- 2>err"_s, 5,
+       u"standard output: could not be written completely: it is closed", -1},
+      {"--info to a closed standard output", u"--info x.qla >&- 2>err"_s, 5, u"it is closed", -1},
+      {"--help to a full device", u"--help >/dev/full 2>err"_s, 5, u"no space left on the device", -1},
+      {"standard input closed", u"- --frames 2 -o y.qla <&- 2>err"_s, 7, u"standard input: it is empty", -1},
+      {"standard error closed", u"a.png --frames 2 -o - >out 2>&-"_s, 0, nullptr, 2},
+      {"standard error closed, a failing run", u"gone.png --frames 2 -o - >out 2>&-"_s, 7, nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(Path(u"err"_s));
+    QFile::remove(Path(u"out"_s));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + c.arguments, QStringLiteral(PV_CONVERT_EXECUTABLE)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status);
+    const QByteArray err = Bytes(Path(u"err"_s));
+    if (c.said) {
+      EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf16(c.said))) << err.toStdString();
+    }
+    EXPECT_FALSE(err.contains("la\0")) << "no panel file among the messages";
+    if (c.outputFrames >= 0) {
+      EXPECT_EQ(PanelFrames(Keep(u"back.qla"_s, Bytes(Path(u"out"_s)))), c.outputFrames);
+    } else {
+      EXPECT_TRUE(Bytes(Path(u"out"_s)).isEmpty());
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path(u"y.qla"_s)));
+}
+
+// Standard input is recognised from its first bytes: what is no picture or movie is refused
+// without reading the rest. The copy is capped (--max-input-size), and a copy that cannot be
+// written names the folder and the cause.
+TEST_F(ConvertStreams, StandardInputIsRecognisedFirstAndItsCopyCapped) {
+  const QByteArray png("\x89PNG\r\n\x1a\n");
+  const Ran capped = Run({u"-"_s, u"--max-input-size"_s, u"1"_s, u"-o"_s, Path(u"x.qla"_s)},
+                         png + QByteArray(3 << 20, '\0'));
+  EXPECT_EQ(capped.status, 7);
+  EXPECT_TRUE(capped.err.contains("standard input: it is larger than 1 MiB (--max-input-size)"))
+      << capped.err.toStdString();
+  EXPECT_TRUE(QDir(Path(u"tmp"_s)).isEmpty());
+
+  struct Case {
+    const char* what;
+    QByteArray head;
+    bool noSpace;
+    QString problem;
+  };
+  std::signal(SIGPIPE, SIG_IGN);  // the writer below learns from EPIPE that the reading ended
+  const Case cases[] = {
+      {"no picture", QByteArray(1000, '\0'), false,
+       u"its content is not a picture or movie this program reads"_s},
+      {"a full temporary folder", png, true,
+       u"its copy in %1 cannot be written (no space left on the device)"_s.arg(QDir::tempPath())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // The writer gives up once nobody reads: how much it wrote tells how much was read.
+    qint64 given = 0;
+    std::thread writer([&] {
+      const QByteArray block = c.head + QByteArray(1 << 16, '\0');
+      while (given < (qint64(64) << 20)) {
+        const ssize_t n = ::write(ends[1], block.constData(), static_cast<size_t>(block.size()));
+        if (n <= 0) break;
+        given += n;
+      }
+      ::close(ends[1]);
+    });
+    SpooledInput spooled;
+    {
+      std::optional<test::WriteFaultScope> full;
+      if (c.noSpace) full.emplace(test::WriteFault{test::WriteStep::kWrite, 1, ENOSPC});
+      spooled = SpoolInput(ends[0], kDefaultMaxInputMiB);
+    }
+    ::close(ends[0]);
+    writer.join();
+    EXPECT_TRUE(spooled.path.isEmpty());
+    EXPECT_EQ(spooled.problem, c.problem);
+    EXPECT_LT(given, qint64(8) << 20) << "the rest is not read";
+  }
 }
 
 }  // namespace

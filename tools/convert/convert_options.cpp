@@ -176,15 +176,36 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       value = arg.mid(eq + 1);
       hasValue = true;
     }
-    static const QStringList kValued{
-        u"-o"_s,           u"--output"_s,      u"--info"_s,         u"--frames"_s,
-        u"--method"_s,     u"--start"_s,       u"--end"_s,          u"--dither"_s,
-        u"--colour"_s,     u"--color"_s,       u"--settings"_s,     u"--effect"_s,
-        u"--strength"_s,   u"--text"_s,        u"--font"_s,         u"--size"_s,
-        u"--angle"_s,      u"--decoration"_s,  u"--text-grey"_s,    u"--decoration-grey"_s,
-        u"--at"_s,         u"--text-frames"_s, u"--export-png"_s,   u"--threads"_s,
-        u"--export-gif"_s, u"--export-apng"_s, u"--export-scale"_s, u"--export-look"_s,
-        u"--delay"_s};
+    static const QStringList kValued{u"-o"_s,
+                                     u"--output"_s,
+                                     u"--info"_s,
+                                     u"--frames"_s,
+                                     u"--method"_s,
+                                     u"--start"_s,
+                                     u"--end"_s,
+                                     u"--dither"_s,
+                                     u"--colour"_s,
+                                     u"--color"_s,
+                                     u"--settings"_s,
+                                     u"--effect"_s,
+                                     u"--strength"_s,
+                                     u"--text"_s,
+                                     u"--font"_s,
+                                     u"--size"_s,
+                                     u"--angle"_s,
+                                     u"--decoration"_s,
+                                     u"--text-grey"_s,
+                                     u"--decoration-grey"_s,
+                                     u"--at"_s,
+                                     u"--text-frames"_s,
+                                     u"--export-png"_s,
+                                     u"--threads"_s,
+                                     u"--max-input-size"_s,
+                                     u"--export-gif"_s,
+                                     u"--export-apng"_s,
+                                     u"--export-scale"_s,
+                                     u"--export-look"_s,
+                                     u"--delay"_s};
     if (!kValued.contains(name)) return fail(u"unknown option %1"_s.arg(arg));
     if (!hasValue) {
       if (i + 1 >= arguments.size()) return fail(u"option %1 needs a value"_s.arg(name));
@@ -283,6 +304,10 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       o.textFirst = *a;
       o.textLast = *b;
       textRangeGiven = true;
+    } else if (name == u"--max-input-size"_s) {
+      const auto v = IntIn(value, 1, static_cast<int>(kMaxInputMiB));
+      if (!v) return badRange(1, static_cast<int>(kMaxInputMiB));
+      o.maxInputMiB = *v;
     } else if (name == u"--threads"_s) {
       const auto v = IntIn(value, 1, 64);
       if (!v) return badRange(1, 64);
@@ -417,6 +442,8 @@ Other:
   --info FILE              print kind, frames, width, height, bits and colour of a panel file
   --threads N              the movie decoder's threads, 1 to 64 (default: one per core); the
                            frames are the same whatever N is
+  --max-input-size MIB     the most of standard input ("-") read, 1 to 1048576 MiB (default
+                           4096, and never more than the temporary folder holds less 64 MiB)
   -q, --quiet              no progress line
   --verbose                also the log lines of the decoders and libraries (libpng, Qt's image
                            readers, FFmpeg) and of the loader on standard error

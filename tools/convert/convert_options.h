@@ -19,6 +19,10 @@ inline constexpr int kMaxThumbnailSize = 4096;
 inline constexpr char16_t kStandardStream[] = u"-";
 
 // A cut given on the command line: pixels of the input picture at 100 percent.
+// The most of standard input copied by default (--max-input-size), and the most it takes, in MiB.
+inline constexpr qint64 kDefaultMaxInputMiB = 4096;
+inline constexpr qint64 kMaxInputMiB = 1 << 20;
+
 struct CutOption {
   bool given = false;
   int left = 0, top = 0, right = 0, bottom = 0;  // width = right - left, height = bottom - top
@@ -76,6 +80,7 @@ struct ConvertOptions {
   bool quiet = false;
   bool verbose = false;  // the libraries' and the loader's own log lines on standard error
   int threads = 0;       // movie decoding threads; 0: one per core, at most 8
+  qint64 maxInputMiB = kDefaultMaxInputMiB;  // the most of standard input copied
 
   // The dithering choice handed to the conversion.
   DitherChoice dither() const { return DitherChoice{ditherMethod, serpentine, stable}; }

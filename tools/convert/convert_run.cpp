@@ -570,7 +570,7 @@ int RunConvert(const ConvertOptions& options, const ConvertContext& context) {
   const QString stream = QString::fromUtf16(kStandardStream);
   if (!options.inputs.contains(stream)) return ConvertInputs(options, context);
   // Standard input as a file the loader can open (it chooses its decoder by the name).
-  const SpooledInput spooled = SpoolInput(context.inputFd);
+  const SpooledInput spooled = SpoolInput(context.inputFd, options.maxInputMiB);
   if (spooled.path.isEmpty()) {
     Reporter report(context);
     return report.error(kErrorNotLoaded, u"standard input: %1"_s.arg(spooled.problem));

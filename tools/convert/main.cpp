@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +34,10 @@
 
 #include "convert_options.h"
 #include "convert_run.h"
+#include "imaging/error_numbers.h"
 #include "input/memory_tuning.h"
 #include "storage/native_names.h"
+#include "storage/pending_file.h"
 #include "storage/removal_on_signal.h"
 
 namespace {
@@ -128,9 +131,27 @@ QStringList ArgumentsOf(int argc, char** argv, pv::NativeNames& names) {
   return arguments;
 }
 
+// Descriptors 0 to 2 that are closed are opened on /dev/null before anything else is opened, so that
+// no file, copy of a stream or library takes their number (the copy of standard error kept below
+// would otherwise become standard output). Returns which were closed: bit n for descriptor n.
+int OpenClosedStandardDescriptors() {
+  int closed = 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed |= 1 << fd;
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+  return closed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int closedDescriptors = OpenClosedStandardDescriptors();
   pv::TuneAllocatorForFrameWindows();
   // A reader of standard output that has gone makes the write fail (exit 5), not end the program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -154,32 +175,46 @@ int main(int argc, char** argv) {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
 
-  QTextStream out(stdout);
+  // Text for standard output is gathered and written at the end, every write checked; a closed
+  // standard output (now /dev/null) takes none.
+  const int standardOutput = (closedDescriptors & 1 << STDOUT_FILENO) != 0 ? -1 : STDOUT_FILENO;
+  QString outText;
+  QTextStream out(&outText);
   QTextStream err(gOwnErrors);
   if (!parsed.ok) {
     err << "picvane-convert: " << names.shownIn(parsed.error) << "\nTry 'picvane-convert --help'.\n"
         << Qt::flush;
     return pv::convert::kExitUsage;
   }
+  const auto withOutput = [&](int status) {
+    out.flush();
+    int error = 0;
+    if (outText.isEmpty() || pv::WriteAll(standardOutput, outText.toUtf8(), &error)) return status;
+    err << "picvane-convert: standard output: could not be written completely: "
+        << pv::StorageErrorText(error) << " (error " << pv::kErrorWrite << ")\n"
+        << Qt::flush;
+    return static_cast<int>(pv::kErrorWrite);
+  };
 
   pv::convert::ConvertContext context;
   context.executablePath = QCoreApplication::applicationFilePath();
   context.out = &out;
   context.err = &err;
   context.names = &names;
+  context.outputFd = standardOutput;
   context.decoderThreads = parsed.options.threads;
   context.reportDecodedFrames = qEnvironmentVariableIntValue("PICVANE_REPORT_DECODED") != 0;
   context.showProgress = !parsed.options.quiet && isatty(fileno(gOwnErrors)) != 0;
 
   switch (parsed.options.mode) {
     case pv::convert::ConvertOptions::Mode::kHelp:
-      out << pv::convert::ConvertUsage() << Qt::flush;
-      return 0;
+      out << pv::convert::ConvertUsage();
+      return withOutput(0);
     case pv::convert::ConvertOptions::Mode::kVersion:
-      out << pv::convert::ConvertVersion() << Qt::flush;
-      return 0;
+      out << pv::convert::ConvertVersion();
+      return withOutput(0);
     case pv::convert::ConvertOptions::Mode::kInfo:
-      return pv::convert::RunInfo(parsed.options.infoFile, context);
+      return withOutput(pv::convert::RunInfo(parsed.options.infoFile, context));
     case pv::convert::ConvertOptions::Mode::kThumbnail:
       return pv::convert::RunThumbnail(parsed.options, context);
     case pv::convert::ConvertOptions::Mode::kConvert:
