@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -51,6 +53,7 @@ EndSignals::EndSignals(std::function<void(int)> onSignal, QObject* parent)
     if (::sigaction(kSignals[i], &action, &gPrevious[i]) != 0)
       qCWarning(lcSignals) << "signal" << kSignals[i] << "not caught:" << strerror(errno);
   }
+  qCInfo(lcSignals) << "end signals caught";
 }
 
 EndSignals::~EndSignals() {

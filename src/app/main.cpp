@@ -14,6 +14,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/end_signals.h"
 #include "dialogs/errors.h"
 #include "dialogs/qt_prompts.h"
 #include "form/form1.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
       pv::QtPrompts prompts;
       pv::TForm1 form(prompts, QCoreApplication::applicationFilePath());
       prompts.setWindow(&form);
+      // SIGTERM, SIGINT and SIGHUP end the program as the exit button does, without its questions.
+      const pv::EndSignals endSignals([&form](int) { form.EndWithoutQuestions(); });
       // A fatal error while the window was made has been reported already.
       if (form.Terminated()) return pv::kFatalExitStatus;
       form.show();

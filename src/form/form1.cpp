@@ -383,6 +383,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::abbEndClick() { close(); }
 
+void TForm1::EndWithoutQuestions() {
+  if (terminated_ || closing_) return;
+  closing_ = true;
+  TimerIn->stop();
+  TimerOutPre->stop();
+  Work->Stop();
+  settingsNotWrittenShown_ = true;  // no box holds the end: the log tells
+  Form1Close();
+  QCoreApplication::exit(0);
+}
+
 void TForm1::AppException(QObject* /*sender*/, const std::exception* error) {
   if (terminated_) return;
   terminated_ = true;

@@ -102,6 +102,10 @@ class TForm1 : public QWidget {
   bool Form1CloseQuery();  // true when the window may close
   void Form1Close();       // writes the settings back and releases the confirmation dialog
   void abbEndClick();
+  // The end of the program as abbEnd gives it, without its questions (a signal, the window
+  // destroyed from outside): the long work cancelled (a save or export runs to its end), the
+  // settings written (a failure only logged), then the application's exit(0).
+  void EndWithoutQuestions();
   // Handler of exceptions that escaped a handler: the fatal-error report, then the application ends
   // without the close query and without writing the settings.
   void AppException(QObject* sender, const std::exception* error);

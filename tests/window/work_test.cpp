@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
@@ -391,6 +392,57 @@ TEST_F(WorkTest, AClosingDuringLongWorkWaitsForItsEndThenAsks) {
     EXPECT_EQ(f.FrameControl->TotalFrames(), 10);
     EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
     // The window goes, with any worker of the cancelled work (the import's reads its store).
+    form.reset();
+  }
+}
+
+TEST_F(WorkTest, AnEndWithoutQuestionsStopsTheWorkAndWritesTheSettings) {
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  struct Case {
+    const char* name;
+    bool save;  // else a creation
+  };
+  for (const Case& c : {Case{"save", true}, Case{"creation", false}}) {
+    SCOPED_TRACE(c.name);
+    form.reset();
+    TForm1& f = OpenWithMovie(10);
+    Create(f, 0, 3, 1, 10);
+    const QString name = QString::fromLatin1(c.name) + u".qla"_s;
+    const QString target = Path(name);
+    QByteArray complete;
+    if (c.save) {
+      prompts.queueSaveFile(target);
+      f.abbFSaveClick();
+      WaitForWork(f);
+      complete = bytes(target);
+      WriteFile(name, "old");
+    }
+    const QString settings = f.CompanionPath(u".INI"_s);
+    QFile::remove(settings);
+
+    prompts.clearCalls();
+    if (c.save) {
+      prompts.queueSaveFile(target);
+      f.abbFSaveClick();
+    } else {
+      prompts.queueInsertPosition(2);
+      StartCreation(f, 2, 30, 2, 9);
+    }
+    ASSERT_TRUE(f.Work->Running());
+    f.EndWithoutQuestions();
+    EXPECT_FALSE(f.Work->Busy());
+    EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0) << "no question, no box";
+    EXPECT_TRUE(QFile::exists(settings));
+    if (c.save) {
+      EXPECT_EQ(bytes(target), complete) << "the save ran to its end";
+    } else {
+      EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3) << "the creation was cancelled";
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(name).size(), c.save ? 1 : 0)
+        << "no temporary file beside the target";
     form.reset();
   }
 }
