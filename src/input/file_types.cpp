@@ -25,6 +25,9 @@ constexpr FileType kFileTypes[] = {
     {u"jfif", F::kStill, D::kQtImage, "jpeg", "image/jpeg", u"JPEG", u"4"},
     {u"tif", F::kStill, D::kQtImage, "tiff", "image/tiff", u"TIFF", u"4"},
     {u"tiff", F::kStill, D::kQtImage, "tiff", "image/tiff", u"TIFF", u"4"},
+    {u"heic", F::kStill, D::kHeif, nullptr, "image/heif", u"HEIF", u"4"},
+    {u"heif", F::kStill, D::kHeif, nullptr, "image/heif", u"HEIF", u"4"},
+    {u"avif", F::kStill, D::kHeif, nullptr, "image/avif", u"AVIF", u"4"},
     {u"webp", F::kStillOrAnimation, D::kQtImage, "webp", "image/webp", u"WebP", u"4"},
     {u"gif", F::kStillOrAnimation, D::kQtImage, "gif", "image/gif", u"GIF", u"4"},
     // Other movies and animations.

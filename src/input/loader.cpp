@@ -7,6 +7,7 @@
 #include "input/bmp_decoder.h"
 #include "input/file_caches.h"
 #include "input/frame_store.h"
+#include "input/heif_decoder.h"
 #include "input/jpeg_decoder.h"
 #include "input/memory_tuning.h"
 #include "input/movie_decoder.h"
@@ -92,6 +93,7 @@ QImage DecodeStill(const QString& extension, const QByteArray& data) {
     case Decoder::kQtImage:
       break;
     case Decoder::kHeif:
+      return DecodeHeif(data);
     case Decoder::kAviRiff:
     case Decoder::kFfmpeg:
       return {};
@@ -279,10 +281,17 @@ QImage DecodeStillFile(const QString& fileName, int firstRow, int endRow) {
 }
 
 QSize StillHeaderSize(const QString& fileName) {
-  if (!HasDecoder(LowerExtension(fileName), Decoder::kJpeg) || !FileExists(fileName)) return {};
+  const QString extension = LowerExtension(fileName);
+  const bool jpeg = HasDecoder(extension, Decoder::kJpeg);
+  if ((!jpeg && !HasDecoder(extension, Decoder::kHeif)) || !FileExists(fileName)) return {};
   bool ok = false;
   const QByteArray data = ReadStillFile(fileName, &ok);
-  return ok ? JpegSize(data) : QSize();
+  if (!ok) return {};
+  return jpeg ? JpegSize(data) : HeifSize(data);
+}
+
+bool DecodesStillRows(const QString& fileName) {
+  return HasDecoder(LowerExtension(fileName), Decoder::kJpeg);
 }
 
 int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
@@ -370,8 +379,8 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
   if (PictureMemoryFailure()) return LoadFailure::kNoMemory;
   if (kind == InputKind::kStill) {
-    QImageReader reader(fileName);
-    const QSize size = reader.size();
+    QSize size = StillHeaderSize(fileName);
+    if (!size.isValid()) size = QImageReader(fileName).size();
     if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPictureDots)
       return LoadFailure::kTooLarge;
   }

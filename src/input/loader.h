@@ -44,8 +44,11 @@ QImage DecodeStillFile(const QString& fileName, int firstRow = 0,
                        int endRow = std::numeric_limits<int>::max());
 
 // The size of the picture DecodeStillFile gives of a still picture file, where its header tells it
-// without decoding (".jpg"); an empty size otherwise.
+// without decoding (".jpg", HEIF and AVIF); an empty size otherwise.
 QSize StillHeaderSize(const QString& fileName);
+
+// Whether DecodeStillFile makes only the rows asked of the file (a ".jpg"), not the whole picture.
+bool DecodesStillRows(const QString& fileName);
 
 // Number of frames of a file: 1 for a still picture, the video stream's length for a movie, the
 // page count that the imaging layer reports for other types; 0 when it cannot be told. Leading and

@@ -290,6 +290,7 @@ QSize SequenceFrameReader::StillSize(const QString& fileName) {
 }
 
 Rows SequenceFrameReader::RowsOf(int n, const SequenceFile& file) {
+  if (!DecodesStillRows(file.fileName)) return {};
   if (std::none_of(parts_.begin(), parts_.end(), [n](const FramePart& p) { return p.frame == n; })) return {};
   const QSize size = StillSize(file.fileName);
   if (!size.isValid()) return {};

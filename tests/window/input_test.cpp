@@ -119,13 +119,15 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
   const auto dialog = prompts.callsOf(PromptCall::kOpenPictureFiles).at(0).setup;
   EXPECT_EQ(
       dialog.filter,
-      u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi,*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif,*.mp4,*.m4v,"
-      u"*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng)|*.jpg;*.png;*.bmp;*.avi;*.jpeg;*.jpe;"
-      u"*.jfif;*.tif;*.tiff;*.webp;*.gif;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;"
-      u"*.apng|静止画(*.jpg,*.png,*.bmp)|"
+      u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi,*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.heic,*.heif,*.avif,"
+      u"*.webp,*.gif,*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng)|*.jpg;*.png;"
+      u"*.bmp;*.avi;*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.heic;*.heif;*.avif;*.webp;*.gif;*.mp4;*.m4v;*.mov;*."
+      u"mkv;"
+      u"*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng|静止画(*.jpg,*.png,*.bmp)|"
       u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
-      u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.webp,*.gif)|*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*."
-      u"webp;*.gif|"
+      u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.heic,*.heif,*.avif,*.webp,*.gif)|*.jpeg;*.jpe;*."
+      u"jfif;"
+      u"*.tif;*.tiff;*.heic;*.heif;*.avif;*.webp;*.gif|"
       u"その他の動画/"
       u"アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
       u"*.webp,*.gif)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.webp;*.gif"_s);
