@@ -131,7 +131,7 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
   }
   // The last file inserted that loads stays current: its first window is read here, which also
   // tells that it loads (the test load reads the same first frame). The files after it are
-  // test-loaded; those before it are too, and read when shown.
+  // test-loaded (a still only in its header); those before it are too, and read when shown.
   TLEAD probe;
   bool windowRead = false;
   for (int i = total - 1; i >= 0; --i) {
@@ -147,7 +147,7 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
         continue;
       }
     }
-    file.result = TestLoadFile(probe, file.fileName, &file.why);
+    file.result = TestLoadHeader(probe, file.fileName, &file.why);
     if (file.why == LoadFailure::kNoMemory) file.failedPicture = PictureMemoryFailure().value_or(QSize());
     const int delay = probe.bitmapDelay();
     probe.clearBitmapList();

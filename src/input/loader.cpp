@@ -280,14 +280,50 @@ QImage DecodeStillFile(const QString& fileName, int firstRow, int endRow) {
   }
 }
 
+namespace {
+
+// A JPEG's header is in its first bytes but for large metadata segments.
+constexpr qint64 kHeaderBytes = 256 * 1024;
+
+QByteArray ReadFileStart(const QString& fileName, qint64 bytes, bool* whole) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  *whole = file.size() <= bytes;
+  return file.read(bytes);
+}
+
+QSize HeaderSize(const QString& fileName, const FileType& type) {
+  if (type.decoder == Decoder::kJpeg) {
+    bool whole = false;
+    const QSize size = JpegSize(ReadFileStart(fileName, kHeaderBytes, &whole));
+    if (size.isValid() || whole) return size;
+  }
+  if (type.decoder == Decoder::kJpeg || type.decoder == Decoder::kHeif) {
+    bool ok = false;
+    const QByteArray data = ReadStillFile(fileName, &ok);
+    if (!ok) return {};
+    return type.decoder == Decoder::kJpeg ? JpegSize(data) : HeifSize(data);
+  }
+  if (type.decoder == Decoder::kPng) {
+    bool whole = false;
+    if (!HasPngSignature(ReadFileStart(fileName, 8, &whole))) return {};
+  }
+  QImageReader reader(fileName);
+  SetUpReader(reader, type.qtFormat);
+  return reader.size();
+}
+
+}  // namespace
+
 QSize StillHeaderSize(const QString& fileName) {
-  const QString extension = LowerExtension(fileName);
-  const bool jpeg = HasDecoder(extension, Decoder::kJpeg);
-  if ((!jpeg && !HasDecoder(extension, Decoder::kHeif)) || !FileExists(fileName)) return {};
-  bool ok = false;
-  const QByteArray data = ReadStillFile(fileName, &ok);
-  if (!ok) return {};
-  return jpeg ? JpegSize(data) : HeifSize(data);
+  const FileType* type = FileTypeOf(LowerExtension(fileName));
+  if (type == nullptr || type->family == FileFamily::kMovie || !FileExists(fileName)) return {};
+  try {
+    return HeaderSize(fileName, *type);
+  } catch (const std::exception& e) {
+    qCWarning(lcLoader) << fileName << e.what();
+    return {};
+  }
 }
 
 bool DecodesStillRows(const QString& fileName) {
@@ -393,6 +429,21 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
 }
 
 }  // namespace
+
+int TestLoadHeader(TLEAD& probe, const QString& fileName, LoadFailure* why) {
+  ClearPictureMemoryFailure();
+  if (InputKindOf(fileName) == InputKind::kStill && FileAccessFailure(fileName) == LoadFailure::kNone) {
+    const QSize size = StillHeaderSize(fileName);
+    if (size.isValid() && qint64{size.width()} * size.height() <= kMaxPictureDots) {
+      // Its picture must be had when it is decoded: a memory that cannot give it refuses it now.
+      // Untouched, the trial costs no memory.
+      const bool room = !NewPicture(size.width(), size.height(), QImage::Format_RGB888).isNull();
+      if (why) *why = room ? LoadFailure::kNone : LoadFailure::kNoMemory;
+      return room ? 0 : kErrorNotLoaded;
+    }
+  }
+  return TestLoadFile(probe, fileName, why);
+}
 
 int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
   ClearPictureMemoryFailure();

@@ -27,6 +27,11 @@ qint64 MovieWindowBudget();
 // picture memory failure first, so that PictureMemoryFailure() afterwards tells of this load only.
 int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
 
+// The import's check of a file: of a still picture only its header (its size, within
+// kMaxPictureDots), so that it is decoded when it is shown or the creation reaches it; of a still
+// whose header does not read and of a movie, TestLoadFile. 0 when it passes, else as TestLoadFile.
+int TestLoadHeader(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
+
 // Loads a file into `control`. firstFrame is 1-based (0 counts as 1); frameCount, at least 1, is
 // the most movie frames to load. Returns 0 on failure, 1 for a still picture, or the number of
 // movie frames appended.
@@ -43,8 +48,10 @@ int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int fra
 QImage DecodeStillFile(const QString& fileName, int firstRow = 0,
                        int endRow = std::numeric_limits<int>::max());
 
-// The size of the picture DecodeStillFile gives of a still picture file, where its header tells it
-// without decoding (".jpg", HEIF and AVIF); an empty size otherwise.
+// The size of the picture DecodeStillFile gives of a still picture file, from its header, without
+// decoding; an empty size when the header does not read. It reads the first bytes of a JPEG (all of
+// it when its header lies further), a HEIF's or AVIF's boxes, and what Qt's reader of the type reads
+// to tell the size.
 QSize StillHeaderSize(const QString& fileName);
 
 // Whether DecodeStillFile makes only the rows asked of the file (a ".jpg"), not the whole picture.

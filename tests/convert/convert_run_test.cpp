@@ -435,31 +435,38 @@ TEST_F(ConvertRun, AStillGivenAgainGivesTheFramesOfCopiesOfIt) {
   }
 }
 
+// The import reads a still's header; a still whose data is damaged after it is refused, with the
+// import's reason, when the creation first decodes it, and one the creation passes over costs
+// nothing.
 TEST_F(ConvertRun, AStillThatDoesNotDecodeIsRefusedAsTheImportRefusesIt) {
   ASSERT_TRUE(test::WriteJpeg(Path(u"a.jpg"_s), test::TexturedFrame(0, 96, 40), 85));
   ASSERT_TRUE(test::WriteJpeg(Path(u"whole.jpg"_s), test::TexturedFrame(1, 96, 40), 85));
   const QByteArray whole = Bytes(Path(u"whole.jpg"_s));
   WriteFileBytes(u"b.jpg"_s, whole.left(whole.size() / 2));
+  WriteFileBytes(u"h.jpg"_s, whole.left(40));  // not even its header
   WriteFileBytes(u"b.png"_s, Bytes(Picture(u"whole.png"_s, qRgb(9, 99, 199), 96, 40)).left(100));
   Picture(u"c.png"_s, qRgb(200, 100, 50), 96, 40);
   const struct {
     const char* inputs;
-    const char* refused;
+    const char* refused;  // null: made
   } cases[] = {
       {"a.jpg b.jpg c.png --frames 6", "b.jpg"},  // reached by the creation
-      {"a.jpg b.jpg c.png --frames 2", "b.jpg"},  // passed over: the creation takes frames 1 and 3
+      {"a.jpg b.jpg c.png --frames 2", nullptr},  // passed over: the creation takes frames 1 and 3
+      {"a.jpg h.jpg c.png --frames 2", "h.jpg"},  // passed over, but its header does not read
       {"b.jpg c.png --frames 3", "b.jpg"},        // the start cut's frame, sized by its header
-      {"a.jpg b.png --frames 3", "b.png"},        // the end cut's frame, decoded for its size
+      {"a.jpg b.png --frames 3", "b.png"},        // the end cut's frame
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inputs);
+    QFile::remove(Path(u"x.qla"_s));
     QString line = QString::fromLatin1(c.inputs);
     line.replace(QRegularExpression(u"(\\S+\\.(jpg|png))"_s), u"@DIR/\\1"_s);
-    EXPECT_EQ(Run(line + u" --method zoom-pan -o @DIR/x.qla"_s), 7);
+    EXPECT_EQ(Run(line + u" --method zoom-pan -o @DIR/x.qla"_s), c.refused ? 7 : 0) << errText.toStdString();
+    EXPECT_EQ(QFile::exists(Path(u"x.qla"_s)), c.refused == nullptr);
+    if (c.refused == nullptr) continue;
     EXPECT_TRUE(errText.trimmed().endsWith(
         u"%1: the file is damaged or empty (error 7)"_s.arg(Path(QString::fromLatin1(c.refused)))))
         << errText.toStdString();
-    EXPECT_FALSE(QFile::exists(Path(u"x.qla"_s)));
   }
 }
 

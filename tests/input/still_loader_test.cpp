@@ -89,8 +89,12 @@ TEST_F(StillLoader, EachTypeLoadsAsTheCurrent24BitPicture) {
     EXPECT_IMAGES_NEAR(lead.bitmap(), Pattern(), c.tolerance);
     EXPECT_EQ(FrameCountOf(file), 1);
     EXPECT_IMAGES_EQ(DecodeStillFile(file), lead.bitmap()) << "the same picture without a holder";
-    const bool jpeg = QString::fromLatin1(c.name).endsWith(u".jpg", Qt::CaseInsensitive);
-    EXPECT_EQ(StillHeaderSize(file), jpeg ? Pattern().size() : QSize());
+    EXPECT_EQ(StillHeaderSize(file), Pattern().size()) << "the header tells the size";
+    TLEAD probe;
+    LoadFailure why = LoadFailure::kDamaged;
+    EXPECT_EQ(TestLoadHeader(probe, file, &why), 0);
+    EXPECT_EQ(why, LoadFailure::kNone);
+    EXPECT_FALSE(probe.hasBitmap()) << "the header check decodes nothing";
   }
   ASSERT_TRUE(WriteGreyJpeg(path("grey.jpg"), Pattern(), 100));
   TLEAD lead;
@@ -228,10 +232,15 @@ TEST_F(StillLoader, TruncatedOrCorruptPicturesFail) {
       EXPECT_EQ(LoadPicture(lead, cut, 1, 1), 0);
       EXPECT_EQ(lead.bitmapListCount(), 3);
       EXPECT_TRUE(DecodeStillFile(cut).isNull());
-      // A JPEG's size is read from its header, whole in the first half of the file.
-      if (cut.endsWith(u".jpg")) {
-        EXPECT_EQ(StillHeaderSize(cut), part >= 0.5 ? big.size() : QSize());
-      }
+      // The size is read from the header, whole in the first half of the file (of a BMP, its
+      // first 54 bytes); a picture cut after it passes the import's header check and fails when it
+      // is decoded.
+      const bool header = part >= (cut.endsWith(u".bmp") ? 0.1 : 0.5);
+      EXPECT_EQ(StillHeaderSize(cut), header ? big.size() : QSize());
+      TLEAD probe;
+      LoadFailure why = LoadFailure::kNone;
+      EXPECT_EQ(TestLoadHeader(probe, cut, &why), header ? 0 : 7);
+      EXPECT_EQ(why, header ? LoadFailure::kNone : LoadFailure::kDamaged);
     }
   }
   // A flipped byte in the PNG's compressed data breaks its checksum.

@@ -418,10 +418,10 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
   SequenceFrameReader reader(doc.InputFiles(), std::max(context.decoderThreads, 0));
   // A still that does not decode is refused as the import's test load refuses it.
-  const auto refusedStill = [&report](const QString& name) -> int {
+  const auto refusedStill = [&report](const QString& name, bool headerOnly = false) -> int {
     TLEAD probe;
     LoadFailure why = LoadFailure::kNone;
-    const int rc = TestLoadFile(probe, name, &why);
+    const int rc = headerOnly ? TestLoadHeader(probe, name, &why) : TestLoadFile(probe, name, &why);
     return rc != 0 ? report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why))) : 0;
   };
   const auto stillFailed = [&]() -> int {
@@ -480,13 +480,13 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
   // The reader decodes ahead the frames the creation will ask for, in its order.
   std::vector<FramePart> asked = InputFramesAsked(command, doc.Panel);
-  // The stills the creation does not reach are test-loaded here, as every input is.
+  // The stills the creation does not reach are checked here, as every input is: their headers.
   for (const SequenceFile& file : doc.InputFiles()) {
     const auto reached = [&file](const FramePart& p) {
       return p.frame >= file.firstFrame && p.frame < file.firstFrame + file.frameCount;
     };
     if (file.still && std::none_of(asked.begin(), asked.end(), reached))
-      if (const int rc = refusedStill(file.fileName); rc != 0) return rc;
+      if (const int rc = refusedStill(file.fileName, true); rc != 0) return rc;
   }
   reader.Plan(std::move(asked));
   const std::optional<int> made =
