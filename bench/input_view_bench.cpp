@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "form/form1.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
@@ -48,7 +49,7 @@ struct Window {
     prompts.queueOpenFiles({movie});
     form->abbIPClick();
     pv::test::WaitForLongWork(*form);
-    if (form->FrameControl->TotalFrames() != kFrames) std::abort();
+    if (form->Doc().Inputs().TotalFrames() != kFrames) std::abort();
   }
   QTemporaryDir dir;
   QString movie;
@@ -65,11 +66,11 @@ Window& TheWindow() {
 // `waitTimed`, the wait for the read-ahead that the move starts.
 void Tick(benchmark::State& state, int from, bool waitTimed = false) {
   pv::TForm1& f = *TheWindow().form;
-  if (!f.FrameControl->ReadAhead()) state.SkipWithError("the window does not read ahead");
+  if (!f.Doc().Inputs().ReadAhead()) state.SkipWithError("the window does not read ahead");
   for (auto _ : state) {
     state.PauseTiming();
     f.GoToInputFrame(from);
-    if (!waitTimed) f.FrameControl->FinishReadAhead();
+    if (!waitTimed) pv::DocumentTestAccess::Inputs(f.Doc()).FinishReadAhead();
     state.ResumeTiming();
     f.timerInOnTimer();
     benchmark::DoNotOptimize(f.LeadIn.bitmap().constBits());

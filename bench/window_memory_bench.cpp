@@ -27,6 +27,7 @@
 #include "form/form1.h"
 #include "input/frame_store.h"
 #include "input/memory_tuning.h"
+#include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
 #include "widgets/track_bar.h"
@@ -95,10 +96,10 @@ void Play(const QString& movie, const char* label, int w, int h, int frames, Mod
   pv::test::ScriptedPrompts prompts;
   auto form = std::make_unique<pv::TForm1>(prompts, dir.filePath(QStringLiteral("picvane")));
   if (mode == Mode::kHundred) {
-    form->FrameControl = std::make_unique<pv::TFrameControl>(hundred);
-    form->FrameControl->SetReadAhead(true);
+    pv::DocumentTestAccess::ReplaceInputs(form->Doc(), std::make_unique<pv::TFrameControl>(hundred));
+    form->Doc().SetInputReadAhead(true);
   }
-  pv::TFrameControl& store = *form->FrameControl;
+  pv::TFrameControl& store = pv::DocumentTestAccess::Inputs(form->Doc());
   if (mode == Mode::kOff) store.SetReadAhead(false);
   QCoreApplication::processEvents();
   pv::ReturnFreedMemory();

@@ -3,16 +3,16 @@
 // TForm1 under the offscreen platform. Each is measured twice in one run: as the window does it now
 // (the work on a worker thread, the event loop running) and as the baseline, the same work on the
 // user-interface thread (the document's ImportFile, and the creation reading through the input
-// store: CreateOnWorker off). The creation's wall is also set against picvane-convert making the
-// same 90 frames from the same movie and cuts. Then, on the 90 frames made: the effect on every
+// store on this thread, the document's Create). The creation's wall is also set against picvane-convert
+// making the same 90 frames from the same movie and cuts. Then, on the 90 frames made: the effect on every
 // frame (abbDesideEfAClick against the document's ApplyEffectToAll on this thread), the save of a
-// .qla (abbFSaveClick against Document::Save) and the export of a GIF at scale 8 with dots
-// (abbExportClick against Document::Export). Start-up: the window's construction and show (before
-// the event loop runs: all of it a stall) and the opening of the movie named on the command line
-// once the window has painted (OpenFiles).
+// .qla (abbFSaveClick against the document's save in one call on this thread) and the export of
+// a GIF at scale 8 with dots (abbExportClick against ExportAnimation of the document's request). Start-up:
+// the window's construction and show (before the event loop runs: all of it a stall) and the opening of the
+// movie named on the command line once the window has painted (OpenFiles).
 //
-// Usage: window_stall_bench [width height frames [no-store-baseline]] (default 1920 1080 250); PV_STALL_SCREENSHOT=file.png
-// saves the window while the creation shows its progress. The movie is made with
+// Usage: window_stall_bench [width height frames [no-store-baseline]] (default 1920 1080 250);
+// PV_STALL_SCREENSHOT=file.png saves the window while the creation shows its progress. The movie is made with
 // ffmpeg (libx264, key frame every 250 frames) into a temporary folder.
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +31,7 @@
 
 #include "form/form1.h"
 #include "form/form_work.h"
+#include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
 #include "widgets/up_down.h"
@@ -75,8 +76,8 @@ Figures Measure(const std::function<void()>& command) {
 }
 
 void SetRun(pv::TForm1& f, int frames) {
-  f.StartCut.FrameNo = 1;
-  f.EndCut.FrameNo = frames;
+  pv::test::SetCutField(f.Doc(), pv::kStartCut, &pv::FrameRect::FrameNo, 1);
+  pv::test::SetCutField(f.Doc(), pv::kEndCut, &pv::FrameRect::FrameNo, frames);
   f.cbCutK->setCurrentIndex(0);
   f.udGetFrm->SetPosition(90);
 }
@@ -131,26 +132,28 @@ int main(int argc, char** argv) {
     if (const QString shot = qEnvironmentVariable("PV_STALL_SCREENSHOT"); !shot.isEmpty())
       QTimer::singleShot(pv::LongWork::kShowAfterMs + 300, &f, [&f, shot] { f.grab().save(shot); });
     createNow = Measure([&] { f.abbExecuteClick(); });
-    if (f.LeadMNF.bitmapListCount() != 90) std::fprintf(stderr, "the creation made %d frames\n", f.LeadMNF.bitmapListCount());
+    if (f.Doc().Mono().bitmapListCount() != 90)
+      std::fprintf(stderr, "the creation made %d frames\n", f.Doc().Mono().bitmapListCount());
     f.cbEffect->setCurrentIndex(2);
     effectNow = Measure([&] { f.abbDesideEfAClick(); });
     effectBase = Measure([&] { f.Doc().ApplyEffectToAll(2, 0, f.CurrentDither()); });
     prompts.queueSaveFile(dir.filePath(u"now.qla"_s));
     saveNow = Measure([&] { f.abbFSaveClick(); });
-    saveBase = Measure([&] { f.Doc().Save(dir.filePath(u"base.qla"_s)); });
+    saveBase = Measure([&] { pv::test::SaveDocument(f.Doc(), dir.filePath(u"base.qla"_s)); });
     prompts.queueSaveFile(dir.filePath(u"now.gif"_s));
     prompts.queueExportOptions({true, 8, true});
     exportNow = Measure([&] { f.abbExportClick(); });
-    exportBase = Measure([&] { f.Doc().Export(dir.filePath(u"base.gif"_s), 8, pv::ExportLook::kDots); });
+    exportBase = Measure(
+        [&] { pv::test::ExportDocument(f.Doc(), dir.filePath(u"base.gif"_s), 8, pv::ExportLook::kDots); });
   }
   {
     pv::TForm1 f(prompts, exe);
     f.show();
     importBase = Measure([&] { f.Doc().ImportFile(movie, 100, true); });
-    f.SetInputFrameRange(f.FrameControl->TotalFrames());
+    f.SetInputFrameRange(f.Doc().Inputs().TotalFrames());
     SetRun(f, frames);
-    f.CreateOnWorker = false;
-    if (storeBaseline) createBase = Measure([&] { f.abbExecuteClick(); });
+    const pv::CreationCommand command{f.Doc().StartCut(), f.Doc().EndCut(), 90, 0, 0, f.CurrentDither()};
+    if (storeBaseline) createBase = Measure([&] { pv::test::CreateFromStore(f.Doc(), command); });
   }
   QElapsedTimer wall;
   wall.start();

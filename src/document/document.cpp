@@ -165,17 +165,147 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
 
 // ---- Document ------------------------------------------------------------------------------------
 
-Document::Document(PictureSource* source)
-    : FileControl(std::make_unique<CustumFileControl>()),
-      UndoControl(std::make_unique<TUndoControl>(10)),
-      FrameControl(source != nullptr ? std::make_unique<TFrameControl>(*source) : std::make_unique<TFrameControl>()) {}
+Document::Document(PictureSource* source, QObject* parent)
+    : QObject(parent),
+      fileControl_(std::make_unique<CustumFileControl>()),
+      undo_(std::make_unique<TUndoControl>(10)),
+      inputs_(source != nullptr ? std::make_unique<TFrameControl>(*source)
+                                : std::make_unique<TFrameControl>()) {}
 
-Document::~Document() = default;
+Document::~Document() {
+  // The history's pictures and the file codec go before the input store closes its decoders.
+  undo_.reset();
+  fileControl_.reset();
+  inputs_.reset();
+}
+
+void Document::Changed(DocumentChanges what) {
+  if (what) emit changed(what);
+}
+
+void Document::ForgetUndo(DocumentChanges& what) {
+  if (undo_->SnapshotCount() > 0) what |= DocumentChange::kUndo;
+  undo_->ClearHistory();
+}
+
+const FrameRect& Document::Cut(int kind) const {
+  if (kind == kEndCut) return endCut_;
+  if (kind == kTextFrame) return textFrame_;
+  return startCut_;
+}
+
+// ---- Settings, inputs, cuts ----------------------------------------------------------------------
+
+void Document::SetPanel(const PanelGeometry& panel) {
+  panel_ = panel;
+  Changed(DocumentChange::kPanel);
+}
+
+void Document::SetInputReadAhead(bool on, qint64 budget) {
+  inputs_->SetReadAhead(on);
+  if (budget > 0) inputs_->SetReadAheadBudget(budget);
+}
+
+const TLEAD& Document::SelectInputFrame(int index) { return inputs_->SelectFrame(index); }
+
+void Document::SetInputScale(int frameNo, int scale) {
+  TFrameData* file = inputs_->FindFile(frameNo);
+  if (file == nullptr || file->Scale == scale) return;
+  file->Scale = scale;
+  Changed(DocumentChange::kInputs);
+}
+
+void Document::DeleteCurrentInput() {
+  inputs_->DeleteCurrent();
+  const int t = inputs_->TotalFrames();
+  startCut_.FrameNo = t > 0 ? std::min(startCut_.FrameNo, t) : 1;
+  endCut_.FrameNo = t > 0 ? std::min(endCut_.FrameNo, t) : 1;
+  Changed(DocumentChange::kInputs | DocumentChange::kCuts);
+}
+
+void Document::ClearInputs() {
+  inputs_->Clear();
+  startCut_.FrameNo = 1;
+  endCut_.FrameNo = 1;
+  Changed(DocumentChange::kInputs | DocumentChange::kCuts);
+}
+
+void Document::SetStartCut(const FrameRect& cut) {
+  startCut_ = cut;
+  startCut_.Kind = kStartCut;
+  Changed(DocumentChange::kCuts);
+}
+
+void Document::SetEndCut(const FrameRect& cut) {
+  endCut_ = cut;
+  endCut_.Kind = kEndCut;
+  Changed(DocumentChange::kCuts);
+}
+
+void Document::SetTextFrame(const FrameRect& frame) {
+  textFrame_ = frame;
+  textFrame_.Kind = kTextFrame;
+  Changed(DocumentChange::kTextFrame);
+}
+
+void Document::SetFrameRect(const FrameRect& rect) {
+  if (rect.Kind == kEndCut)
+    SetEndCut(rect);
+  else if (rect.Kind == kTextFrame)
+    SetTextFrame(rect);
+  else
+    SetStartCut(rect);
+}
+
+// ---- Output frames -------------------------------------------------------------------------------
+
+void Document::SelectOutputFrame(int index) {
+  if (!colour_.hasBitmapList() || !mono_.hasBitmapList() || index < 0 || index >= colour_.bitmapListCount() ||
+      index >= mono_.bitmapListCount())
+    return;
+  colour_.setBitmapListIndex(index);
+  mono_.setBitmapListIndex(index);
+  Changed(DocumentChange::kSelection);
+}
+
+void Document::DeleteOutputFrame(int index) {
+  DocumentChanges what;
+  ForgetUndo(what);
+  const int before = OutputCount();
+  OutputLists lists = Outputs();
+  pv::DeleteOutputFrame(lists, index);
+  if (OutputCount() != before) what |= DocumentChange::kOutputs;
+  Changed(what);
+}
+
+void Document::ClearOutputFrames() {
+  DocumentChanges what = DocumentChange::kOutputs;
+  ForgetUndo(what);
+  OutputLists lists = Outputs();
+  pv::ClearOutputFrames(lists);
+  Changed(what);
+}
+
+bool Document::UndoLast() {
+  if (undo_->SnapshotCount() == 0) return false;
+  undo_->UndoLast(&colour_, &mono_);
+  Changed(DocumentChange::kOutputs | DocumentChange::kUndo);
+  return true;
+}
+
+void Document::SetColourCode(int code) {
+  monoColorCode_ = static_cast<uint8_t>(code);
+  // The stored frames keep their levels; the current one is shown in the colour.
+  ApplyColourRamp(mono_, code, panel_);
+  Changed(DocumentChange::kColourCode);
+}
+
+// ---- Import --------------------------------------------------------------------------------------
 
 int Document::ImportFile(const QString& fileName, int scale, bool after, LoadFailure* why) {
   // As the window imports: the file's first window read stands in for its test load, so a still
   // is decoded once.
-  std::vector<ImportedFile> files = PrepareImport(FrameControl->Source(), QStringList{fileName}, {});
+  std::vector<ImportedFile> files = PrepareImport(inputs_->Source(), QStringList{fileName}, {});
   ImportedFile& file = files.front();
   if (why != nullptr) *why = file.why;
   if (file.result != 0) return file.result;
@@ -189,42 +319,54 @@ int Document::ImportFileUnread(const QString& fileName, int scale, bool after, L
   if (why != nullptr) *why = access;
   if (access != LoadFailure::kNone)
     return access == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded;
-  FrameControl->InsertPrepared(PrepareFile(FrameControl->Source(), fileName, FrameCountOf(fileName), false),
-                               scale, after);
+  inputs_->InsertPrepared(PrepareFile(inputs_->Source(), fileName, FrameCountOf(fileName), false), scale,
+                          after);
+  Changed(DocumentChange::kInputs);
   return 0;
 }
 
 void Document::InsertImported(ImportedFile& file, int scale, bool after) {
   if (file.result != 0) return;
-  FrameControl->InsertPrepared(std::move(file.prepared), scale, after);
+  inputs_->InsertPrepared(std::move(file.prepared), scale, after);
+  Changed(DocumentChange::kInputs);
 }
+
+// ---- Creation ------------------------------------------------------------------------------------
 
 bool Document::RoomForRun(int n) {
   if (!TooManyFrames(OutputCount(), n)) return true;
-  UndoControl->ClearHistory();
+  CreationDeclined();
   return false;
+}
+
+void Document::CreationDeclined() {
+  DocumentChanges what;
+  ForgetUndo(what);
+  Changed(what);
 }
 
 std::optional<int> Document::CommitRun(CreationRun& run) {
   if (run.outcome != CreationRun::Outcome::kMade) return std::nullopt;
-  UndoControl->ClearHistory();
+  DocumentChanges what = DocumentChange::kOutputs | DocumentChange::kSelection | DocumentChange::kCuts;
+  ForgetUndo(what);
   OutputLists lists = Outputs();
   const OutputLists made{run.colour, run.mono, run.grWk};
   const int last = InsertOutputRun(lists, made, std::clamp(run.command.insertAt, 0, OutputCount()));
-  CopyHolder(LeadWk1, run.wk1);
-  CopyHolder(LeadWk2, run.wk2);
-  CopyHolder(LeadWkCom, run.wkCom);
-  DissolveRng = run.random;
-  StartCut.SourceWidth = run.command.start.SourceWidth;
-  StartCut.SourceHeight = run.command.start.SourceHeight;
-  EndCut.SourceWidth = run.command.end.SourceWidth;
-  EndCut.SourceHeight = run.command.end.SourceHeight;
+  CopyHolder(wk1_, run.wk1);
+  CopyHolder(wk2_, run.wk2);
+  CopyHolder(wkCom_, run.wkCom);
+  random_ = run.random;
+  startCut_.SourceWidth = run.command.start.SourceWidth;
+  startCut_.SourceHeight = run.command.start.SourceHeight;
+  endCut_.SourceWidth = run.command.end.SourceWidth;
+  endCut_.SourceHeight = run.command.end.SourceHeight;
+  Changed(what);
   return last;
 }
 
 std::optional<int> Document::Create(const CreationCommand& command, const FrameSelector& select,
                                     const WorkProgress& progress, CreationRun::Outcome* outcome) {
-  const std::unique_ptr<CreationRun> run = BuildCreationRun(command, Panel, DissolveRng, select, progress);
+  const std::unique_ptr<CreationRun> run = BuildCreationRun(command, panel_, random_, select, progress);
   if (outcome != nullptr) *outcome = run->outcome;
   return CommitRun(*run);
 }
@@ -233,127 +375,126 @@ std::optional<int> Document::Create(const CreationCommand& command, const FrameS
 
 bool Document::ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
                                 const WorkProgress& progress) {
-  if (!LeadCLF.hasBitmapList()) return false;
+  if (!colour_.hasBitmapList()) return false;
   const std::unique_ptr<EffectRun> run =
       BuildEffectRun(EffectInputOf(effectIndex, strength, dither), progress);
   return CommitEffect(*run);
 }
 
 EffectInput Document::EffectInputOf(int effectIndex, int strength, DitherChoice dither) const {
-  return {HolderPictures::Of(LeadCLF),
-          HolderPictures::Of(LeadMNF),
-          HolderPictures::Of(LeadWk1),
+  return {HolderPictures::Of(colour_),
+          HolderPictures::Of(mono_),
+          HolderPictures::Of(wk1_),
           effectIndex,
           strength,
           dither};
 }
 
 bool Document::CommitEffect(EffectRun& run) {
-  if (!LeadCLF.hasBitmapList()) return false;
-  UndoControl->AddSnapshot(0, LeadCLF.bitmapListCount(), &LeadCLF, &LeadMNF);
+  if (!colour_.hasBitmapList()) return false;
+  undo_->AddSnapshot(0, colour_.bitmapListCount(), &colour_, &mono_);
   HolderPictures colour = HolderPictures::Of(run.colour);
   HolderPictures mono = HolderPictures::Of(run.mono);
-  colour.index = LeadCLF.bitmapListIndex();
-  mono.index = LeadMNF.bitmapListIndex();
-  colour.delay = LeadCLF.bitmapDelay();
-  mono.delay = LeadMNF.bitmapDelay();
-  colour.Into(LeadCLF);
-  mono.Into(LeadMNF);
-  CopyHolder(LeadGrWk, run.grWk);
-  CopyHolder(LeadWk1, run.wk1);
+  colour.index = colour_.bitmapListIndex();
+  mono.index = mono_.bitmapListIndex();
+  colour.delay = colour_.bitmapDelay();
+  mono.delay = mono_.bitmapDelay();
+  colour.Into(colour_);
+  mono.Into(mono_);
+  CopyHolder(grWk_, run.grWk);
+  CopyHolder(wk1_, run.wk1);
+  Changed(DocumentChange::kOutputs | DocumentChange::kSelection | DocumentChange::kUndo);
   return true;
 }
 
-void Document::MakeText(const QStringList& lines, const TextStyle& style, int angleDegrees) {
-  MakeTextPictures(lines, style, angleDegrees, LeadWk1, LeadWk2);
+bool Document::StampTextOnFrame(const TextStamp& text) {
+  if (!mono_.hasBitmap()) return false;
+  undo_->AddSnapshot(mono_.bitmapListIndex(), 1, nullptr, &mono_);
+  MakeTextPictures(text.lines, text.style, text.angleDegrees, wk1_, wk2_);
+  const QImage stamped = ComposeTextOnFrame(mono_.bitmap(), grWk_, wk1_, wk2_, text.x, text.y);
+  if (!stamped.isNull()) mono_.setBitmap(stamped);
+  Changed(DocumentChange::kOutputs | DocumentChange::kUndo);
+  return !stamped.isNull();
 }
 
-bool Document::StampText(double x, double y, int first, int last) {
-  if (!LeadMNF.hasBitmapList()) return false;
-  const int colourIndex = LeadCLF.bitmapListIndex();
-  const int monoIndex = LeadMNF.bitmapListIndex();
-  UndoControl->AddSnapshot(0, LeadMNF.bitmapListCount(), nullptr, &LeadMNF);
-  LeadMNF.setBitmapListIndex(monoIndex);  // the snapshot leaves the list at its last frame
-  StampTextIntoFrames(LeadMNF, LeadGrWk, LeadWk1, LeadWk2, x, y, first, last);
-  LeadCLF.setBitmapListIndex(colourIndex);
-  LeadMNF.setBitmapListIndex(monoIndex);
+bool Document::StampText(const TextStamp& text, int first, int last) {
+  if (!mono_.hasBitmapList()) return false;
+  const int colourIndex = colour_.bitmapListIndex();
+  const int monoIndex = mono_.bitmapListIndex();
+  undo_->AddSnapshot(0, mono_.bitmapListCount(), nullptr, &mono_);
+  mono_.setBitmapListIndex(monoIndex);  // the snapshot leaves the list at its last frame
+  MakeTextPictures(text.lines, text.style, text.angleDegrees, wk1_, wk2_);
+  StampTextIntoFrames(mono_, grWk_, wk1_, wk2_, text.x, text.y, first, last);
+  colour_.setBitmapListIndex(colourIndex);
+  mono_.setBitmapListIndex(monoIndex);
+  Changed(DocumentChange::kOutputs | DocumentChange::kUndo);
   return true;
 }
 
 // ---- Load, save, export ----------------------------------------------------------------------------
 
 int Document::OpenPanelFile(const QString& name, int* frames, LoadFailure* why) {
-  UndoControl->ClearHistory();
+  DocumentChanges what;
+  ForgetUndo(what);
   *frames = 0;
-  const auto fail = [why](LoadFailure reason) {
+  const auto fail = [this, why, &what](LoadFailure reason) {
     if (why != nullptr) *why = reason;
+    Changed(what);
     return kErrorNotLoaded;
   };
   if (!QFileInfo(name).isFile()) return fail(FileAccessFailure(name));
   int count = 1;
-  if (FileControl->SetFileName(name) == CustumFileControl::kAnimationFile) {
-    count = FileControl->ReadFrameCount();
+  if (fileControl_->SetFileName(name) == CustumFileControl::kAnimationFile) {
+    count = fileControl_->ReadFrameCount();
     if (count == 0) return fail(LoadFailure::kDamaged);  // no header, or a count of 0
   }
   *frames = std::min(count, kMaxOutputFrames - OutputCount());
+  Changed(what);
   return 0;
 }
 
 int Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {
-  *FileControl = read.control;
+  *fileControl_ = read.control;
   *next = p;
+  DocumentChanges what;
   if (read.result == 0) {
     OutputLists lists = Outputs();
-    *next = InsertLoadedFrames(lists, read.frames, p, frames, FileControl->MonoColor, Panel);
-    if (*next > p) MonoColorCode = static_cast<uint8_t>(FileControl->MonoColor & 0x3F);
+    *next = InsertLoadedFrames(lists, read.frames, p, frames, fileControl_->MonoColor, panel_);
+    if (*next > p) {
+      monoColorCode_ = static_cast<uint8_t>(fileControl_->MonoColor & 0x3F);
+      what = DocumentChange::kOutputs | DocumentChange::kSelection | DocumentChange::kColourCode;
+    }
   }
-  LeadWk1.clearBitmapList();
-  LeadWk2.clearBitmapList();
+  wk1_.clearBitmapList();
+  wk2_.clearBitmapList();
+  Changed(what);
   return read.result;
 }
 
-int Document::Load(const QString& name, int p, int* next) {
-  *next = p;
-  int frames = 0;
-  if (const int error = OpenPanelFile(name, &frames); error != 0) return error;
-  const std::unique_ptr<PanelFileRead> read = ReadPanelFile(*FileControl);
-  return CommitLoad(*read, p, frames, next);
-}
-
 PanelFileWrite Document::SaveInputOf(const QString& name) {
-  FileControl->SetFileName(name);
-  FileControl->MonoColor = MonoColorCode;
+  fileControl_->SetFileName(name);
+  fileControl_->MonoColor = monoColorCode_;
   PanelFileWrite write;
-  write.control = *FileControl;
-  write.mono = HolderPictures::Of(LeadMNF);
+  write.control = *fileControl_;
+  write.mono = HolderPictures::Of(mono_);
   write.count = OutputCount();
   return write;
 }
 
 int Document::CommitSave(PanelFileWrite& write) {
-  *FileControl = write.control;
-  LeadGrWk.clearBitmapList();
+  *fileControl_ = write.control;
+  grWk_.clearBitmapList();
   return write.result;
-}
-
-int Document::Save(const QString& name) {
-  PanelFileWrite write = SaveInputOf(name);
-  WritePanelFile(write);
-  return CommitSave(write);
 }
 
 ExportRequest Document::ExportRequestOf(const QString& path, int scale, ExportLook look) const {
   ExportRequest request;
-  request.frames = FramesOf(LeadMNF);
-  request.ramp = ColourRamp(MonoColorCode, Panel);
+  request.frames = FramesOf(mono_);
+  request.ramp = ColourRamp(monoColorCode_, panel_);
   request.scale = scale;
   request.look = look;
   request.path = path;
   return request;
-}
-
-ExportResult Document::Export(const QString& path, int scale, ExportLook look) const {
-  return ExportAnimation(ExportRequestOf(path, scale, look));
 }
 
 }  // namespace pv

@@ -10,7 +10,9 @@
 // function that takes values (a snapshot of what it reads), reports through WorkProgress and
 // changes nothing of the document, and a Commit call on the owning thread that puts the result in.
 // A cancelled or failed first half leaves the document as it was.
+#include <QFlags>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -150,31 +152,102 @@ struct PanelFileWrite {
 // Writes the first `count` mono frames' levels into the file; sets `result`.
 void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress = {});
 
-class Document {
+// What a change of the document touched, for the views that follow it.
+enum class DocumentChange : unsigned {
+  kInputs = 1u << 0,      // the input files or their frames
+  kOutputs = 1u << 1,     // the output frames: their count or their pictures
+  kSelection = 1u << 2,   // the current output frame
+  kColourCode = 1u << 3,  // the mono colour code
+  kCuts = 1u << 4,        // the start or the end cut
+  kTextFrame = 1u << 5,   // the text frame
+  kUndo = 1u << 6,        // the undo history
+  kPanel = 1u << 7,       // the panel geometry
+};
+Q_DECLARE_FLAGS(DocumentChanges, DocumentChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentChanges)
+
+// The text to stamp: what MakeText draws, at (x, y) in frame dots.
+struct TextStamp {
+  QStringList lines;
+  TextStyle style;
+  int angleDegrees = 0;
+  double x = 0;
+  double y = 0;
+};
+
+// The document is the only writer of its state: every change is one of the methods below, each
+// keeping the rules, and each emits `changed` once with what it touched (nothing for a call that
+// changed nothing). The undo history is cleared in one place (ForgetUndo) by the commands whose
+// rule says so: deleting or clearing output frames, asking for a creation, loading a file.
+class Document : public QObject {
+  Q_OBJECT
+
  public:
   // source: where the input store reads its frames (nullptr: the loader); must outlive the document.
-  explicit Document(PictureSource* source = nullptr);
+  explicit Document(PictureSource* source = nullptr, QObject* parent = nullptr);
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
-  ~Document();
+  ~Document() override;
 
-  // ---- State -------------------------------------------------------------------------------
-  PanelGeometry Panel;
-  std::unique_ptr<CustumFileControl> FileControl;
-  std::unique_ptr<TUndoControl> UndoControl;
-  std::unique_ptr<TFrameControl> FrameControl;
-  TLEAD LeadCLF, LeadMNF;                      // output lists: colour and mono
-  TLEAD LeadWk1, LeadWkCom, LeadWk2, LeadGrWk;  // work holders
-  uint8_t MonoColorCode = 63;
-  FrameRect StartCut;
-  FrameRect EndCut;
-  FrameRect TextFrame;
-  DissolveRandom DissolveRng;  // seeded once, when the document is made
-
-  OutputLists Outputs() { return {LeadCLF, LeadMNF, LeadGrWk}; }
-  int OutputCount() const { return LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0; }
+  // ---- State, read-only -----------------------------------------------------------------------
+  const PanelGeometry& Panel() const { return panel_; }
+  const TLEAD& Colour() const { return colour_; }  // output lists: colour and mono
+  const TLEAD& Mono() const { return mono_; }
+  int OutputCount() const { return mono_.hasBitmapList() ? mono_.bitmapListCount() : 0; }
+  uint8_t MonoColorCode() const { return monoColorCode_; }
+  const FrameRect& StartCut() const { return startCut_; }
+  const FrameRect& EndCut() const { return endCut_; }
+  const FrameRect& TextFrame() const { return textFrame_; }
+  const FrameRect& Cut(int kind) const;  // kStartCut, kEndCut or kTextFrame
+  const TUndoControl& Undo() const { return *undo_; }
+  const CustumFileControl& FileControl() const { return *fileControl_; }
+  const TFrameControl& Inputs() const { return *inputs_; }
+  const DissolveRandom& Random() const { return random_; }
+  // Where the input store reads its frames (a worker may read through it).
+  PictureSource& InputSource() const { return inputs_->Source(); }
   // The input store's files as a frame reader takes them.
-  std::vector<SequenceFile> InputFiles() const { return SequenceOf(*FrameControl); }
+  std::vector<SequenceFile> InputFiles() const { return SequenceOf(*inputs_); }
+
+ signals:
+  void changed(pv::DocumentChanges what);
+
+ public:
+  // ---- Settings --------------------------------------------------------------------------------
+  void SetPanel(const PanelGeometry& panel);
+  // The store reads the movie windows ahead within `budget` bytes (0: its default budget).
+  void SetInputReadAhead(bool on, qint64 budget = 0);
+
+  // ---- Inputs ----------------------------------------------------------------------------------
+  // Input frame `index` (0-based) of the sequence, read when needed; the store's current file
+  // follows it.
+  const TLEAD& SelectInputFrame(int index);
+  bool SelectedInputLoaded() const { return inputs_->SelectedFrameLoaded(); }
+  // The zoom of the file that holds input frame `frameNo` (1-based).
+  void SetInputScale(int frameNo, int scale);
+  // Deletes the current input file; the cuts stay on frames that exist.
+  void DeleteCurrentInput();
+  // Deletes every input file; the cuts go back to frame 1.
+  void ClearInputs();
+
+  // ---- Cuts and the text frame ---------------------------------------------------------------
+  void SetStartCut(const FrameRect& cut);
+  void SetEndCut(const FrameRect& cut);
+  void SetTextFrame(const FrameRect& frame);
+  // One of the three by its Kind.
+  void SetFrameRect(const FrameRect& rect);
+
+  // ---- Output frames ---------------------------------------------------------------------------
+  // Makes frame `index` (0-based) current in both lists; nothing for an index without a frame.
+  void SelectOutputFrame(int index);
+  // Deletes the output frame at `index` (0-based; nothing for an index without a frame); clears the
+  // undo history in either case.
+  void DeleteOutputFrame(int index);
+  // Deletes every output frame; clears the undo history.
+  void ClearOutputFrames();
+  // Puts the frames of the newest undo snapshot back; false without one.
+  bool UndoLast();
+  // The mono colour code (0 to 63); the current mono frame takes its colour.
+  void SetColourCode(int code);
 
   // ---- Import --------------------------------------------------------------------------------
   // Test-loads and inserts one file after (or before) the current one: 0, or the error number
@@ -192,6 +265,8 @@ class Document {
   // Room for a run of n frames beside the output frames; without it the undo history is cleared
   // (the creation was asked for) and the answer is false.
   bool RoomForRun(int n);
+  // A creation asked for and then not made at the user's word: the undo history goes all the same.
+  void CreationDeclined();
   // Puts a made run into the output lists at its insert position (clamped to the lists), clears
   // the undo history and takes the run's work holders, generator and cut source sizes. Returns
   // the index of the last frame stored. A run not made changes nothing and gives nullopt.
@@ -205,12 +280,12 @@ class Document {
   // there are no output frames (nothing to change and no snapshot).
   bool ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
                         const WorkProgress& progress = {});
-  // The text pictures in LeadWk1 (text) and LeadWk2 (mask).
-  void MakeText(const QStringList& lines, const TextStyle& style, int angleDegrees);
-  // Stamps the text pictures into the mono frames first..last (1-based) at (x, y) in frame dots,
-  // after an undo snapshot of every mono frame; both lists keep their current index. False
-  // without output frames.
-  bool StampText(double x, double y, int first, int last);
+  // Stamps the text into the current mono frame, after an undo snapshot of that frame. False when
+  // nothing was stamped (without a current mono frame there is no snapshot either).
+  bool StampTextOnFrame(const TextStamp& text);
+  // Stamps the text into the mono frames first..last (1-based), after an undo snapshot of every
+  // mono frame; both lists keep their current index. False without output frames.
+  bool StampText(const TextStamp& text, int first, int last);
 
   // The same effect in halves: the input on the owning thread, BuildEffectRun anywhere, the
   // commit (an undo snapshot of both lists, then the run's frames; both lists stand at the index
@@ -227,20 +302,35 @@ class Document {
   // something was inserted; the read's error number otherwise, with nothing inserted. *next is
   // the position after the last inserted frame.
   int CommitLoad(PanelFileRead& read, int p, int frames, int* next);
-  // OpenPanelFile's frames read and inserted at p in one call.
-  int Load(const QString& name, int p, int* next);
 
   // ---- Save ----------------------------------------------------------------------------------
   // Names the file and takes copies of the mono frames with the colour code (on the owning thread).
   PanelFileWrite SaveInputOf(const QString& name);
   // Takes the file control back after WritePanelFile; returns its result.
   int CommitSave(PanelFileWrite& write);
-  int Save(const QString& name);
 
   // ---- Export --------------------------------------------------------------------------------
   // The mono frames in the colour of the colour code, for ExportAnimation (which may run anywhere).
   ExportRequest ExportRequestOf(const QString& path, int scale, ExportLook look) const;
-  ExportResult Export(const QString& path, int scale, ExportLook look) const;
+
+ private:
+  friend struct DocumentTestAccess;  // tests: fixtures of output frames and undo snapshots
+
+  OutputLists Outputs() { return {colour_, mono_, grWk_}; }
+  void ForgetUndo(DocumentChanges& what);
+  void Changed(DocumentChanges what);
+
+  PanelGeometry panel_;
+  std::unique_ptr<CustumFileControl> fileControl_;
+  std::unique_ptr<TUndoControl> undo_;
+  std::unique_ptr<TFrameControl> inputs_;
+  TLEAD colour_, mono_;             // output lists
+  TLEAD wk1_, wkCom_, wk2_, grWk_;  // work holders
+  uint8_t monoColorCode_ = 63;
+  FrameRect startCut_ = {0, 0, 0, 0, 1, false, kStartCut};
+  FrameRect endCut_ = {0, 0, 0, 0, 1, false, kEndCut};
+  FrameRect textFrame_ = {0, 0, 0, 0, 1, false, kTextFrame};
+  DissolveRandom random_;  // seeded once, when the document is made
 };
 
 // Copies the pictures, the current index and the delay of one holder into another.

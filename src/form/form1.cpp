@@ -90,7 +90,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   // 2. AppException is installed by the application object (its notify() calls it).
   // 3. The panel picture file codec, the undo history and the input frame store.
   //    (made by the document)
-  FrameControl->SetReadAhead(true);  // playback across a movie window does not wait for the decoder
+  connect(document.get(), &Document::changed, this, &TForm1::DocumentChanged);
 
   // 4. Settings; the window's place, caption and state at once.
   DefaultLevels = kDefaultLevels;
@@ -100,29 +100,29 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   move(settings.left, settings.top);
   setWindowTitle(settings.caption);
   setWindowState(settings.initMax ? Qt::WindowMaximized : Qt::WindowNoState);
-  Panel = settings.panel;
+  Doc().SetPanel(settings.panel);
   DirPicIn = settings.dirPicIn;
   DirImg = settings.dirImg;
   AnimeURL = settings.animeUrl;
-  if (settings.readAheadBudgetMB > 0) FrameControl->SetReadAheadBudget(qint64{settings.readAheadBudgetMB} << 20);
+  // Playback across a movie window does not wait for the decoder.
+  Doc().SetInputReadAhead(true,
+                          settings.readAheadBudgetMB > 0 ? qint64{settings.readAheadBudgetMB} << 20 : 0);
   ckStable->setChecked(settings.stableFrames);
   ckDots->setChecked(settings.dotsView);
   ckDotsClick();
 
   // 5. View size.
-  ViewWidth = Panel.viewWidth();
-  ViewHeight = Panel.viewHeight();
+  ViewWidth = Panel().viewWidth();
+  ViewHeight = Panel().viewHeight();
 
   // 6. Frame rectangles.
-  StartCut = InitialCut(Panel, kStartCut);
-  StartCut.FrameNo = 1;
-  StartCut.Editing = false;
-  StartCut.Zoom = 100;
-  EndCut = StartCut;
-  EndCut.Kind = kEndCut;
-  EndCut.Zoom = 100;
-  TextFrame = StartCut;
-  TextFrame.Kind = kTextFrame;
+  FrameRect cut = InitialCut(Panel(), kStartCut);
+  cut.FrameNo = 1;
+  cut.Editing = false;
+  cut.Zoom = 100;
+  Doc().SetStartCut(cut);
+  Doc().SetEndCut(cut);
+  Doc().SetTextFrame(cut);
 
   // 7. Mouse drag state.
   Dragging = false;
@@ -173,9 +173,8 @@ TForm1::~TForm1() {
     delete v;
   }
   Work.reset();  // cancels the long work and waits for its worker: it may read the stores
-  UndoControl.reset();
-  FileControl.reset();
-  FrameControl.reset();
+  disconnect(document.get(), nullptr, this, nullptr);
+  document.reset();
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -223,13 +222,15 @@ void TForm1::frmMainOnCreate() {
   Label9->move(12, Label9->y());
 
   // 2. Text frame.
-  TextFrame.Left = 0;
-  TextFrame.Top = 0;
-  TextFrame.Right = 15;
-  TextFrame.Bottom = 15;
+  FrameRect textFrame = Doc().TextFrame();
+  textFrame.Left = 0;
+  textFrame.Top = 0;
+  textFrame.Right = 15;
+  textFrame.Bottom = 15;
+  Doc().SetTextFrame(textFrame);
 
   // 3. Mono colour code.
-  MonoColorCode = 63;
+  Doc().SetColourCode(63);
 
   // 4. First page.
   PageControl1->setCurrentWidget(TabSheet1);
@@ -269,10 +270,10 @@ void TForm1::frmMainOnCreate() {
   SizePreview(LeadFontView, LeadFont, Panel24);
 
   // 11. Status bar.
-  SetStatusText(0, CutStatusText(StartCut));
-  SetStatusText(1, CutStatusText(EndCut));
-  SetStatusText(2, TextFrameStatusText(TextFrame, Panel.width, Panel.height, LeadFontView->width(),
-                                       LeadFontView->height()));
+  SetStatusText(0, CutStatusText(Doc().StartCut()));
+  SetStatusText(1, CutStatusText(Doc().EndCut()));
+  SetStatusText(2, TextFrameStatusText(Doc().TextFrame(), Panel().width, Panel().height,
+                                       LeadFontView->width(), LeadFontView->height()));
 
   // 12. The text background colour is shown only for some decorations.
   cbFontB->hide();
@@ -346,7 +347,7 @@ void TForm1::Form1Close() {
     s.left = x();
     s.caption = windowTitle();
     s.initMax = isMaximized();
-    s.panel = Panel;
+    s.panel = Panel();
     s.dirPicIn = DirPicIn;
     s.dirImg = DirImg;
     s.animeUrl = AnimeURL;
@@ -421,13 +422,13 @@ void TForm1::RunGuarded(QObject* sender, const std::function<void()>& body) {
 
 CommandInputs TForm1::GatherCommandInputs() const {
   CommandInputs in;
-  in.totalInputFrames = FrameControl ? FrameControl->TotalFrames() : 0;
+  in.totalInputFrames = document ? Doc().Inputs().TotalFrames() : 0;
   in.inputPlayDown = abbInFramePlay->Down();
   in.outputPlayDown = abbOutPrePlay->Down();
   in.framesToMake = udGetFrm->Position();
-  in.monoListPresent = LeadMNF.hasBitmapList();
-  in.monoListCount = LeadMNF.bitmapListCount();
-  in.undoCount = UndoControl ? UndoControl->SnapshotCount() : 0;
+  in.monoListPresent = document && Doc().Mono().hasBitmapList();
+  in.monoListCount = document ? Doc().Mono().bitmapListCount() : 0;
+  in.undoCount = document ? Doc().Undo().SnapshotCount() : 0;
   in.activePage = PageControl1->currentIndex();
   in.effectIndex = cbEffect->currentIndex();
   return in;
@@ -460,7 +461,7 @@ void TForm1::pcChange(int index) {
   if (page == TabSheet2) {
     EffectChange();
   } else if (page == TabSheet3) {
-    LeadMNF.setBitmapListIndex(tbOutPre->value() - 1);
+    Doc().SelectOutputFrame(tbOutPre->value() - 1);
     DrawFont();
   }
 }

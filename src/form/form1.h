@@ -31,6 +31,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cut/animation.h"
@@ -150,9 +151,14 @@ class TForm1 : public QWidget {
   QString StatusText(int panel) const;
 
   // ==== Main window data ======================================================================
-  // The document the window edits; the members below that name its state are references into it.
+  // The document the window edits. The window changes it only through its methods and follows
+  // its `changed` notification (DocumentChanged); it keeps no reference into its state.
   std::unique_ptr<Document> document = std::make_unique<Document>();
   Document& Doc() { return *document; }
+  const Document& Doc() const { return *document; }
+  const PanelGeometry& Panel() const { return document->Panel(); }
+  // Follows a change of the document: the output range and the command state.
+  void DocumentChanged(DocumentChanges what);
 
   Prompts& prompts;
   QString ExecutablePath;
@@ -161,7 +167,6 @@ class TForm1 : public QWidget {
   CatalogueChoice Catalogue;
 
   // Settings (read at construction, written back at a confirmed close).
-  PanelGeometry& Panel = document->Panel;  // view area, panel size in dots, level tables
   int ViewWidth = 0;
   int ViewHeight = 0;
   QString DirPicIn;
@@ -187,10 +192,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<ConfirmTexts> Confirm;
   const ConfirmTexts& ConfirmDialogTexts() const;
 
-  // Frame rectangles.
-  FrameRect& StartCut = document->StartCut;
-  FrameRect& EndCut = document->EndCut;
-  FrameRect& TextFrame = document->TextFrame;
+  // Frame rectangles (the document holds them).
   bool StartCutNotPlaced = true;
   bool EndCutNotPlaced = true;
 
@@ -203,17 +205,10 @@ class TForm1 : public QWidget {
   int AspectA = 0;
   int AspectB = 0;
 
-  uint8_t& MonoColorCode = document->MonoColorCode;
   bool ColorBarGuard = false;
   CommandStateController CommandState;
   int LastCutWidth = 0;
   int LastCutHeight = 0;
-  int LoadProgress = 0;
-
-  // Owned objects of the subsystems.
-  std::unique_ptr<CustumFileControl>& FileControl = document->FileControl;
-  std::unique_ptr<TUndoControl>& UndoControl = document->UndoControl;
-  std::unique_ptr<TFrameControl>& FrameControl = document->FrameControl;
 
   // File dialogs (the prompts show them).
   FileDialogSetup OpenDialog1;
@@ -221,12 +216,9 @@ class TForm1 : public QWidget {
 
   // ==== Imaging holders ========================================================================
   TLEAD LeadIn, LeadColor, LeadMono, LeadEfColor, LeadEfMono, LeadFont;  // shown by the views below
-  TLEAD& LeadCLF = document->LeadCLF;  // output lists
-  TLEAD& LeadMNF = document->LeadMNF;
-  TLEAD& LeadWk1 = document->LeadWk1;  // work holders
-  TLEAD& LeadWkCom = document->LeadWkCom;
-  TLEAD& LeadWk2 = document->LeadWk2;
-  TLEAD& LeadGrWk = document->LeadGrWk;
+  // The previews' own work holders: the cut's panel picture and the text pictures (PreviewWk1,
+  // PreviewWk2), and the picture being made mono and coloured (PreviewGrWk).
+  TLEAD PreviewWk1, PreviewWk2, PreviewGrWk;
   LeadView* LeadInView = nullptr;
   LeadView* LeadColorView = nullptr;
   LeadView* LeadMonoView = nullptr;
@@ -394,7 +386,6 @@ class TForm1 : public QWidget {
   void ImportCountedFiles(const QStringList& names, const std::vector<int>& counts, int insertAnswer);
   void abbDelPicClick();
   void abbInClrClick();
-  void LeadWk1ProgressStatus(int percent);  // stores the percentage in LoadProgress
   // Range 1..n of tbInFrame with its tick marks; FrmNo is capped at n.
   void SetInputFrameRange(int n);
   void tbInFrameOnChange();
@@ -413,8 +404,6 @@ class TForm1 : public QWidget {
   void timerInOnTimer();
   // The filter of the picture open dialog, built from the catalogue's File 0 to 2.
   QString PictureFileFilter() const;
-  // Test-loads a picture into LeadWk1 and releases it again: 0, or the error number of the import.
-  int TestLoadPicture(const QString& fileName);
   // The catalogue's sentence for a failed load, in the window's language; empty for none.
   // `picture`: the size of the picture that could not be made (kNoMemory).
   QString LoadFailureReason(LoadFailure failure, QSize picture = {}) const;
@@ -428,7 +417,8 @@ class TForm1 : public QWidget {
   void ConnectCutHandlers();
   // Takes a shown cut outline off (ending an editing whose button is up), then moves tbInFrame to n.
   void GoToInputFrame(int n);
-  // Fit, centre the view on it, previews, outline; records the start cut's size in LastCut*.
+  // Fit, centre the view on it, previews, outline; records the start cut's size in LastCut*. The
+  // functions that take a cut change the caller's copy; the caller puts it into the document.
   void PlaceCut(FrameRect& cut);
   void ToggleCutOutline(const FrameRect& cut);  // XOR outline on LeadIn, in view pixels
   void FitCutToPicture(FrameRect& cut);         // onto the displayed picture of LeadIn
@@ -449,8 +439,8 @@ class TForm1 : public QWidget {
   void LeadInOnMUp(QPoint position);
   // One drag step of the cut by (dx, dy) with the kind of HitCode.
   void DragCut(FrameRect& cut, int dx, int dy);
-  // The start cut when it is being edited, else the end cut when it is, else nullptr.
-  FrameRect* EditedCut();
+  // A copy of the start cut when it is being edited, else of the end cut when it is, else nothing.
+  std::optional<FrameRect> EditedCut() const;
   // ==== end cut ================================================================================
 
   // ==== view (form_view.cpp) ===========================================================
@@ -483,8 +473,6 @@ class TForm1 : public QWidget {
   // ==== output (form_output.cpp) ====================================================
   // Output frame list and preview playback. Also connects the creation controls (section create).
   void ConnectOutputHandlers();
-  // The two output lists and their work holder.
-  OutputLists Outputs();
   // Fits the range and ticks of tbOutPre to the number of output frames.
   void UpdateOutputRange();
   // Shows the frame at the output position in LeadColor and LeadMono (nothing without frames).
@@ -519,15 +507,8 @@ class TForm1 : public QWidget {
   void MkFrmKeyUp();
   // True when every character is a digit 0 to 9; the empty text passes.
   static bool IsAllDigits(const QString& text) { return pv::IsAllDigits(text); }
-  // The dissolve's generator, seeded once when the window is created.
-  DissolveRandom& DissolveRng = document->DissolveRng;
   // Set while abbExecuteClick builds frames (user input is held off meanwhile).
   bool Creating = false;
-  // The creation's frames come from a frame reader on a worker thread (on), or from the input
-  // store on this thread as it shows them (off: the reference the reader is compared with).
-  bool CreateOnWorker = true;
-  // Decoder threads of the creation's reader (0: one per core).
-  int CreationDecoderThreads = 0;
   // ==== end create =============================================================================
 
   // ==== effects (form_effects.cpp) =================================================
@@ -561,6 +542,8 @@ class TForm1 : public QWidget {
   void abbInsFAClick();
   // Stamps the text into the output frames start..end (1-based), after a snapshot of every mono frame.
   void InsertTextRange(int start, int end);
+  // The text of the controls, at the text frame's place in frame dots (not yet cut to whole dots).
+  TextStamp TextOfControls() const;
   // Drag state of the text on LeadFont.
   bool FontDragging = false;
   int FontLastX = 0;

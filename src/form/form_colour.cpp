@@ -33,16 +33,16 @@ void TForm1::ShowColourCode(int code) {
 void TForm1::tbColorOnChange() {
   if (ColorBarGuard) return;
   const int code = ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value());
-  MonoColorCode = static_cast<uint8_t>(code);
+  Doc().SetColourCode(code);
   // The stored frames keep their greys; only the shown pictures take the colour.
-  for (TLEAD* lead : {&LeadMNF, &LeadMono, &LeadFont, &LeadEfMono}) ApplyColourRamp(*lead, code, Panel);
+  for (TLEAD* lead : {&LeadMono, &LeadFont, &LeadEfMono}) ApplyColourRamp(*lead, code, Panel());
   // A view smaller than the panel holds a shrunk, averaged copy that has no palette left to
   // recolour: such views are made again from their frames.
   const auto recolourable = [](const TLEAD& view) { return !view.hasBitmap() || view.bitmapBits() == 2; };
   if (!recolourable(LeadMono) || !recolourable(LeadFont) || !recolourable(LeadEfMono)) {
-    if (FrameRect* cut = EditedCut())
+    if (std::optional<FrameRect> cut = EditedCut())
       RefreshCutPreview(*cut);
-    else if (LeadMNF.hasBitmapList())
+    else if (Doc().Mono().hasBitmapList())
       ShowOutputFrame();
   }
 }
@@ -50,11 +50,11 @@ void TForm1::tbColorOnChange() {
 void TForm1::cbDitherOnChange() {
   if (!LeadEfColor.hasBitmap()) return;
   const int code = ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value());
-  LeadGrWk.clearBitmapList();
-  LeadGrWk.setBitmap(LeadEfColor.bitmap());
-  ToMonochrome(LeadGrWk, CurrentDither());
-  ApplyColourRamp(LeadGrWk, code, Panel);
-  LeadEfMono.setBitmap(LeadGrWk.bitmap());
+  PreviewGrWk.clearBitmapList();
+  PreviewGrWk.setBitmap(LeadEfColor.bitmap());
+  ToMonochrome(PreviewGrWk, CurrentDither());
+  ApplyColourRamp(PreviewGrWk, code, Panel());
+  LeadEfMono.setBitmap(PreviewGrWk.bitmap());
 }
 
 }  // namespace pv

@@ -39,11 +39,9 @@ void TForm1::ConnectCreateHandlers() {
 
 void TForm1::abbExecuteClick() {
   const int frames = udGetFrm->Position();
-  if (!document->RoomForRun(frames)) {
+  if (!Doc().RoomForRun(frames)) {
     ShowError(prompts, this, kErrorTooManyFrames, ErrorText);
-    // The history is gone: Undo must not stay offered.
-    UpdateCommandState(evOutputFrames);
-    return;
+    return;  // the history is gone, and the command state follows
   }
 
   EndCutEditing();  // records the cut
@@ -51,24 +49,24 @@ void TForm1::abbExecuteClick() {
   // Insert position relative to the current output frame: "after" (2) behind it, "before" (1) at
   // it. A dialog closed without an answer (0) makes nothing; the history is gone all the same.
   int insertAt = 0;
-  if (LeadMNF.hasBitmapList()) {
+  if (Doc().Mono().hasBitmapList()) {
     const int current = tbOutPre->value() - 1;
     const int answer = prompts.insertPosition(frames, InsertPosText);
     if (answer == 0) {
-      UndoControl->ClearHistory();
-      UpdateCommandState(evOutputFrames);
+      Doc().CreationDeclined();
       return;
     }
     insertAt = answer == 2 ? current + 1 : current;
   }
 
-  const CreationCommand command{StartCut, EndCut, frames, cbCutK->currentIndex(), insertAt, CurrentDither()};
+  const CreationCommand command{Doc().StartCut(),       Doc().EndCut(), frames,
+                                cbCutK->currentIndex(), insertAt,       CurrentDither()};
   // The end of a creation: the run inserted, or the error box (failedFile: the file of an input
   // frame that could not be had, and why).
   const auto commit = [this](const std::shared_ptr<CreationRun>& run, const QString& failedFile,
                              LoadFailure failure) {
     Creating = false;
-    if (!run || !document->CommitRun(*run)) {
+    if (!run || !Doc().CommitRun(*run)) {
       // Nothing was inserted.
       if (const auto failed = PictureMemoryFailure())
         ShowNoMemory(prompts, this, *failed, ErrorText);
@@ -79,27 +77,14 @@ void TForm1::abbExecuteClick() {
       UpdateCommandState(evOutputFrames);
       return;
     }
-    // Show the last frame stored.
-    UpdateOutputRange();
-    const int last = LeadMNF.bitmapListIndex() + 1;
+    // Show the last frame stored (the output range and the command state follow the document).
+    const int last = Doc().Mono().bitmapListIndex() + 1;
     if (tbOutPre->value() == last)
       tbOutPreOnChange();
     else
       tbOutPre->setValue(last);  // its handler runs
-    UpdateCommandState(evOutputFrames);
   };
   Creating = true;
-  if (!CreateOnWorker) {
-    TLEAD missing;  // stands for a frame that did not load, which stops the creation
-    const FrameSelector select = [this, &missing](int frame) -> TLEAD& {
-      TLEAD& picture = FrameControl->SelectFrame(frame);
-      if (FrameControl->SelectedFrameLoaded()) return picture;
-      qCWarning(lcCreate) << "input frame" << frame + 1 << "did not load";
-      return missing;
-    };
-    commit(BuildCreationRun(command, Panel, DissolveRng, select), {}, LoadFailure::kNone);
-    return;
-  }
   // The run is built on a worker from a snapshot of the store's files, and inserted when it is
   // complete; a cancel leaves the lists and the undo history as they were.
   // The worker also closes the reader (its decoders and their pictures), off this thread.
@@ -112,16 +97,16 @@ void TForm1::abbExecuteClick() {
     LoadFailure failure = LoadFailure::kNone;
   };
   auto job = std::make_shared<Job>();
-  job->reader = std::make_unique<SequenceFrameReader>(document->InputFiles(), CreationDecoderThreads);
+  job->reader = std::make_unique<SequenceFrameReader>(Doc().InputFiles());
   // The reader decodes ahead the frames the creation will ask for, in its order.
-  job->reader->Plan(InputFramesAsked(command, Panel));
+  job->reader->Plan(InputFramesAsked(command, Panel()));
   LongWork::Job work;
   work.statusText = WorkingText;
   work.onCancel = [job] {
     const std::lock_guard<std::mutex> lock(job->mutex);
     if (job->reader) job->reader->Cancel();
   };
-  work.work = [job, command, panel = Panel, random = DissolveRng](const WorkProgress& progress) {
+  work.work = [job, command, panel = Panel(), random = Doc().Random()](const WorkProgress& progress) {
     SequenceFrameReader& reader = *job->reader;
     const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
     job->run = BuildCreationRun(command, panel, random, select, progress);

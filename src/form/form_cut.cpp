@@ -46,19 +46,23 @@ void CopyEdges(FrameRect& to, const FrameRect& from) {
 
 // Starting one cut's editing ends the other's, so at most one is marked and the order of the tests
 // decides nothing.
-FrameRect* TForm1::EditedCut() {
-  if (StartCut.Editing) return &StartCut;
-  if (EndCut.Editing) return &EndCut;
-  return nullptr;
+std::optional<FrameRect> TForm1::EditedCut() const {
+  if (Doc().StartCut().Editing) return Doc().StartCut();
+  if (Doc().EndCut().Editing) return Doc().EndCut();
+  return std::nullopt;
 }
 
 // ---- The cut on the view -------------------------------------------------------------------------
 
 void TForm1::GoToInputFrame(int n) {
-  for (auto [cut, button] : {std::pair{&EndCut, abbCutE}, std::pair{&StartCut, abbCutS}}) {
-    if (!cut->Editing) continue;
-    ToggleCutOutline(*cut);
-    if (!button->Down()) cut->Editing = false;
+  for (auto [kind, button] : {std::pair{kEndCut, abbCutE}, std::pair{kStartCut, abbCutS}}) {
+    FrameRect cut = Doc().Cut(kind);
+    if (!cut.Editing) continue;
+    ToggleCutOutline(cut);
+    if (!button->Down()) {
+      cut.Editing = false;
+      Doc().SetFrameRect(cut);
+    }
   }
   tbInFrame->setValue(n);
 }
@@ -68,8 +72,9 @@ void TForm1::PlaceCut(FrameRect& cut) {
   CentreViewOnCut(cut);
   RefreshCutPreview(cut);
   ToggleCutOutline(cut);
-  LastCutWidth = StartCut.Right - StartCut.Left;
-  LastCutHeight = StartCut.Bottom - StartCut.Top;
+  Doc().SetFrameRect(cut);
+  LastCutWidth = Doc().StartCut().Right - Doc().StartCut().Left;
+  LastCutHeight = Doc().StartCut().Bottom - Doc().StartCut().Top;
 }
 
 void TForm1::ToggleCutOutline(const FrameRect& cut) {
@@ -79,10 +84,12 @@ void TForm1::ToggleCutOutline(const FrameRect& cut) {
 
 void TForm1::FitCutToPicture(FrameRect& cut) {
   pv::FitCutToPicture(cut, static_cast<int>(LeadIn.dstWidth()), static_cast<int>(LeadIn.dstHeight()));
+  Doc().SetFrameRect(cut);
 }
 
 void TForm1::CentreViewOnCut(FrameRect& cut) {
   cut.FrameNo = tbInFrame->value();
+  Doc().SetFrameRect(cut);
   const QPoint offset = CentreViewOffset(cut, LeadInView->width(), LeadInView->height());
   LeadIn.setDstLeft(offset.x());
   LeadIn.setDstClipLeft(offset.x());
@@ -114,23 +121,23 @@ void TForm1::KeepCutVisible(FrameRect& cut) {
 }
 
 void TForm1::RefreshCutPreview(FrameRect& cut) {
-  CutToPanelBitmap(cut, LeadIn, ScaleBoxValue(), LeadWk1, Panel.width, Panel.height);
-  const QImage panelPicture = LeadWk1.bitmap();
+  CutToPanelBitmap(cut, LeadIn, ScaleBoxValue(), PreviewWk1, Panel().width, Panel().height);
+  const QImage panelPicture = PreviewWk1.bitmap();
 
   ShowInView(LeadColor, panelPicture, *LeadColorView);
 
-  LeadGrWk.clearBitmapList();
-  LeadGrWk.setBitmap(panelPicture);
-  ToMonochrome(LeadGrWk, CurrentDither());
-  ApplyColourRamp(LeadGrWk, MonoColorCode, Panel);
-  ShowInView(LeadMono, LeadGrWk.bitmap(), *LeadMonoView);
+  PreviewGrWk.clearBitmapList();
+  PreviewGrWk.setBitmap(panelPicture);
+  ToMonochrome(PreviewGrWk, CurrentDither());
+  ApplyColourRamp(PreviewGrWk, Doc().MonoColorCode(), Panel());
+  ShowInView(LeadMono, PreviewGrWk.bitmap(), *LeadMonoView);
 
-  LeadWk1.clearBitmap();
+  PreviewWk1.clearBitmap();
 }
 
 void TForm1::ShowCutStatus(const FrameRect& rect) {
   if (rect.Kind == kTextFrame) {
-    SetStatusText(2, TextFrameStatusText(rect, Panel.width, Panel.height, LeadFontView->width(),
+    SetStatusText(2, TextFrameStatusText(rect, Panel().width, Panel().height, LeadFontView->width(),
                                          LeadFontView->height()));
   } else {
     SetStatusText(rect.Kind == kEndCut ? 1 : 0, CutStatusText(rect));
@@ -142,7 +149,7 @@ void TForm1::ShowCutStatus(const FrameRect& rect) {
 namespace {
 
 struct CutButtonRoles {
-  FrameRect& cut;
+  int kind;
   TABitBtn* own;
   TABitBtn* other;
   void (TForm1::*otherClick)();
@@ -152,7 +159,7 @@ struct CutButtonRoles {
 
 void CutButtonClick(TForm1& f, const CutButtonRoles& r) {
   f.abbAreaResize->setEnabled(true);
-  FrameRect& cut = r.cut;
+  FrameRect cut = f.Doc().Cut(r.kind);
   if (!r.own->Down()) {
     // Record and end the editing.
     cut.Zoom = f.ScaleBoxValue();
@@ -161,6 +168,7 @@ void CutButtonClick(TForm1& f, const CutButtonRoles& r) {
     cut.SourceHeight = static_cast<int32_t>(f.LeadIn.srcHeight());
     f.ToggleCutOutline(cut);
     cut.Editing = false;
+    f.Doc().SetFrameRect(cut);
     f.ShowOutputFrame();
     return;
   }
@@ -168,7 +176,9 @@ void CutButtonClick(TForm1& f, const CutButtonRoles& r) {
     r.other->SetDown(false);
     (f.*r.otherClick)();
   }
+  cut = f.Doc().Cut(r.kind);
   cut.Editing = true;
+  f.Doc().SetFrameRect(cut);
   if (r.notPlaced) {
     r.notPlaced = false;
     f.PlaceCut(cut);
@@ -176,22 +186,24 @@ void CutButtonClick(TForm1& f, const CutButtonRoles& r) {
     f.SelectNearestScale(cut.Zoom);
   } else if (AskConfirmation(f.prompts, f.ConfirmDialogTexts(), r.question)) {
     cut.FrameNo = f.tbInFrame->value();
+    f.Doc().SetFrameRect(cut);
     f.PlaceCut(cut);
   } else {
     f.tbInFrame->setValue(cut.FrameNo);
   }
-  f.AspectA = f.StartCut.Right - f.StartCut.Left;
-  f.AspectB = f.StartCut.Bottom - f.StartCut.Top;
+  f.AspectA = f.Doc().StartCut().Right - f.Doc().StartCut().Left;
+  f.AspectB = f.Doc().StartCut().Bottom - f.Doc().StartCut().Top;
 }
 
 }  // namespace
 
 void TForm1::abbCutSClick() {
-  CutButtonClick(*this, {StartCut, abbCutS, abbCutE, &TForm1::abbCutEClick, StartCutNotPlaced, StartPosText});
+  CutButtonClick(*this,
+                 {kStartCut, abbCutS, abbCutE, &TForm1::abbCutEClick, StartCutNotPlaced, StartPosText});
 }
 
 void TForm1::abbCutEClick() {
-  CutButtonClick(*this, {EndCut, abbCutE, abbCutS, &TForm1::abbCutSClick, EndCutNotPlaced, EndPosText});
+  CutButtonClick(*this, {kEndCut, abbCutE, abbCutS, &TForm1::abbCutSClick, EndCutNotPlaced, EndPosText});
 }
 
 bool TForm1::EndCutEditing() {
@@ -209,7 +221,7 @@ bool TForm1::EndCutEditing() {
 }
 
 void TForm1::ckFixClick() {
-  const FrameRect* cut = abbCutS->Down() ? &StartCut : (abbCutE->Down() ? &EndCut : nullptr);
+  const FrameRect* cut = abbCutS->Down() ? &Doc().StartCut() : (abbCutE->Down() ? &Doc().EndCut() : nullptr);
   if (cut == nullptr) return;
   AspectA = cut->Right - cut->Left;
   AspectB = cut->Bottom - cut->Top;
@@ -217,31 +229,31 @@ void TForm1::ckFixClick() {
 
 void TForm1::ckLinkClick() {
   if (!ckLink->isChecked()) return;
-  if (EndCut.Editing) {
-    CopyEdges(StartCut, EndCut);
-  } else {
-    CopyEdges(EndCut, StartCut);
-  }
+  const bool endEdited = Doc().EndCut().Editing;
+  FrameRect linked = endEdited ? Doc().StartCut() : Doc().EndCut();
+  CopyEdges(linked, endEdited ? Doc().EndCut() : Doc().StartCut());
+  Doc().SetFrameRect(linked);
 }
 
 void TForm1::abbAreaResizeClick() {
-  if (FrameControl->TotalFrames() == 0) return;
+  if (Doc().Inputs().TotalFrames() == 0) return;
   const QSize size = RestoredCutSize(LeadIn.dstWidth(), LeadIn.dstHeight(), ViewWidth, ViewHeight);
-  FrameRect* edited = EditedCut();
-  if (edited != nullptr) {
-    FrameRect& other = edited == &StartCut ? EndCut : StartCut;
+  if (std::optional<FrameRect> edited = EditedCut()) {
+    FrameRect other = Doc().Cut(edited->Kind == kStartCut ? kEndCut : kStartCut);
     ToggleCutOutline(*edited);
     edited->Right = edited->Left + size.width();
     edited->Bottom = edited->Top + size.height();
+    Doc().SetFrameRect(*edited);
     RefreshCutPreview(*edited);
     ToggleCutOutline(*edited);
     if (ckLink->isChecked()) {
       other.Right = other.Left + size.width();
       other.Bottom = other.Top + size.height();
+      Doc().SetFrameRect(other);
     }
   }
-  ShowCutStatus(StartCut);
-  ShowCutStatus(EndCut);
+  ShowCutStatus(Doc().StartCut());
+  ShowCutStatus(Doc().EndCut());
   ckFixClick();
 }
 
@@ -256,21 +268,21 @@ void TForm1::LeadInOnMDown(Qt::MouseButton /*button*/, QPoint position) {
 void TForm1::LeadInOnMUp(QPoint /*position*/) {
   Dragging = false;
   if (!ckLink->isChecked()) return;
-  if (StartCut.Editing) {
-    CopyEdges(EndCut, StartCut);
-  } else if (EndCut.Editing) {
-    CopyEdges(StartCut, EndCut);
-  }
+  const std::optional<FrameRect> edited = EditedCut();
+  if (!edited) return;
+  FrameRect linked = Doc().Cut(edited->Kind == kStartCut ? kEndCut : kStartCut);
+  CopyEdges(linked, *edited);
+  Doc().SetFrameRect(linked);
 }
 
 void TForm1::LeadInOnMMove(QPoint position) {
   const int x = position.x();
   const int y = position.y();
-  FrameRect* cut = EditedCut();
+  std::optional<FrameRect> cut = EditedCut();
   if (!Dragging) {
-    HitCode = cut != nullptr ? CutHitTest(static_cast<int>(LeadIn.dstLeft()),
-                                          static_cast<int>(LeadIn.dstTop()), *cut, x, y)
-                             : 0;
+    HitCode =
+        cut ? CutHitTest(static_cast<int>(LeadIn.dstLeft()), static_cast<int>(LeadIn.dstTop()), *cut, x, y)
+            : 0;
     const CutCursor cursor = CursorOfHitCode(HitCode);
     if (cursor != CurrentCursor) {
       if (cursor == CutCursor::Default) {
@@ -283,7 +295,7 @@ void TForm1::LeadInOnMMove(QPoint position) {
     return;
   }
   if (CurrentCursor == CutCursor::Default) return;
-  if (cut != nullptr) DragCut(*cut, x - LastX, y - LastY);
+  if (cut) DragCut(*cut, x - LastX, y - LastY);
   LastX = x;
   LastY = y;
 }
@@ -295,6 +307,7 @@ void TForm1::DragCut(FrameRect& cut, int dx, int dy) {
     return;
   ToggleCutOutline(cut);
   cut = moved;
+  Doc().SetFrameRect(cut);
   KeepCutVisible(cut);
   RefreshCutPreview(cut);
   ToggleCutOutline(cut);
@@ -314,7 +327,7 @@ void TForm1::ConnectCutHandlers() {
   connect(LeadInView, &LeadView::mouseUp, this, &TForm1::LeadInOnMUp);
   // Moving a scroll bar repaints the picture, which takes the outline off: it goes back on.
   connect(LeadInView, &LeadView::scrolled, this, [this] {
-    if (FrameRect* cut = EditedCut(); cut != nullptr) ToggleCutOutline(*cut);
+    if (const std::optional<FrameRect> cut = EditedCut()) ToggleCutOutline(*cut);
   });
   connect(cbScale, &QComboBox::activated, this, [this] { cbScaleOnChange(cbScale); });
   onEndCutForcedUp = [this] { abbCutEClick(); };

@@ -26,12 +26,12 @@ constexpr int kStrengthTickStep = 200;
 }  // namespace
 
 void TForm1::cbEffectChange(QObject* sender) {
-  if (!LeadCLF.hasBitmapList()) {
+  if (!Doc().Colour().hasBitmapList()) {
     cbEffect->setCurrentIndex(0);
     return;
   }
-  LeadGrWk.clearBitmapList();
-  LeadGrWk.setBitmap(LeadCLF.bitmap());
+  PreviewGrWk.clearBitmapList();
+  PreviewGrWk.setBitmap(Doc().Colour().bitmap());
   UpdateCommandState(evEffectChoice);
   if (EffectTakesStrength(cbEffect->currentIndex())) {
     tbEffect->setRange(kStrengthMin, kStrengthMax);
@@ -43,14 +43,14 @@ void TForm1::cbEffectChange(QObject* sender) {
 }
 
 void TForm1::EffectChange() {
-  if (LeadCLF.hasBitmap()) {
-    LeadGrWk.clearBitmapList();
-    LeadGrWk.setBitmap(LeadCLF.bitmap());
-    ApplyEffect(LeadGrWk, cbEffect->currentIndex(), tbEffect->value(), LeadWk1);
-    ShowInView(LeadEfColor, LeadGrWk.bitmap(), *LeadEfColorView);
-    ToMonochrome(LeadGrWk, CurrentDither());
-    ApplyColourRamp(LeadGrWk, ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value()), Panel);
-    ShowInView(LeadEfMono, LeadGrWk.bitmap(), *LeadEfMonoView);
+  if (Doc().Colour().hasBitmap()) {
+    PreviewGrWk.clearBitmapList();
+    PreviewGrWk.setBitmap(Doc().Colour().bitmap());
+    ApplyEffect(PreviewGrWk, cbEffect->currentIndex(), tbEffect->value(), PreviewWk1);
+    ShowInView(LeadEfColor, PreviewGrWk.bitmap(), *LeadEfColorView);
+    ToMonochrome(PreviewGrWk, CurrentDither());
+    ApplyColourRamp(PreviewGrWk, ColourCodeOf(tbRed->value(), tbGreen->value(), tbBlue->value()), Panel());
+    ShowInView(LeadEfMono, PreviewGrWk.bitmap(), *LeadEfMonoView);
   } else if (LeadEfColor.hasBitmap()) {
     LeadEfColor.clearBitmapList();
     LeadEfMono.clearBitmapList();
@@ -58,10 +58,9 @@ void TForm1::EffectChange() {
 }
 
 void TForm1::abbDesideEfAClick() {
-  if (!LeadCLF.hasBitmapList()) return;  // nothing to change, and no empty snapshot to undo
+  if (!Doc().Colour().hasBitmapList()) return;  // nothing to change, and no empty snapshot to undo
   // The frames are changed on a worker from copies and put in here; a cancel changes nothing.
-  const EffectInput input =
-      document->EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDither());
+  const EffectInput input = Doc().EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDither());
   auto run = std::make_shared<std::unique_ptr<EffectRun>>();
   ClearPictureMemoryFailure();  // kept for every thread, so the worker's failure shows here
   LongWork::Job work;
@@ -69,14 +68,11 @@ void TForm1::abbDesideEfAClick() {
   work.work = [run, input](const WorkProgress& progress) { *run = BuildEffectRun(input, progress); };
   work.done = [this, run](bool finished) {
     if (!finished) return;
-    document->CommitEffect(**run);
+    Doc().CommitEffect(**run);
     if (const auto failed = PictureMemoryFailure()) ShowNoMemory(prompts, this, *failed, ErrorText);
-    const int current = tbOutPre->value() - 1;
-    LeadCLF.setBitmapListIndex(current);
-    LeadMNF.setBitmapListIndex(current);
+    Doc().SelectOutputFrame(tbOutPre->value() - 1);
     tbOutPreOnChange();
     cbEffectChange(abbDesideEfA);
-    UpdateCommandState(evOutputFrames);
   };
   Work->Start(std::move(work));
 }

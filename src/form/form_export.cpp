@@ -44,7 +44,7 @@ void TForm1::ConnectExportHandlers() {
 
 void TForm1::abbExportClick() {
   RunGuarded(this, [this] {
-    if (!LeadMNF.hasBitmapList() || LeadMNF.bitmapListCount() == 0) return;
+    if (!Doc().Mono().hasBitmapList() || Doc().Mono().bitmapListCount() == 0) return;
 
     FileDialogSetup setup;
     setup.title = ExportText.title;
@@ -71,7 +71,7 @@ void TForm1::abbExportClick() {
     // existing file is replaced only by a complete one).
     auto exported = std::make_shared<ExportResult>();
     const ExportRequest request =
-        document->ExportRequestOf(name, options.scale, options.dots ? ExportLook::kDots : ExportLook::kPlain);
+        Doc().ExportRequestOf(name, options.scale, options.dots ? ExportLook::kDots : ExportLook::kPlain);
     LongWork::Job work;
     work.statusText = WorkingText;
     work.cancelling = LongWork::kNotCancellable;

@@ -26,7 +26,7 @@ void TForm1::ConnectFilesHandlers() {
 }
 
 void TForm1::abbFSaveClick() {
-  const int n = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 0;
+  const int n = Doc().Mono().hasBitmapList() ? Doc().Mono().bitmapListCount() : 0;
 
   SaveDialog1 = FileDialogSetup{};
   SaveDialog1.title = SaveDialogTitle;
@@ -45,13 +45,13 @@ void TForm1::abbFSaveClick() {
   DirImg = FolderOf(name);
   // Written on a worker from copies of the frames; a file half written is not left, so the write
   // is not cancelled once it has begun.
-  auto write = std::make_shared<PanelFileWrite>(document->SaveInputOf(name));
+  auto write = std::make_shared<PanelFileWrite>(Doc().SaveInputOf(name));
   LongWork::Job work;
   work.statusText = WorkingText;
   work.cancelling = LongWork::kNotCancellable;
   work.work = [write](const WorkProgress& progress) { WritePanelFile(*write, progress); };
   work.done = [this, write, name](bool) {
-    const int result = document->CommitSave(*write);
+    const int result = Doc().CommitSave(*write);
     if (result == CustumFileControl::kErrorFrameTooLarge) {
       // No numbered error text covers it; the catalogue has a message of its own.
       const QString text =
@@ -60,8 +60,8 @@ void TForm1::abbFSaveClick() {
     } else if (result != 0) {
       // The codec's name is the one it wrote to (a long name is shortened); none for a wrong extension.
       ShowFileError(prompts, this, result, ErrorText,
-                    FileControl->FileName.isEmpty() ? name : FileControl->FileName,
-                    WriteFailureReason(FileControl->WriteCauseKey, FileControl->WriteCause));
+                    Doc().FileControl().FileName.isEmpty() ? name : Doc().FileControl().FileName,
+                    WriteFailureReason(Doc().FileControl().WriteCauseKey, Doc().FileControl().WriteCause));
     }
   };
   Work->Start(std::move(work));
@@ -99,25 +99,25 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
       }
       UpdateCommandState(evOutputFrames);
     };
-    int p = LeadMNF.bitmapListIndex();
+    int p = Doc().Mono().bitmapListIndex();
     int frames = 0;
     LoadFailure why = LoadFailure::kNone;  // for the error box
-    int error = document->OpenPanelFile(name, &frames, &why);  // the undo history goes in any case
+    int error = Doc().OpenPanelFile(name, &frames, &why);  // the undo history goes in any case
     if (QFileInfo(name).isFile()) DirImg = FolderOf(name);
     if (error == 0) {
-      if (LeadMNF.hasBitmapList()) {
+      if (Doc().Mono().hasBitmapList()) {
         const int answer = insertAnswer != 0 ? insertAnswer : prompts.insertPosition(frames, InsertPosText);
         if (answer == 0) {  // closed without an answer: nothing is inserted
           UpdateCommandState(evOutputFrames);
           return;
         }
-        p = answer == 2 ? LeadMNF.bitmapListIndex() + 1 : LeadMNF.bitmapListIndex();
+        p = answer == 2 ? Doc().Mono().bitmapListIndex() + 1 : Doc().Mono().bitmapListIndex();
       }
       // Read on a worker into holders of its own; a cancel inserts nothing.
       auto read = std::make_shared<std::unique_ptr<PanelFileRead>>();
       LongWork::Job work;
       work.statusText = WorkingText;
-      work.work = [read, control = *FileControl](const WorkProgress& progress) {
+      work.work = [read, control = Doc().FileControl()](const WorkProgress& progress) {
         *read = ReadPanelFile(control, progress);
       };
       work.done = [this, read, show, p, frames, why](bool finished) {
@@ -126,7 +126,7 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
           return;
         }
         int at = p;
-        const int error = document->CommitLoad(**read, p, frames, &at);
+        const int error = Doc().CommitLoad(**read, p, frames, &at);
         show(error, at, why);
       };
       Work->Start(std::move(work));

@@ -97,10 +97,6 @@ QString TForm1::PictureFileFilter() const {
          MoreInputFileTypes(FileTypeText[4], FileTypeText[5]);
 }
 
-void TForm1::LeadWk1ProgressStatus(int percent) { LoadProgress = percent; }
-
-int TForm1::TestLoadPicture(const QString& fileName) { return TestLoadFile(LeadWk1, fileName); }
-
 QString TForm1::LoadFailureReason(LoadFailure failure, QSize picture) const {
   const QString key = LoadFailureKey(failure);
   if (key.isEmpty()) return {};
@@ -151,7 +147,7 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
   for (const int count : counts) total += count;
 
   bool after = true;
-  if (FrameControl->TotalFrames() > 0) {
+  if (Doc().Inputs().TotalFrames() > 0) {
     const int position = insertAnswer != 0 ? insertAnswer : prompts.insertPosition(total, InsertPosText);
     if (position == 2) {
       after = true;
@@ -173,7 +169,7 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
   auto files = std::make_shared<std::vector<ImportedFile>>();
   LongWork::Job prepare;
   prepare.statusText = WorkingText;
-  prepare.work = [files, order, orderCounts, source = &FrameControl->Source()](const WorkProgress& progress) {
+  prepare.work = [files, order, orderCounts, source = &Doc().InputSource()](const WorkProgress& progress) {
     *files = PrepareImport(*source, order, orderCounts, progress);
   };
   prepare.done = [this, files, after](bool finished) {
@@ -188,13 +184,13 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
       DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());
       // A movie sets the playback interval to its frame duration; stills leave it.
       if (file.prepared.frameCount > 1 && file.prepared.delay > 0) TimerIn->setInterval(file.prepared.delay);
-      document->InsertImported(file, ScaleBoxValue(), after);
+      Doc().InsertImported(file, ScaleBoxValue(), after);
       inserted = true;
     }
     if (!inserted) return;
     // The last file inserted is current, at its first frame.
-    SetInputFrameRange(FrameControl->TotalFrames());
-    const int n = FrameControl->CurrentFrame() + 1;
+    SetInputFrameRange(Doc().Inputs().TotalFrames());
+    const int n = Doc().Inputs().CurrentFrame() + 1;
     if (tbInFrame->value() == n) {
       frmNoOnChange();
     } else {
@@ -206,26 +202,15 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
 }
 
 void TForm1::abbDelPicClick() {
-  FrameControl->DeleteCurrent();
-  const int t = FrameControl->TotalFrames();
-  if (t > 0) {
-    SetInputFrameRange(t);
-    StartCut.FrameNo = std::min(StartCut.FrameNo, t);
-    EndCut.FrameNo = std::min(EndCut.FrameNo, t);
-  } else {
-    SetInputFrameRange(1);
-    StartCut.FrameNo = 1;
-    EndCut.FrameNo = 1;
-  }
+  Doc().DeleteCurrentInput();
+  SetInputFrameRange(Doc().Inputs().TotalFrames());
   frmNoOnChange();
   UpdateCommandState(evInputFrames);
 }
 
 void TForm1::abbInClrClick() {
-  FrameControl->Clear();
+  Doc().ClearInputs();
   SetInputFrameRange(1);
-  StartCut.FrameNo = 1;
-  EndCut.FrameNo = 1;
   frmNoOnChange();
   UpdateCommandState(evInputFrames);
   StartCutNotPlaced = true;
@@ -252,7 +237,7 @@ void TForm1::tbInFrameOnChange() {
 
 void TForm1::frmNoOnChange() {
   const QString hintTemplate = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"Hint"_s, u"abbDelPic"_s);
-  if (FrameControl->TotalFrames() == 0) {
+  if (Doc().Inputs().TotalFrames() == 0) {
     LeadIn.clearBitmapList();
     ShowOutputFrame();
     return;
@@ -261,17 +246,17 @@ void TForm1::frmNoOnChange() {
   if (!value) return;
   if (*value != tbInFrame->value()) tbInFrame->setValue(*value);
 
-  if (const TFrameData* file = FrameControl->FindFile(*value); file != nullptr)
+  if (const TFrameData* file = Doc().Inputs().FindFile(*value); file != nullptr)
     SelectScaleText(QString::number(file->Scale));
-  FrameRect* edited = EditedCut();
+  std::optional<FrameRect> edited = EditedCut();
   ShowInputFrame(0);
 
   QString hint = hintTemplate;
   if (const qsizetype at = hint.indexOf(u"%f"_s); at >= 0)
-    hint.replace(at, 2, FrameControl->CurrentFileName());
+    hint.replace(at, 2, Doc().Inputs().CurrentFileName());
   abbDelPic->setToolTip(hint);
 
-  if (edited != nullptr) PlaceCut(*edited);
+  if (edited) PlaceCut(*edited);
 }
 
 void TForm1::frmNoExit() {
@@ -362,7 +347,6 @@ void TForm1::ConnectInputHandlers() {
   connect(abbInPic, &TABitBtn::clicked, this, &TForm1::abbIPClick);
   connect(abbDelPic, &TABitBtn::clicked, this, &TForm1::abbDelPicClick);
   connect(abbInClr, &TABitBtn::clicked, this, &TForm1::abbInClrClick);
-  LeadWk1.onProgressStatus = [this](int percent) { LeadWk1ProgressStatus(percent); };
 
   connect(tbInFrame, &QSlider::valueChanged, this, &TForm1::tbInFrameOnChange);
   connect(FrmNo, &QLineEdit::textChanged, this, &TForm1::frmNoOnChange);

@@ -49,14 +49,17 @@ void TForm1::ConnectOutputHandlers() {
 }
 
 void TForm1::ckDotsClick() {
-  const QSize dots = ckDots->isChecked() ? QSize(Panel.width, Panel.height) : QSize();
+  const QSize dots = ckDots->isChecked() ? QSize(Panel().width, Panel().height) : QSize();
   for (LeadView* view : {LeadMonoView, LeadEfMonoView, LeadFontView}) view->setDotsLook(dots);
 }
 
-OutputLists TForm1::Outputs() { return OutputLists{LeadCLF, LeadMNF, LeadGrWk}; }
+void TForm1::DocumentChanged(DocumentChanges what) {
+  if (what & DocumentChange::kOutputs) UpdateOutputRange();
+  if (what & (DocumentChange::kOutputs | DocumentChange::kUndo)) UpdateCommandState(evOutputFrames);
+}
 
 void TForm1::UpdateOutputRange() {
-  const int n = LeadMNF.hasBitmapList() ? LeadMNF.bitmapListCount() : 1;
+  const int n = Doc().Mono().hasBitmapList() ? Doc().Mono().bitmapListCount() : 1;
   const int position = tbOutPre->value();
   {
     // The slider clamps its position to the new range silently; step 4 below shows the result.
@@ -82,22 +85,21 @@ void TForm1::ShowOutputFrame() {
     ShowingOutputFrame = false;
   }
   const int index = position - 1;
-  const bool present = LeadCLF.hasBitmapList() && LeadMNF.hasBitmapList() && index >= 0 &&
-                       index < LeadCLF.bitmapListCount() && index < LeadMNF.bitmapListCount();
+  const bool present = Doc().Colour().hasBitmapList() && Doc().Mono().hasBitmapList() && index >= 0 &&
+                       index < Doc().Colour().bitmapListCount() && index < Doc().Mono().bitmapListCount();
   if (present) {
-    LeadCLF.setBitmapListIndex(index);
-    ShowInView(LeadColor, LeadCLF.bitmap(), *LeadColorView);
-    LeadMNF.setBitmapListIndex(index);
-    LeadGrWk.clearBitmapList();
-    LeadGrWk.setBitmap(LeadMNF.bitmap());
+    Doc().SelectOutputFrame(index);
+    ShowInView(LeadColor, Doc().Colour().bitmap(), *LeadColorView);
+    PreviewGrWk.clearBitmapList();
+    PreviewGrWk.setBitmap(Doc().Mono().bitmap());
   } else {
     LeadColor.clearBitmapList();
-    LeadGrWk.clearBitmapList();
+    PreviewGrWk.clearBitmapList();
   }
-  ShowColourCode(MonoColorCode);
-  ApplyColourRamp(LeadGrWk, MonoColorCode, Panel);
+  ShowColourCode(Doc().MonoColorCode());
+  ApplyColourRamp(PreviewGrWk, Doc().MonoColorCode(), Panel());
   if (present)
-    ShowInView(LeadMono, LeadGrWk.bitmap(), *LeadMonoView);
+    ShowInView(LeadMono, PreviewGrWk.bitmap(), *LeadMonoView);
   else
     LeadMono.clearBitmapList();
 
@@ -132,28 +134,20 @@ void TForm1::OutPreFrmKeyUp() {
 }
 
 void TForm1::abbOutPreDelClick() {
-  UndoControl->ClearHistory();
-  OutputLists lists = Outputs();
-  DeleteOutputFrame(lists, tbOutPre->value() - 1);
-  UpdateOutputRange();
+  Doc().DeleteOutputFrame(tbOutPre->value() - 1);
   tbOutPreOnChange();
-  if (!LeadCLF.hasBitmapList()) {
+  if (!Doc().Colour().hasBitmapList()) {
     cbEffect->setCurrentIndex(0);
     UpdateCommandState(evEffectChoice);  // "none" takes no strength: the bar goes
   }
-  UpdateCommandState(evOutputFrames);
 }
 
 void TForm1::abbOutPreClrClick() {
-  UndoControl->ClearHistory();
-  OutputLists lists = Outputs();
-  ClearOutputFrames(lists);
   for (TLEAD* view : {&LeadColor, &LeadMono, &LeadEfColor, &LeadEfMono, &LeadFont}) view->clearBitmapList();
-  UpdateOutputRange();
+  Doc().ClearOutputFrames();
   cbEffect->setCurrentIndex(0);
   UpdateCommandState(evEffectChoice);  // "none" takes no strength: the bar goes
   tbOutPreOnChange();
-  UpdateCommandState(evOutputFrames);
 }
 
 // ---- Preview playback ------------------------------------------------------------------------

@@ -75,10 +75,10 @@ TextStyle TextStyleOf(const TForm1& f) {
 
 // Panel dots per dot of the text view.
 double ScaleX(const TForm1& f) {
-  return static_cast<double>(f.Panel.width) / static_cast<double>(std::max(1, f.LeadFontView->width()));
+  return static_cast<double>(f.Panel().width) / static_cast<double>(std::max(1, f.LeadFontView->width()));
 }
 double ScaleY(const TForm1& f) {
-  return static_cast<double>(f.Panel.height) / static_cast<double>(std::max(1, f.LeadFontView->height()));
+  return static_cast<double>(f.Panel().height) / static_cast<double>(std::max(1, f.LeadFontView->height()));
 }
 
 int LineCount(const QPlainTextEdit* memo) { return static_cast<int>(MemoLines(memo->toPlainText()).size()); }
@@ -98,20 +98,28 @@ bool ValidFontSize(const QString& text, const TUpDown* upDown) {
 
 }  // namespace
 
+TextStamp TForm1::TextOfControls() const {
+  return {MemoLines(Memo1->toPlainText()), TextStyleOf(*this), tbFontAngle->value(),
+          Doc().TextFrame().Left * ScaleX(*this), Doc().TextFrame().Top * ScaleY(*this)};
+}
+
 void TForm1::DrawFont() {
-  if (!LeadMono.hasBitmap() || !LeadMNF.hasBitmap()) {
+  if (!LeadMono.hasBitmap() || !Doc().Mono().hasBitmap()) {
     if (LeadFont.hasBitmap()) LeadFont.clearBitmapList();
     return;
   }
-  document->MakeText(MemoLines(Memo1->toPlainText()), TextStyleOf(*this), tbFontAngle->value());
+  const TextStamp text = TextOfControls();
+  MakeTextPictures(text.lines, text.style, text.angleDegrees, PreviewWk1, PreviewWk2);
   const double sx = ScaleX(*this);
   const double sy = ScaleY(*this);
-  const QImage composed = ComposeTextOnFrame(LeadMNF.bitmap(), LeadGrWk, LeadWk1, LeadWk2,
-                                             std::trunc(TextFrame.Left * sx), std::trunc(TextFrame.Top * sy));
-  ShowInColour(LeadFont, composed, MonoColorCode, Panel, LeadFontView);
-  TextFrame.Right = TextFrame.Left + static_cast<int32_t>(std::trunc(LeadWk1.srcWidth() / sx));
-  TextFrame.Bottom = TextFrame.Top + static_cast<int32_t>(std::trunc(LeadWk1.srcHeight() / sy));
-  ShowCutStatus(TextFrame);
+  const QImage composed = ComposeTextOnFrame(Doc().Mono().bitmap(), PreviewGrWk, PreviewWk1, PreviewWk2,
+                                             std::trunc(text.x), std::trunc(text.y));
+  ShowInColour(LeadFont, composed, Doc().MonoColorCode(), Panel(), LeadFontView);
+  FrameRect frame = Doc().TextFrame();
+  frame.Right = frame.Left + static_cast<int32_t>(std::trunc(PreviewWk1.srcWidth() / sx));
+  frame.Bottom = frame.Top + static_cast<int32_t>(std::trunc(PreviewWk1.srcHeight() / sy));
+  Doc().SetTextFrame(frame);
+  ShowCutStatus(Doc().TextFrame());
 }
 
 void TForm1::Memo1Change() {
@@ -195,7 +203,7 @@ void TForm1::LFontMMove(QPoint position) {
   const int y = position.y();
   if (!FontDragging || !FontMoveCursor) {
     const bool over = CutHitTest(static_cast<int>(LeadFont.dstLeft()), static_cast<int>(LeadFont.dstTop()),
-                                 TextFrame, x, y) != 0;
+                                 Doc().TextFrame(), x, y) != 0;
     if (over != FontMoveCursor) {
       FontMoveCursor = over;
       LeadFontView->setViewCursor(over ? Qt::SizeAllCursor : Qt::ArrowCursor);
@@ -205,7 +213,9 @@ void TForm1::LFontMMove(QPoint position) {
   const int dx = x - FontLastX;
   const int dy = y - FontLastY;
   if (dx == 0 && dy == 0) return;
-  MoveTextFrame(TextFrame, dx, dy, LeadFontView->width(), LeadFontView->height());
+  FrameRect frame = Doc().TextFrame();
+  MoveTextFrame(frame, dx, dy, LeadFontView->width(), LeadFontView->height());
+  Doc().SetTextFrame(frame);
   DrawFont();
   if (dx != 0) FontLastX = x;
   if (dy != 0) FontLastY = y;
@@ -214,17 +224,11 @@ void TForm1::LFontMMove(QPoint position) {
 void TForm1::LFontMUp(QPoint /*position*/) { FontDragging = false; }
 
 void TForm1::abbInsFClick() {
-  if (!LeadMNF.hasBitmap()) return;
-  UndoControl->AddSnapshot(LeadMNF.bitmapListIndex(), 1, nullptr, &LeadMNF);
+  if (!Doc().Mono().hasBitmap()) return;
+  DrawFont();  // the text frame's size for the controls as they are now
+  if (Doc().StampTextOnFrame(TextOfControls()))
+    ShowInColour(LeadMono, Doc().Mono().bitmap(), Doc().MonoColorCode(), Panel(), LeadMonoView);
   DrawFont();
-  const QImage stamped = ComposeTextOnFrame(LeadMNF.bitmap(), LeadGrWk, LeadWk1, LeadWk2,
-                                            TextFrame.Left * ScaleX(*this), TextFrame.Top * ScaleY(*this));
-  if (!stamped.isNull()) {
-    LeadMNF.setBitmap(stamped);
-    ShowInColour(LeadMono, stamped, MonoColorCode, Panel, LeadMonoView);
-  }
-  DrawFont();
-  UpdateCommandState(evOutputFrames);
 }
 
 void TForm1::abbInsFAClick() {
@@ -246,7 +250,7 @@ void TForm1::abbInsFAClick() {
   texts.rangeHint = hint(u"abbInsFontS");
   texts.cancelHint = hint(u"abbInsFontC");
 
-  const int frameCount = LeadMNF.bitmapListCount();
+  const int frameCount = Doc().Mono().bitmapListCount();
   const FrameRangeAnswer answer =
       prompts.frameRange(texts, OutPreFrm->text().toInt(), frameCount, frameCount);
   if (answer.answer == 1) {
@@ -258,9 +262,9 @@ void TForm1::abbInsFAClick() {
 }
 
 void TForm1::InsertTextRange(int start, int end) {
-  if (!LeadMNF.hasBitmapList()) return;  // nothing to stamp, and no empty snapshot to undo
-  DrawFont();  // the text pictures of the controls as they are now
-  document->StampText(TextFrame.Left * ScaleX(*this), TextFrame.Top * ScaleY(*this), start, end);
+  if (!Doc().Mono().hasBitmapList()) return;  // nothing to stamp, and no empty snapshot to undo
+  DrawFont();                                 // the text frame's size for the controls as they are now
+  Doc().StampText(TextOfControls(), start, end);
   tbOutPreOnChange();
 }
 

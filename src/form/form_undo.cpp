@@ -5,9 +5,8 @@
 namespace pv {
 
 void TForm1::ExeUndo() {
-  UndoControl->UndoLast(&LeadCLF, &LeadMNF);
+  Doc().UndoLast();
   tbOutPreOnChange();
-  UpdateCommandState(evOutputFrames);
 }
 
 void TForm1::ConnectUndoHandlers() {

@@ -33,21 +33,21 @@ int TForm1::ScaleBoxValue() const {
 void TForm1::ShowInputFrame(int mode) {
   LeadIn.setAutoRepaint(false);
   const int n = FrmNo->text().toInt();
-  TFrameData* file = FrameControl->FindFile(n);
+  const TFrameData* file = Doc().Inputs().FindFile(n);
   if (file == nullptr) {
     LeadIn.setAutoRepaint(true);
     return;
   }
   if (mode == 1) {
     const int z = ScaleBoxValue();
-    file->Scale = z;
+    Doc().SetInputScale(n, z);
     LeadIn.setPaintZoomFactor(z);
   } else {
     const int z = file->Scale;
     LeadIn.setPaintZoomFactor(z);
     SelectScaleText(QString::number(z));
   }
-  const TLEAD& frame = FrameControl->SelectFrame(n - 1);
+  const TLEAD& frame = Doc().SelectInputFrame(n - 1);
   // The view shares the store's picture (a change to either copies it first): a copy of a 4K
   // frame would cost every shown frame tens of milliseconds.
   LeadIn.setBitmapList({frame.bitmap()});
@@ -91,19 +91,17 @@ void TForm1::SelectNearestScale(int zoom) {
 }
 
 void TForm1::cbScaleOnChange(QObject* sender) {
-  if (sender != nullptr) {
-    if (abbCutS->Down()) {
-      StartCut.Zoom = ScaleBoxValue();
-    } else if (abbCutE->Down()) {
-      EndCut.Zoom = ScaleBoxValue();
-    }
+  if (sender != nullptr && (abbCutS->Down() || abbCutE->Down())) {
+    FrameRect zoomed = Doc().Cut(abbCutS->Down() ? kStartCut : kEndCut);
+    zoomed.Zoom = ScaleBoxValue();
+    Doc().SetFrameRect(zoomed);
   }
   if (!LeadIn.hasBitmap()) return;
-  FrameRect* cut = EditedCut();
-  if (cut != nullptr) ToggleCutOutline(*cut);
+  std::optional<FrameRect> cut = EditedCut();
+  if (cut) ToggleCutOutline(*cut);
   LeadIn.setPaintZoomFactor(ScaleBoxValue());
   ShowInputFrame(1);
-  if (cut == nullptr) return;
+  if (!cut) return;
   if (sender != nullptr) FitCutToPicture(*cut);
   RefreshCutPreview(*cut);
   ToggleCutOutline(*cut);

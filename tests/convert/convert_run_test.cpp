@@ -374,19 +374,19 @@ TEST_F(ConvertRun, StillsImportedUnreadMakeTheFramesOfStillsTheStoreHolds) {
   const CreationCommand command{start, end, 12, kZoomPan, 0, DitherChoice{}};
   for (Document* doc : {&held, &unread}) {
     SequenceFrameReader reader(doc->InputFiles(), 1);
-    reader.Plan(InputFramesAsked(command, doc->Panel));
+    reader.Plan(InputFramesAsked(command, doc->Panel()));
     ASSERT_TRUE(doc->Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }));
     EXPECT_EQ(reader.FailedFrame(), 0);
   }
   ASSERT_EQ(unread.OutputCount(), 12);
   ASSERT_EQ(held.OutputCount(), 12);
   for (int i = 0; i < 12; ++i)
-    EXPECT_IMAGES_EQ(unread.LeadMNF.bitmapListItem(i), held.LeadMNF.bitmapListItem(i)) << i;
+    EXPECT_IMAGES_EQ(unread.Mono().bitmapListItem(i), held.Mono().bitmapListItem(i)) << i;
 
   // The store reads an unread still when a frame of it is selected.
-  const QImage shown = unread.FrameControl->SelectFrame(1).bitmap();
-  EXPECT_TRUE(unread.FrameControl->SelectedFrameLoaded());
-  EXPECT_IMAGES_EQ(shown, held.FrameControl->SelectFrame(1).bitmap());
+  const QImage shown = unread.SelectInputFrame(1).bitmap();
+  EXPECT_TRUE(unread.SelectedInputLoaded());
+  EXPECT_IMAGES_EQ(shown, held.SelectInputFrame(1).bitmap());
 }
 
 // A still given more than once is decoded for the rows each of its places takes: every frame is

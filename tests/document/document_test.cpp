@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "effects/effects.h"
 #include "output/output_store.h"
+#include "support/document_access.h"
 #include "support/image_compare.h"
 
 namespace pv {
@@ -30,8 +33,8 @@ void Fill(Document& doc, int n, DitherChoice dither = {}) {
   const TLEAD overlay;
   for (int i = 0; i < n; ++i) {
     source.clearBitmapList();
-    source.setBitmap(Ramp(i, doc.Panel.width, doc.Panel.height));
-    OutputLists lists = doc.Outputs();
+    source.setBitmap(Ramp(i, doc.Panel().width, doc.Panel().height));
+    OutputLists lists = DocumentTestAccess::Outputs(doc);
     StoreOutputFrame(lists, source, overlay, doc.OutputCount(), dither);
   }
 }
@@ -57,27 +60,27 @@ TEST(DocumentEffect, MadeApartAndCommittedEqualsTheEffectInPlaceAndCanBeUndone) 
     Document doc, reference;
     Fill(doc, 4);
     Fill(reference, 4);
-    doc.LeadCLF.setBitmapListIndex(1);
-    doc.LeadMNF.setBitmapListIndex(1);
-    const std::vector<QImage> before = Frames(doc.LeadCLF);
+    doc.SelectOutputFrame(1);
+    const std::vector<QImage> before = Frames(doc.Colour());
 
     // The in-place route: snapshot, then every frame changed in the lists themselves.
-    reference.UndoControl->AddSnapshot(0, 4, &reference.LeadCLF, &reference.LeadMNF);
-    OutputLists lists = reference.Outputs();
-    ApplyEffectToAllFrames(lists, reference.LeadWk1, c.effect, c.strength, c.dither, {});
+    DocumentTestAccess::Snapshot(reference, 0, 4);
+    OutputLists lists = DocumentTestAccess::Outputs(reference);
+    TLEAD wk1;
+    ApplyEffectToAllFrames(lists, wk1, c.effect, c.strength, c.dither, {});
 
     const EffectInput input = doc.EffectInputOf(c.effect, c.strength, c.dither);
     const std::unique_ptr<EffectRun> run = BuildEffectRun(input);
-    EXPECT_EQ(Frames(doc.LeadCLF).size(), before.size()) << "the build changes nothing of the document";
-    EXPECT_IMAGES_EQ(doc.LeadCLF.bitmapListItem(0), before[0]);
+    EXPECT_EQ(Frames(doc.Colour()).size(), before.size()) << "the build changes nothing of the document";
+    EXPECT_IMAGES_EQ(doc.Colour().bitmapListItem(0), before[0]);
     ASSERT_TRUE(doc.CommitEffect(*run));
-    ExpectSameFrames(doc.LeadCLF, reference.LeadCLF);
-    ExpectSameFrames(doc.LeadMNF, reference.LeadMNF);
-    EXPECT_IMAGES_EQ(doc.LeadGrWk.bitmap(), reference.LeadGrWk.bitmap());
-    EXPECT_EQ(doc.UndoControl->SnapshotCount(), 1);
+    ExpectSameFrames(doc.Colour(), reference.Colour());
+    ExpectSameFrames(doc.Mono(), reference.Mono());
+    EXPECT_EQ(doc.Undo().SnapshotCount(), 1);
 
-    doc.UndoControl->UndoLast(&doc.LeadCLF, &doc.LeadMNF);
-    for (int i = 0; i < 4; ++i) EXPECT_IMAGES_EQ(doc.LeadCLF.bitmapListItem(i), before[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(doc.UndoLast());
+    for (int i = 0; i < 4; ++i)
+      EXPECT_IMAGES_EQ(doc.Colour().bitmapListItem(i), before[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -86,34 +89,33 @@ TEST(DocumentEffect, WithoutOutputFramesNothingIsCommitted) {
   EffectRun run;
   EXPECT_FALSE(doc.CommitEffect(run));
   EXPECT_FALSE(doc.ApplyEffectToAll(1, 100, DitherChoice{}));
-  EXPECT_EQ(doc.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(doc.Undo().SnapshotCount(), 0);
 }
 
 TEST(DocumentPanelFile, SavedFramesLoadBackWithTheColourCode) {
   QTemporaryDir dir;
   Document saved;
   Fill(saved, 3, DitherMethod::kNearest);
-  saved.MonoColorCode = 27;
+  saved.SetColourCode(27);
   const QString path = dir.filePath(QStringLiteral("three.qla"));
-  ASSERT_EQ(saved.Save(path), 0);
-  EXPECT_FALSE(saved.LeadGrWk.hasBitmapList());
-  EXPECT_EQ(saved.FileControl->FileName, path);
+  ASSERT_EQ(test::SaveDocument(saved, path), 0);
+  EXPECT_EQ(saved.FileControl().FileName, path);
 
   Document loaded;
   Fill(loaded, 1);
-  loaded.UndoControl->AddSnapshot(0, 1, &loaded.LeadCLF, &loaded.LeadMNF);
+  DocumentTestAccess::Snapshot(loaded, 0, 1);
   int next = 0;
-  ASSERT_EQ(loaded.Load(path, 1, &next), 0);
+  ASSERT_EQ(test::LoadDocument(loaded, path, 1, &next), 0);
   EXPECT_EQ(next, 4);
-  EXPECT_EQ(loaded.UndoControl->SnapshotCount(), 0);
-  EXPECT_EQ(loaded.MonoColorCode, 27);
+  EXPECT_EQ(loaded.Undo().SnapshotCount(), 0);
+  EXPECT_EQ(loaded.MonoColorCode(), 27);
   ASSERT_EQ(loaded.OutputCount(), 4);
-  EXPECT_EQ(loaded.LeadCLF.bitmapListCount(), 4);
+  EXPECT_EQ(loaded.Colour().bitmapListCount(), 4);
   // The mono frames come back as they were saved (levels), shown in the file's colour.
   TLEAD expected;
-  HolderPictures::Of(saved.LeadMNF).Into(expected);
+  HolderPictures::Of(saved.Mono()).Into(expected);
   for (int i = 0; i < 3; ++i) {
-    const QImage back = loaded.LeadMNF.bitmapListItem(i + 1);
+    const QImage back = loaded.Mono().bitmapListItem(i + 1);
     const QImage original = expected.bitmapListItem(i);
     ASSERT_EQ(back.size(), original.size());
     for (int y = 0; y < back.height(); y += 7)
@@ -127,7 +129,7 @@ TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
   Document saved;
   Fill(saved, 5);
   const QString path = dir.filePath(QStringLiteral("five.qla"));
-  ASSERT_EQ(saved.Save(path), 0);
+  ASSERT_EQ(test::SaveDocument(saved, path), 0);
 
   struct Case {
     const char* name;
@@ -152,15 +154,101 @@ TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
     SCOPED_TRACE(c.name);
     Document doc;
     Fill(doc, c.outputFrames);
-    if (c.outputFrames > 0) doc.UndoControl->AddSnapshot(0, 1, &doc.LeadCLF, &doc.LeadMNF);
+    if (c.outputFrames > 0) DocumentTestAccess::Snapshot(doc, 0, 1);
     int frames = -1;
     LoadFailure why = LoadFailure::kNone;
     EXPECT_EQ(doc.OpenPanelFile(c.file, &frames, &why), c.error);
     EXPECT_EQ(frames, c.frames);
     EXPECT_EQ(why, c.why);
-    EXPECT_EQ(doc.UndoControl->SnapshotCount(), 0);
+    EXPECT_EQ(doc.Undo().SnapshotCount(), 0);
     EXPECT_EQ(doc.OutputCount(), c.outputFrames);
   }
+}
+
+// Every intent method against the rules it keeps: what it tells the views, whether the undo
+// history survives it, and the output frames it leaves.
+TEST(DocumentCommands, EachTellsWhatItChangedAndKeepsTheUndoRule) {
+  using Change = DocumentChange;
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> run;
+    DocumentChanges told;
+    int undoAfter;     // snapshots after the command (one before)
+    int outputsAfter;  // of three
+  };
+  const TextStamp text{{QStringLiteral("A")}, TextStyle{}, 0, 2, 2};
+  const Case cases[] = {
+      {"delete a frame", [](Document& d) { d.DeleteOutputFrame(1); }, Change::kOutputs | Change::kUndo, 0, 2},
+      {"delete past the end", [](Document& d) { d.DeleteOutputFrame(7); }, Change::kUndo, 0, 3},
+      {"clear the frames", [](Document& d) { d.ClearOutputFrames(); }, Change::kOutputs | Change::kUndo, 0,
+       0},
+      {"undo", [](Document& d) { EXPECT_TRUE(d.UndoLast()); }, Change::kOutputs | Change::kUndo, 0, 3},
+      {"creation declined", [](Document& d) { d.CreationDeclined(); }, Change::kUndo, 0, 3},
+      {"no room for 88", [](Document& d) { EXPECT_FALSE(d.RoomForRun(88)); }, Change::kUndo, 0, 3},
+      {"room for 87", [](Document& d) { EXPECT_TRUE(d.RoomForRun(87)); }, {}, 1, 3},
+      {"stamp one frame", [&text](Document& d) { EXPECT_TRUE(d.StampTextOnFrame(text)); },
+       Change::kOutputs | Change::kUndo, 2, 3},
+      {"stamp a range", [&text](Document& d) { EXPECT_TRUE(d.StampText(text, 1, 2)); },
+       Change::kOutputs | Change::kUndo, 2, 3},
+      {"colour code", [](Document& d) { d.SetColourCode(12); }, Change::kColourCode, 1, 3},
+      {"select a frame", [](Document& d) { d.SelectOutputFrame(2); }, Change::kSelection, 1, 3},
+      {"select no frame", [](Document& d) { d.SelectOutputFrame(3); }, {}, 1, 3},
+      {"a cut", [](Document& d) { d.SetEndCut(FrameRect{}); }, Change::kCuts, 1, 3},
+      {"the text frame", [](Document& d) { d.SetTextFrame(FrameRect{}); }, Change::kTextFrame, 1, 3},
+      {"clear the inputs", [](Document& d) { d.ClearInputs(); }, Change::kInputs | Change::kCuts, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    Fill(doc, 3);
+    DocumentTestAccess::Snapshot(doc, 0, 1);
+    DocumentChanges told;
+    int notices = 0;
+    QObject::connect(&doc, &Document::changed, [&](DocumentChanges what) {
+      told |= what;
+      ++notices;
+    });
+    c.run(doc);
+    EXPECT_EQ(told, c.told);
+    EXPECT_LE(notices, 1) << "one notification a command";
+    EXPECT_EQ(doc.Undo().SnapshotCount(), c.undoAfter);
+    EXPECT_EQ(doc.OutputCount(), c.outputsAfter);
+    EXPECT_EQ(doc.Colour().bitmapListCount(), doc.Mono().bitmapListCount()) << "the lists keep equal counts";
+  }
+}
+
+TEST(DocumentCommands, SetCutsKeepTheirKindAndDeletedInputsKeepTheCutsOnExistingFrames) {
+  Document doc;
+  FrameRect cut;
+  cut.Kind = kTextFrame;  // the setter decides the kind
+  cut.FrameNo = 9;
+  doc.SetStartCut(cut);
+  doc.SetEndCut(cut);
+  EXPECT_EQ(doc.StartCut().Kind, kStartCut);
+  EXPECT_EQ(doc.EndCut().Kind, kEndCut);
+  doc.SetFrameRect(doc.Cut(kEndCut));
+  EXPECT_EQ(doc.EndCut().FrameNo, 9);
+  // No input left: both cuts go back to frame 1.
+  doc.DeleteCurrentInput();
+  EXPECT_EQ(doc.StartCut().FrameNo, 1);
+  EXPECT_EQ(doc.EndCut().FrameNo, 1);
+}
+
+TEST(DocumentCommands, StampingOneFrameChangesOnlyItAndUndoPutsItBack) {
+  Document doc;
+  Fill(doc, 3, DitherMethod::kNearest);
+  doc.SelectOutputFrame(1);
+  const std::vector<QImage> before = Frames(doc.Mono());
+  TextStyle style;
+  style.pointSize = 20;
+  ASSERT_TRUE(doc.StampTextOnFrame({{QStringLiteral("WW")}, style, 0, 0, 0}));
+  EXPECT_IMAGES_EQ(doc.Mono().bitmapListItem(0), before[0]);
+  EXPECT_FALSE(test::ImagesMatch(doc.Mono().bitmapListItem(1), before[1]));
+  EXPECT_IMAGES_EQ(doc.Mono().bitmapListItem(2), before[2]);
+  ASSERT_TRUE(doc.UndoLast());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_IMAGES_EQ(doc.Mono().bitmapListItem(i), before[static_cast<std::size_t>(i)]);
+  EXPECT_FALSE(doc.UndoLast());
 }
 
 }  // namespace

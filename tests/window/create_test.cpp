@@ -11,6 +11,7 @@
 
 #include "dialogs/errors.h"
 #include "imaging/picture_memory.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
@@ -30,8 +31,8 @@ class CreateTest : public WindowTest {
   }
   static std::vector<int> Run(const TForm1& f) {
     std::vector<int> frames;
-    for (int i = 0; i < f.LeadCLF.bitmapListCount(); ++i)
-      frames.push_back(InputFrameAt(f.LeadCLF.bitmapListItem(i), 80, 27));
+    for (int i = 0; i < f.Doc().Colour().bitmapListCount(); ++i)
+      frames.push_back(InputFrameAt(f.Doc().Colour().bitmapListItem(i), 80, 27));
     return frames;
   }
 
@@ -41,10 +42,10 @@ TEST_F(CreateTest, StillPictureIntoEmptyListsGivesOneFrame) {
   TForm1& f = OpenWithMovie(10);
   Create(f, 0, 1, 4, 10);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
-  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 1);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 1);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 0);
-  EXPECT_EQ(f.LeadMNF.bitmapBits(), 2);
+  EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 1);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 1);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 0);
+  EXPECT_EQ(f.Doc().Mono().bitmapBits(), 2);
   EXPECT_EQ(f.tbOutPre->minimum(), 1);
   EXPECT_EQ(f.tbOutPre->maximum(), 1);
   EXPECT_EQ(f.tbOutPre->value(), 1);
@@ -70,11 +71,11 @@ TEST_F(CreateTest, ZoomPanRuns) {
     TForm1& f = OpenWithMovie(10);
     Create(f, c.method, c.frames, 1, 10);
     EXPECT_EQ(Run(f), c.run);
-    EXPECT_EQ(f.LeadMNF.bitmapListCount(), c.frames);
+    EXPECT_EQ(f.Doc().Mono().bitmapListCount(), c.frames);
     // The last frame stored is the current one and is shown.
     EXPECT_EQ(f.tbOutPre->maximum(), c.frames);
     EXPECT_EQ(f.tbOutPre->value(), c.frames);
-    EXPECT_EQ(f.LeadMNF.bitmapListIndex(), c.frames - 1);
+    EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), c.frames - 1);
     EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), c.run.back());
     form.reset();
   }
@@ -83,10 +84,10 @@ TEST_F(CreateTest, ZoomPanRuns) {
 TEST_F(CreateTest, WipeDownReplacesBandsFromTheTop) {
   TForm1& f = OpenWithMovie(10);
   Create(f, 4, 4, 2, 9);
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 4);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 4);
   // step 54 / 3 = 18: frame 2 shows the end picture in rows 0..17, frame 3 in rows 0..35.
   for (int frame : {1, 2}) {
-    const QImage picture = f.LeadCLF.bitmapListItem(frame);
+    const QImage picture = f.Doc().Colour().bitmapListItem(frame);
     const int lastEndRow = 18 * frame - 1;
     for (int y = 0; y < 54; ++y) {
       const int expected = y <= lastEndRow ? 9 : 2;
@@ -99,8 +100,8 @@ TEST_F(CreateTest, WipeDownReplacesBandsFromTheTop) {
 TEST_F(CreateTest, DissolveChangesHalfTheDotsInTheMiddleFrame) {
   TForm1& f = OpenWithMovie(10);
   Create(f, 2, 3, 2, 9);
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 3);
-  const QImage middle = f.LeadCLF.bitmapListItem(1);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 3);
+  const QImage middle = f.Doc().Colour().bitmapListItem(1);
   int end = 0;
   int start = 0;
   for (int y = 0; y < 54; ++y) {
@@ -117,7 +118,7 @@ TEST_F(CreateTest, DissolveChangesHalfTheDotsInTheMiddleFrame) {
 TEST_F(CreateTest, APictureThatCannotBeMadeShowsItsSizeAndInsertsNothing) {
   TForm1& f = OpenWithMovie(10);
   Create(f, 0, 2, 1, 10);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 2);
   prompts.clearCalls();
   {
     // Every picture of the panel's size or more.
@@ -131,15 +132,15 @@ TEST_F(CreateTest, APictureThatCannotBeMadeShowsItsSizeAndInsertsNothing) {
   ASSERT_FALSE(f.ErrorText.noMemory.isEmpty());
   EXPECT_EQ(box.text, f.ErrorText.noMemory.arg(failed.width()).arg(failed.height()));
   EXPECT_EQ(box.caption, u"Error"_s);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
-  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 2);
 }
 
 TEST_F(CreateTest, TooManyFramesShowsError9AndChangesNothing) {
   TForm1& f = OpenWithMovie(85);
   Create(f, 0, 85, 1, 85);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 85);
-  f.UndoControl->AddSnapshot(0, 1, &f.LeadCLF, &f.LeadMNF);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 85);
+  DocumentTestAccess::Snapshot(f.Doc(), 0, 1);
   f.UpdateCommandState(evOutputFrames);
   ASSERT_TRUE(f.abbUndo->isEnabled());
   const std::vector<int> before = Run(f);
@@ -152,15 +153,15 @@ TEST_F(CreateTest, TooManyFramesShowsError9AndChangesNothing) {
   EXPECT_FALSE(box.text.isEmpty());
   EXPECT_EQ(box.caption, u"Error"_s);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 85);
-  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 85);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 85);
+  EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 85);
   EXPECT_EQ(Run(f), before);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
   EXPECT_FALSE(f.abbUndo->isEnabled());
 
   // 85 + 5 fits.
   Create(f, 0, 5, 1, 85);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 90);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 90);
   EXPECT_FALSE(f.abbFLoad->isEnabled());
 }
 
@@ -189,7 +190,7 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
     EXPECT_EQ(f.tbOutPre->value(), c.current);
     EXPECT_EQ(f.tbOutPre->maximum(), static_cast<int>(c.run.size()));
     EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), c.answer == 0 ? 2 : 6);
-    EXPECT_EQ(f.LeadMNF.bitmapListCount(), f.LeadCLF.bitmapListCount());
+    EXPECT_EQ(f.Doc().Mono().bitmapListCount(), f.Doc().Colour().bitmapListCount());
     EXPECT_FALSE(f.abbUndo->isEnabled());  // the history was cleared before the question
     form.reset();
   }
@@ -205,7 +206,7 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChang
   prompts.queueOpenFiles({path});
   f.abbIPClick();
   WaitForWork(f);
-  ASSERT_EQ(f.FrameControl->TotalFrames(), 6);
+  ASSERT_EQ(f.Doc().Inputs().TotalFrames(), 6);
   Create(f, 0, 3, 1, 3);
   ASSERT_EQ(Run(f), std::vector<int>({1, 2, 3}));
   f.tbOutPre->setValue(2);
@@ -225,8 +226,8 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChang
     EXPECT_TRUE(shown.startsWith(f.ErrorText.text[7])) << shown.toStdString();
     EXPECT_TRUE(shown.contains(u"short.avi"_s)) << shown.toStdString();
     EXPECT_EQ(Run(f), std::vector<int>({1, 2, 3}));
-    EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
-    EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
+    EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 3);
+    EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 1);
     EXPECT_EQ(f.tbOutPre->value(), 2);
     EXPECT_EQ(f.tbOutPre->maximum(), 3);
     EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), 2);
@@ -238,11 +239,11 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChang
 TEST_F(CreateTest, CreationEndsACutEditingFirst) {
   TForm1& f = OpenWithMovie(3);
   f.abbCutS->click();
-  ASSERT_TRUE(f.StartCut.Editing);
+  ASSERT_TRUE(f.Doc().StartCut().Editing);
   Create(f, 0, 1, 1, 3);
   EXPECT_FALSE(f.abbCutS->Down());
-  EXPECT_FALSE(f.StartCut.Editing);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 1);
+  EXPECT_FALSE(f.Doc().StartCut().Editing);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 1);
 }
 
 TEST_F(CreateTest, FramesToMakeBox) {

@@ -10,6 +10,7 @@
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
 #include "output/output_store.h"
+#include "support/document_access.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -37,8 +38,8 @@ void MakeOutputFrames(TForm1& f, int n) {
   const TLEAD overlay;
   for (int i = 0; i < n; ++i) {
     source.clearBitmapList();
-    source.setBitmap(RampFrame(i, f.Panel.width, f.Panel.height));
-    OutputLists lists = f.Outputs();
+    source.setBitmap(RampFrame(i, f.Panel().width, f.Panel().height));
+    OutputLists lists = DocumentTestAccess::Outputs(f.Doc());
     StoreOutputFrame(lists, source, overlay, i, f.CurrentDither());
   }
   f.UpdateOutputRange();
@@ -119,16 +120,16 @@ TEST_F(EffectsPage, PreviewShowsTheEffectOnTheCurrentFrameInTheBarsColour) {
   Choose(f, 4);
 
   TLEAD expected;
-  expected.setBitmap(f.LeadCLF.bitmapListItem(1));
+  expected.setBitmap(f.Doc().Colour().bitmapListItem(1));
   expected.invert();
   EXPECT_IMAGES_EQ(f.LeadEfColor.bitmap(), Resized(expected.bitmap(), f.LeadEfColorView));
   ToMonochrome(expected, f.CurrentDither());
-  ApplyColourRamp(expected, ColourCodeOf(2, 1, 3), f.Panel);
+  ApplyColourRamp(expected, ColourCodeOf(2, 1, 3), f.Panel());
   EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), Resized(expected.bitmap(), f.LeadEfMonoView));
   // The frames themselves are not touched by the preview.
   TLEAD untouched;
-  untouched.setBitmap(RampFrame(1, f.Panel.width, f.Panel.height));
-  EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(1), untouched.bitmap());
+  untouched.setBitmap(RampFrame(1, f.Panel().width, f.Panel().height));
+  EXPECT_IMAGES_EQ(f.Doc().Colour().bitmapListItem(1), untouched.bitmap());
 }
 
 TEST_F(EffectsPage, SerpentineRemakesThePreviewAndJoinsTheDitheringChoice) {
@@ -143,7 +144,7 @@ TEST_F(EffectsPage, SerpentineRemakesThePreviewAndJoinsTheDitheringChoice) {
   TLEAD expected;
   expected.setBitmap(f.LeadEfColor.bitmap());
   ToMonochrome(expected, snake);
-  ApplyColourRamp(expected, f.MonoColorCode, f.Panel);
+  ApplyColourRamp(expected, f.Doc().MonoColorCode(), f.Panel());
   EXPECT_IMAGES_EQ(f.LeadEfMono.bitmap(), Resized(expected.bitmap(), f.LeadEfMonoView));
   EXPECT_FALSE(ImagesMatch(f.LeadEfMono.bitmap(), plain)) << "serpentine scanning changes the pattern";
 
@@ -160,7 +161,7 @@ TEST_F(EffectsPage, PreviewIsClearedWhenNoFrameIsLeft) {
   TForm1& f = OpenWithFrames(2);
   Choose(f, 4);
   ASSERT_TRUE(f.LeadEfColor.hasBitmap());
-  OutputLists lists = f.Outputs();
+  OutputLists lists = DocumentTestAccess::Outputs(f.Doc());
   ClearOutputFrames(lists);
   f.EffectChange();
   EXPECT_FALSE(f.LeadEfColor.hasBitmap());
@@ -169,27 +170,27 @@ TEST_F(EffectsPage, PreviewIsClearedWhenNoFrameIsLeft) {
 
 TEST_F(EffectsPage, ApplyingNoEffectRemakesEveryMonoFrameWithTheCurrentDithering) {
   TForm1& f = OpenWithFrames(4);
-  const std::vector<QImage> colours = Frames(f.LeadCLF);
-  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  const std::vector<QImage> colours = Frames(f.Doc().Colour());
+  const std::vector<QImage> monos = Frames(f.Doc().Mono());
   f.cbDither->setCurrentIndex(2);  // nearest grey instead of Burkes
   Choose(f, 0);
   f.abbDesideEfA->click();
   WaitForWork(f);
 
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 4);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 4);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 4);
   bool someMonoChanged = false;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(i), colours[static_cast<size_t>(i)]);
+    EXPECT_IMAGES_EQ(f.Doc().Colour().bitmapListItem(i), colours[static_cast<size_t>(i)]);
     TLEAD expected;
     expected.setBitmap(colours[static_cast<size_t>(i)]);
     ToMonochrome(expected, DitherMethod::kNearest);
-    EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), expected.bitmap()) << i;
+    EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(i), expected.bitmap()) << i;
     someMonoChanged =
-        someMonoChanged || !ImagesMatch(f.LeadMNF.bitmapListItem(i), monos[static_cast<size_t>(i)]);
+        someMonoChanged || !ImagesMatch(f.Doc().Mono().bitmapListItem(i), monos[static_cast<size_t>(i)]);
   }
   EXPECT_TRUE(someMonoChanged);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1);
   EXPECT_TRUE(f.abbUndo->isEnabled());
 }
 
@@ -198,14 +199,14 @@ TEST_F(EffectsPage, AfterApplyingThePreviewShowsTheEffectOnceMoreOnTheChangedFra
   f.tbOutPre->setValue(3);
   Choose(f, 1);
   f.tbEffect->setValue(300);
-  const QImage original = f.LeadCLF.bitmapListItem(2);
+  const QImage original = f.Doc().Colour().bitmapListItem(2);
   f.abbDesideEfA->click();
   WaitForWork(f);
 
   TLEAD once;
   once.setBitmap(original);
   once.intensity(300);
-  EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(2), once.bitmap());
+  EXPECT_IMAGES_EQ(f.Doc().Colour().bitmapListItem(2), once.bitmap());
   TLEAD twice;
   twice.setBitmap(once.bitmap());
   twice.intensity(300);
@@ -213,8 +214,8 @@ TEST_F(EffectsPage, AfterApplyingThePreviewShowsTheEffectOnceMoreOnTheChangedFra
   EXPECT_EQ(f.tbEffect->value(), 300);
   EXPECT_FALSE(f.tbEffect->isHidden());
   // The current frame stays selected and shown.
-  EXPECT_EQ(f.LeadCLF.bitmapListIndex(), 2);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 2);
+  EXPECT_EQ(f.Doc().Colour().bitmapListIndex(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 2);
   EXPECT_IMAGES_EQ(f.LeadColor.bitmap(), Resized(once.bitmap(), f.LeadColorView));
   EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
 }
@@ -230,15 +231,15 @@ TEST_F(EffectsPage, PageChangesReportToTheControllerAndRefreshTheirPage) {
   f.tbOutPre->setValue(3);
   f.PageControl1->setCurrentWidget(f.TabSheet2);
   TLEAD expected;
-  expected.setBitmap(f.LeadCLF.bitmapListItem(2));
+  expected.setBitmap(f.Doc().Colour().bitmapListItem(2));
   expected.invert();
   EXPECT_IMAGES_EQ(f.LeadEfColor.bitmap(), Resized(expected.bitmap(), f.LeadEfColorView));
 
   // The text page selects the current mono frame and draws the text view.
-  f.LeadMNF.setBitmapListIndex(0);
+  DocumentTestAccess::Mono(f.Doc()).setBitmapListIndex(0);
   f.LeadFont.clearBitmapList();
   f.PageControl1->setCurrentWidget(f.TabSheet3);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 2);
   EXPECT_TRUE(f.LeadFont.hasBitmap());
 }
 

@@ -86,7 +86,7 @@ TEST_F(ExportCommand, WritesEveryFrameInTheMonoColour) {
   TForm1& f = OpenWithOutputFrames(3);
   f.tbRed->setValue(0);
   f.tbBlue->setValue(0);  // green: the ramp is not the panel greys
-  const std::array<QRgb, 4> ramp = ColourRamp(f.MonoColorCode, f.Panel);
+  const std::array<QRgb, 4> ramp = ColourRamp(f.Doc().MonoColorCode(), f.Panel());
   ASSERT_NE(ramp, kPanelGreys);
 
   struct Case {
@@ -125,8 +125,8 @@ TEST_F(ExportCommand, WritesEveryFrameInTheMonoColour) {
     EXPECT_EQ(probe.durationsMs, std::vector<int>(3, 100));
     const std::vector<QImage> decoded = DecodeAnimationFrames(path);
     ASSERT_EQ(decoded.size(), 3u);
-    ExpectDeviceFrame(decoded.front(), f.LeadMNF.bitmapListItem(0), ramp, c.scale, c.dots);
-    ExpectDeviceFrame(decoded.back(), f.LeadMNF.bitmapListItem(2), ramp, c.scale, c.dots);
+    ExpectDeviceFrame(decoded.front(), f.Doc().Mono().bitmapListItem(0), ramp, c.scale, c.dots);
+    ExpectDeviceFrame(decoded.back(), f.Doc().Mono().bitmapListItem(2), ramp, c.scale, c.dots);
   }
 }
 

@@ -9,15 +9,16 @@
 #include <cerrno>
 #include <vector>
 
-#include "dialogs/errors.h"
 #include "colour/colour_conversion.h"
 #include "convert_options.h"
 #include "convert_run.h"
+#include "dialogs/errors.h"
 #include "files/custum_file_control.h"
-#include "support/write_faults.h"
 #include "output/output_store.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/write_faults.h"
 #include "widgets/track_bar.h"
 #include "window_fixture.h"
 
@@ -53,8 +54,8 @@ void FillOutputs(TForm1& f, int n, int current = 0) {
   const TLEAD overlay;
   for (int i = 0; i < n; ++i) {
     source.clearBitmapList();
-    source.setBitmap(LevelsPicture(i, f.Panel.width, f.Panel.height));
-    OutputLists lists = f.Outputs();
+    source.setBitmap(LevelsPicture(i, f.Panel().width, f.Panel().height));
+    OutputLists lists = DocumentTestAccess::Outputs(f.Doc());
     StoreOutputFrame(lists, source, overlay, i, DitherMethod::kNearest);
   }
   f.UpdateOutputRange();
@@ -116,7 +117,7 @@ TEST_F(FilesTest, SaveOfOneFrameOffersTheStillTypeOnly) {
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
   EXPECT_EQ(QFileInfo(f.DirImg), QFileInfo(Path(u"sub"_s)));
   EXPECT_EQ(Bytes(path).size(), kRecord);
-  EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
+  EXPECT_FALSE(DocumentTestAccess::GreyWork(f.Doc()).hasBitmapList());
 }
 
 TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
@@ -125,7 +126,7 @@ TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
   // Mono colour 27 (red 1, green 2, blue 3), set with the bars: the current frame shows in it.
   f.tbRed->setValue(1);
   f.tbGreen->setValue(2);
-  ASSERT_EQ(f.MonoColorCode, 27);
+  ASSERT_EQ(f.Doc().MonoColorCode(), 27);
   const QString path = Path(u"three.qla"_s);
   prompts.queueSaveFile(path);
   f.abbFSaveClick();
@@ -135,7 +136,7 @@ TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].setup.defaultExtension, u"qla"_s);
   EXPECT_EQ(calls[0].setup.filter, f.FileTypeText[2] + u"(*.qla)|*.qla"_s);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 1);
 
   // What the codec writes for the same frames in their own greys, with code 27.
   const QString expectedPath = Path(u"expected.qla"_s);
@@ -155,8 +156,8 @@ TEST_F(FilesTest, SaveOfSeveralFramesWritesTheWhitePictureWithTheColourCode) {
     EXPECT_EQ(bytes[4 + i * kRecord + 8], 27);
   }
   // The stored frames keep their colour; nothing is left in the work holder.
-  EXPECT_EQ(f.LeadMNF.bitmapPalette(3) & 0xFFFFFFu, ColourRamp(27, f.Panel)[3]);
-  EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
+  EXPECT_EQ(f.Doc().Mono().bitmapPalette(3) & 0xFFFFFFu, ColourRamp(27, f.Panel())[3]);
+  EXPECT_FALSE(DocumentTestAccess::GreyWork(f.Doc()).hasBitmapList());
 }
 
 TEST_F(FilesTest, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
@@ -183,9 +184,8 @@ TEST_F(FilesTest, SavedLevelsAreTheMonoFramesOwnWhateverTheBlueLevels) {
 TEST_F(FilesTest, CancelledDialogsChangeNothing) {
   TForm1& f = OpenWithCatalogue();
   FillOutputs(f, 2);
-  f.UndoControl->AddSnapshot(0, 2, &f.LeadCLF, &f.LeadMNF);
-  f.LeadMNF.setBitmapListIndex(0);
-  f.LeadCLF.setBitmapListIndex(0);
+  DocumentTestAccess::Snapshot(f.Doc(), 0, 2);
+  f.Doc().SelectOutputFrame(0);
   const QString folder = f.DirImg;
 
   f.abbFSaveClick();  // the scripted dialog chooses nothing
@@ -196,9 +196,9 @@ TEST_F(FilesTest, CancelledDialogsChangeNothing) {
   EXPECT_EQ(prompts.count(PromptCall::kOpenFile), 1);
   EXPECT_EQ(prompts.callsOf(PromptCall::kOpenFile)[0].setup.title, u"パネルファイルを開く"_s);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
-  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 2);
   EXPECT_EQ(f.DirImg, folder);
   EXPECT_TRUE(QDir(dir.path()).entryList({u"*.qll"_s, u"*.qla"_s}, QDir::Files).isEmpty());
 }
@@ -220,33 +220,33 @@ TEST_F(FilesTest, LoadIntoAnEmptyListTakesTheFileAndItsColourCode) {
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
   EXPECT_EQ(QFileInfo(f.DirImg), QFileInfo(dir.path()));
 
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 3);
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 3);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 3);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const QImage mono = f.LeadMNF.bitmapListItem(i);
+    const QImage mono = f.Doc().Mono().bitmapListItem(i);
     EXPECT_EQ(Levels(mono), Levels(MonoOf(LevelsPicture(100 + i, 160, 54))));
     ASSERT_EQ(mono.colorCount(), 4);
     for (int k = 0; k < 4; ++k)
-      EXPECT_EQ(mono.color(k) & 0xFFFFFFu, ColourRamp(27, f.Panel)[static_cast<size_t>(k)]);
+      EXPECT_EQ(mono.color(k) & 0xFFFFFFu, ColourRamp(27, f.Panel())[static_cast<size_t>(k)]);
     // The colour frame is the file's grey picture.
-    const QImage colour = f.LeadCLF.bitmapListItem(i);
+    const QImage colour = f.Doc().Colour().bitmapListItem(i);
     EXPECT_EQ(colour.format(), QImage::Format_RGB32);
     EXPECT_IMAGES_EQ(colour, LevelsPicture(100 + i, 160, 54));
   }
   // The colour code and the bars take the file's code; the last frame is shown.
-  EXPECT_EQ(f.MonoColorCode, 27);
+  EXPECT_EQ(f.Doc().MonoColorCode(), 27);
   EXPECT_EQ(f.tbRed->value(), 1);
   EXPECT_EQ(f.tbGreen->value(), 2);
   EXPECT_EQ(f.tbBlue->value(), 3);
   EXPECT_EQ(f.tbOutPre->value(), 3);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 2);
 }
 
 TEST_F(FilesTest, LoadAfterTheCurrentFrameShowsTheLastInserted) {
   TForm1& f = OpenWithCatalogue();
   FillOutputs(f, 6, 4);
-  const QImage before5 = f.LeadMNF.bitmapListItem(5);
+  const QImage before5 = f.Doc().Mono().bitmapListItem(5);
   const QString path = Path(u"three.qla"_s);
   WritePanelFile(path, 3, 63);
   prompts.queueOpenFile(path);
@@ -258,13 +258,14 @@ TEST_F(FilesTest, LoadAfterTheCurrentFrameShowsTheLastInserted) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].frameCount, 3);
   EXPECT_EQ(asked[0].insertTexts, f.InsertPosText);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 9);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 9);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(5 + i)), Levels(MonoOf(LevelsPicture(100 + i, 160, 54)))) << i;
-  EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(8)), Levels(before5));
+    EXPECT_EQ(Levels(f.Doc().Mono().bitmapListItem(5 + i)), Levels(MonoOf(LevelsPicture(100 + i, 160, 54))))
+        << i;
+  EXPECT_EQ(Levels(f.Doc().Mono().bitmapListItem(8)), Levels(before5));
   EXPECT_EQ(f.tbOutPre->value(), 8);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 7);
-  EXPECT_EQ(f.LeadCLF.bitmapListIndex(), 7);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 7);
+  EXPECT_EQ(f.Doc().Colour().bitmapListIndex(), 7);
 
   // Before the current frame (index 7 now): the still frame lands at 7, and 7 is shown.
   const QString still = Path(u"one.qll"_s);
@@ -273,11 +274,11 @@ TEST_F(FilesTest, LoadAfterTheCurrentFrameShowsTheLastInserted) {
   prompts.queueInsertPosition(1);
   f.abbFLoadClick();
   WaitForWork(f);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 10);
-  EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(7)), Levels(MonoOf(LevelsPicture(200, 160, 54))));
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 7);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 10);
+  EXPECT_EQ(Levels(f.Doc().Mono().bitmapListItem(7)), Levels(MonoOf(LevelsPicture(200, 160, 54))));
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 7);
   EXPECT_EQ(f.tbOutPre->value(), 8);
-  EXPECT_EQ(f.MonoColorCode, 48);
+  EXPECT_EQ(f.Doc().MonoColorCode(), 48);
   EXPECT_EQ(f.tbRed->value(), 3);
   EXPECT_EQ(f.tbGreen->value(), 0);
 }
@@ -287,9 +288,9 @@ TEST_F(FilesTest, LoadStopsWhenTheInsertQuestionIsClosedWithoutAnAnswer) {
   FillOutputs(f, 4, 2);
   f.abbDesideEfAClick();  // an undo snapshot, so that clearing the history shows
   WaitForWork(f);
-  ASSERT_GT(f.UndoControl->SnapshotCount(), 0);
+  ASSERT_GT(f.Doc().Undo().SnapshotCount(), 0);
   std::vector<std::vector<int>> before;
-  for (int i = 0; i < 4; ++i) before.push_back(Levels(f.LeadMNF.bitmapListItem(i)));
+  for (int i = 0; i < 4; ++i) before.push_back(Levels(f.Doc().Mono().bitmapListItem(i)));
   const QString path = Path(u"three.qla"_s);
   WritePanelFile(path, 3, 27);
   prompts.queueOpenFile(path);
@@ -298,12 +299,13 @@ TEST_F(FilesTest, LoadStopsWhenTheInsertQuestionIsClosedWithoutAnAnswer) {
   WaitForWork(f);
 
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(i)), before[static_cast<size_t>(i)]) << i;
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 4);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Levels(f.Doc().Mono().bitmapListItem(i)), before[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(f.tbOutPre->value(), 3);
-  EXPECT_EQ(f.MonoColorCode, 63);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);  // cleared before the question, as before
+  EXPECT_EQ(f.Doc().MonoColorCode(), 63);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);  // cleared before the question, as before
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
 }
 
@@ -320,10 +322,11 @@ TEST_F(FilesTest, LoadIsCutToTheNinetyFrameLimit) {
   const auto asked = prompts.callsOf(PromptCall::kInsertPosition);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].frameCount, 10);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 90);
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 90);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 90);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 90);
   for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(Levels(f.LeadMNF.bitmapListItem(80 + i)), Levels(MonoOf(LevelsPicture(100 + i, 160, 54)))) << i;
+    EXPECT_EQ(Levels(f.Doc().Mono().bitmapListItem(80 + i)), Levels(MonoOf(LevelsPicture(100 + i, 160, 54))))
+        << i;
   EXPECT_EQ(f.tbOutPre->value(), 90);
   EXPECT_EQ(f.tbOutPre->maximum(), 90);
 }
@@ -331,24 +334,24 @@ TEST_F(FilesTest, LoadIsCutToTheNinetyFrameLimit) {
 TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   TForm1& f = OpenWithCatalogue();
   FillOutputs(f, 2, 1);
-  f.UndoControl->AddSnapshot(0, 2, &f.LeadCLF, &f.LeadMNF);
+  DocumentTestAccess::Snapshot(f.Doc(), 0, 2);
   const QString folder = f.DirImg;
   prompts.queueOpenFile(Path(u"gone.qla"_s));
   f.abbFLoadClick();
   WaitForWork(f);
 
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' +
                                QDir::toNativeSeparators(Path(u"gone.qla"_s)) + u": ファイルがありません"_s)
       << "the box names the file and why";
   EXPECT_FALSE(ErrorBoxText(7, f.ErrorText).isEmpty());
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 2);
   EXPECT_EQ(f.DirImg, folder);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
   EXPECT_EQ(f.tbOutPre->value(), 2) << "a failed load keeps the current frame on show";
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 1);
 
   // A damaged file: the codec's number, nothing inserted.
   const QString damaged = Path(u"bad.qll"_s);
@@ -366,8 +369,8 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   const auto second = prompts.callsOf(PromptCall::kMessageBox);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].text, ErrorBoxText(3, f.ErrorText) + u'\n' + QDir::toNativeSeparators(damaged));
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
-  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 2);
   EXPECT_EQ(f.tbOutPre->value(), 2);
 
   // An animation file without its header: error 7, and the box says the file is damaged or empty.
@@ -381,7 +384,7 @@ TEST_F(FilesTest, MissingFileClearsTheHistoryAndShowsErrorSeven) {
   EXPECT_EQ(third[0].text, ErrorBoxText(7, f.ErrorText) + u'\n' +
                                QDir::toNativeSeparators(Path(u"short.qla"_s)) +
                                u": ファイルが壊れているか、空です"_s);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 2);
 }
 
 TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
@@ -397,7 +400,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   TLEAD wide;
   wide.setBitmap(LevelsPicture(0, 300, 54));
   ToMonochrome(wide, DitherMethod::kNearest);
-  f.LeadMNF.insertBitmapListItem(-1, wide.bitmap());
+  DocumentTestAccess::Mono(f.Doc()).insertBitmapListItem(-1, wide.bitmap());
   prompts.queueSaveFile(path);
   f.abbFSaveClick();
   WaitForWork(f);
@@ -409,9 +412,9 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Bytes(path), old);
 
   // A disk that fails to sync the new file: error 5, the old file stays.
-  f.LeadMNF.setBitmapListIndex(2);
-  f.LeadMNF.clearBitmap();  // the wide frame
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 2);
+  DocumentTestAccess::Mono(f.Doc()).setBitmapListIndex(2);
+  DocumentTestAccess::Mono(f.Doc()).clearBitmap();  // the wide frame
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 2);
   prompts.clearCalls();
   prompts.queueSaveFile(path);
   {
@@ -436,7 +439,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
                                          f.WriteFailureReason(u"NoFolder"_s, {})));
   EXPECT_FALSE(QFileInfo::exists(Path(u"vanished"_s)));
   EXPECT_EQ(Bytes(path), old);
-  EXPECT_FALSE(f.LeadGrWk.hasBitmapList());
+  EXPECT_FALSE(DocumentTestAccess::GreyWork(f.Doc()).hasBitmapList());
 }
 
 TEST_F(FilesTest, APanelBeyondTheFileFormatIsLimitedWhenTheSettingsAreRead) {
@@ -448,8 +451,8 @@ TEST_F(FilesTest, APanelBeyondTheFileFormatIsLimitedWhenTheSettingsAreRead) {
     SCOPED_TRACE(c.panel.toStdString());
     WriteFile(u"picvane.INI"_s, "[Panel]\n" + c.panel);
     TForm1& f = OpenWithCatalogue();
-    ASSERT_EQ(f.Panel.width, c.width);
-    ASSERT_EQ(f.Panel.height, c.height);
+    ASSERT_EQ(f.Panel().width, c.width);
+    ASSERT_EQ(f.Panel().height, c.height);
     FillOutputs(f, 2);
     const QString path = Path(u"limited.qla"_s);
     prompts.queueSaveFile(path);
@@ -485,14 +488,14 @@ TEST_F(FilesTest, LoadsTheConvertersOutput) {
   f.abbFLoadClick();
   WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 4);
-  EXPECT_EQ(f.MonoColorCode, 13);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 4);
+  EXPECT_EQ(f.Doc().MonoColorCode(), 13);
   // Wipe down: the first frame white, the last black, the second black in its top 18 rows.
-  const std::vector<int> first = Levels(f.LeadMNF.bitmapListItem(0));
-  const std::vector<int> last = Levels(f.LeadMNF.bitmapListItem(3));
+  const std::vector<int> first = Levels(f.Doc().Mono().bitmapListItem(0));
+  const std::vector<int> last = Levels(f.Doc().Mono().bitmapListItem(3));
   EXPECT_EQ(std::count(first.begin(), first.end(), 3), 160 * 54);
   EXPECT_EQ(std::count(last.begin(), last.end(), 0), 160 * 54);
-  const QImage second = f.LeadMNF.bitmapListItem(1);
+  const QImage second = f.Doc().Mono().bitmapListItem(1);
   EXPECT_EQ(second.pixelIndex(0, 17), 0);
   EXPECT_EQ(second.pixelIndex(0, 18), 3);
   EXPECT_EQ(f.tbOutPre->value(), 4);

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
-#include "imaging/picture_memory.h"
 #include "dialogs/picture_dialog.h"
+#include "imaging/picture_memory.h"
 #include "input/loader.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
@@ -80,7 +81,7 @@ class InputWindow : public WindowTest {
 
   std::vector<QString> ChainNames() const {
     std::vector<QString> names;
-    for (const TFrameData* f = form->FrameControl->Head(); f != nullptr; f = f->Next)
+    for (const TFrameData* f = form->Doc().Inputs().Head(); f != nullptr; f = f->Next)
       names.push_back(QFileInfo(f->FileName).fileName());
     return names;
   }
@@ -137,7 +138,7 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
 
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"a_one.bmp"_s, u"B.JPG"_s, u"c_alpha.png"_s,
                                                 u"C_plain.png"_s, u"d_audio.avi"_s, u"e_two_video.avi"_s}));
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 1 + 1 + 1 + 1 + 3 + 4);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 1 + 1 + 1 + 1 + 3 + 4);
   EXPECT_EQ(f.tbInFrame->maximum(), 11);
   // The last file imported is current, its first frame shown: the stream of priority 1.
   EXPECT_EQ(f.FrmNo->text(), u"8"_s);
@@ -255,7 +256,7 @@ TEST_F(WindowTest, ImportErrorBoxesNameTheFileAndTheReason) {
     EXPECT_EQ(boxes[0].text, ErrorBoxText(c.number, f.ErrorText) + u'\n' + QDir::toNativeSeparators(path) +
                                  u": "_s + LoadFailureText(c.why));
   }
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 0);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 0);
 }
 
 TEST(FailureSentences, EveryLoadFailureHasASentenceInBothCatalogues) {
@@ -305,13 +306,13 @@ TEST_F(InputWindow, OtherContainersAnimationsAndJpegImportAndMislabelledFilesAre
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, u"Error"_s);
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"a.mp4"_s, u"b.webm"_s, u"c.gif"_s, u"d.jpeg"_s}));
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 30 + 12 + 6 + 1);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 30 + 12 + 6 + 1);
   EXPECT_EQ(f.TimerIn->interval(), 100) << "the GIF's 10 frames a second, the last movie imported";
 
   // Frame 20 of the MP4 in the store is the loader's frame 20.
   TLEAD single;
   ASSERT_EQ(LoadPicture(single, mp4, 20, 1), 1);
-  EXPECT_IMAGES_EQ(f.FrameControl->SelectFrame(19).bitmap(), single.bitmapListItem(0));
+  EXPECT_IMAGES_EQ(f.Doc().SelectInputFrame(19).bitmap(), single.bitmapListItem(0));
 }
 
 TEST_F(InputWindow, AMovieSetsThePlaybackIntervalAndALaterStillKeepsIt) {
@@ -327,32 +328,32 @@ TEST_F(InputWindow, DeletingAndClearingFixTheRangeTheCutsAndTheView) {
   TForm1& f = *form;
   Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen), Still(u"c.png"_s, kBlue)});
   ASSERT_EQ(f.FrmNo->text(), u"3"_s);
-  f.StartCut.FrameNo = 3;
-  f.EndCut.FrameNo = 2;
+  test::SetCutField(f.Doc(), kStartCut, &FrameRect::FrameNo, 3);
+  test::SetCutField(f.Doc(), kEndCut, &FrameRect::FrameNo, 2);
 
   f.abbDelPicClick();  // c.png
   EXPECT_EQ(f.tbInFrame->maximum(), 2);
   EXPECT_EQ(f.FrmNo->text(), u"2"_s);
-  EXPECT_EQ(f.StartCut.FrameNo, 2);
-  EXPECT_EQ(f.EndCut.FrameNo, 2);
+  EXPECT_EQ(f.Doc().StartCut().FrameNo, 2);
+  EXPECT_EQ(f.Doc().EndCut().FrameNo, 2);
   EXPECT_TRUE(Near(ShownColour(), kGreen));
   EXPECT_EQ(f.abbDelPic->toolTip(), u"入力画像の現在のファイルを削除 ("_s + Path(u"b.png"_s) + u")"_s);
 
   f.abbDelPicClick();
   f.abbDelPicClick();
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 0);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 0);
   EXPECT_FALSE(f.LeadIn.hasBitmap());
   EXPECT_EQ(f.tbInFrame->maximum(), 1);
-  EXPECT_EQ(f.StartCut.FrameNo, 1);
+  EXPECT_EQ(f.Doc().StartCut().FrameNo, 1);
   EXPECT_FALSE(f.abbDelPic->isEnabled());
 
   Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen)});
   f.StartCutNotPlaced = f.EndCutNotPlaced = false;
-  f.EndCut.FrameNo = 2;
+  test::SetCutField(f.Doc(), kEndCut, &FrameRect::FrameNo, 2);
   f.abbInClrClick();
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 0);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 0);
   EXPECT_FALSE(f.LeadIn.hasBitmap());
-  EXPECT_EQ(f.EndCut.FrameNo, 1);
+  EXPECT_EQ(f.Doc().EndCut().FrameNo, 1);
   EXPECT_TRUE(f.StartCutNotPlaced);
   EXPECT_TRUE(f.EndCutNotPlaced);
   EXPECT_FALSE(f.abbInClr->isEnabled());
@@ -536,9 +537,9 @@ TEST_F(InputWindow, AnExceptionWhileStartingPlaybackEndsTheProgram) {
   const QString a = Still(u"a.png"_s, kRed), b = Still(u"b.png"_s, kGreen);
   Import({a, b});
   ASSERT_EQ(f.FrmNo->text(), u"2"_s);
-  f.FrameControl = std::make_unique<TFrameControl>(source);
-  f.FrameControl->InsertAfter(a, 100);
-  f.FrameControl->InsertAfter(b, 100);
+  DocumentTestAccess::ReplaceInputs(f.Doc(), std::make_unique<TFrameControl>(source));
+  DocumentTestAccess::Inputs(f.Doc()).InsertAfter(a, 100);
+  DocumentTestAccess::Inputs(f.Doc()).InsertAfter(b, 100);
   source.armed = true;
   bool ended = false;
   f.terminateApplication = [&] { ended = true; };
@@ -596,7 +597,7 @@ TEST_F(InputWindow, NearestScaleInAscendingAndDescendingLists) {
     EXPECT_EQ(f.cbScale->currentText(), c.chosen);
     // Run without a sender: the file and the view take the zoom.
     EXPECT_EQ(f.LeadIn.paintZoomFactor(), c.chosen.toInt());
-    EXPECT_EQ(f.FrameControl->Current()->Scale, c.chosen.toInt());
+    EXPECT_EQ(f.Doc().Inputs().Current()->Scale, c.chosen.toInt());
   }
   f.cbScale->clear();
   f.cbScale->addItems({u"abc"_s});
@@ -614,8 +615,8 @@ TEST_F(InputWindow, ANonNumericScaleItemImportsAtOneHundredPercent) {
   ASSERT_EQ(f.cbScale->currentText(), u"hundred"_s);
   Import({Still(u"a.png"_s, kRed, 40, 20)});
   EXPECT_FALSE(f.Terminated());
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
-  EXPECT_EQ(f.FrameControl->Current()->Scale, 100);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 1);
+  EXPECT_EQ(f.Doc().Inputs().Current()->Scale, 100);
   EXPECT_EQ(f.LeadIn.paintZoomFactor(), 100);
 }
 

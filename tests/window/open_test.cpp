@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "files/custum_file_control.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
@@ -100,9 +101,9 @@ TEST_F(OpenTest, CommandLineFilesAreImportedAndLoadedWithoutAQuestion) {
   f.OpenFiles({still, Path(u"missing.png"_s), movie, panel, PanelFile(u"q.qll"_s, 1)}, false);
   WaitForWork(f);
 
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 5);  // the picture and the movie's four frames
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 4);    // three from p.qla, one from q.qll after them
-  EXPECT_EQ(f.MonoColorCode, 48);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 5);    // the picture and the movie's four frames
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 4);  // three from p.qla, one from q.qll after them
+  EXPECT_EQ(f.Doc().MonoColorCode(), 48);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 1);  // the missing file, and the others went on
   EXPECT_TRUE(f.abbFSave->isEnabled());
@@ -112,20 +113,20 @@ TEST_F(OpenTest, DroppedFilesTakeTheButtonsRoutesAndAskWhereToInsert) {
   TForm1& f = Open();
   ASSERT_TRUE(f.acceptDrops());
   ASSERT_TRUE(Drop(f, {Still(u"a.png"_s, qRgb(200, 10, 10))}));
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 1);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0);  // nothing to insert around yet
 
   ASSERT_TRUE(Drop(f, {PanelFile(u"p.qla"_s, 3)}));
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 3);
   prompts.queueInsertPosition(2);
   ASSERT_TRUE(Drop(f, {PanelFile(u"q.qla"_s, 2)}));
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 5);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 5);
 
   prompts.queueInsertPosition(0);  // closed: the picture is not inserted
   ASSERT_TRUE(Drop(f, {Still(u"b.png"_s, qRgb(10, 200, 10))}));
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 2);
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 1);
 
   // Something that is no local file is not taken.
   QMimeData text;
@@ -140,11 +141,11 @@ TEST_F(OpenTest, ADropReturnsBeforeTheInsertQuestion) {
   ASSERT_TRUE(Drop(f, {Still(u"a.png"_s, qRgb(200, 10, 10))}));
   ASSERT_TRUE(DropOnly(f, {Still(u"b.png"_s, qRgb(10, 200, 10))}));
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 0) << "not asked inside the drop";
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 1);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 1);
   QCoreApplication::processEvents();
   WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), 1);
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 2);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 2);
 }
 
 TEST_F(OpenTest, ADropWhoseButtonIsDisabledIsRefusedAndChangesNothing) {
@@ -152,7 +153,7 @@ TEST_F(OpenTest, ADropWhoseButtonIsDisabledIsRefusedAndChangesNothing) {
   MakeOutputFrames(f, 90);
   const QString panel = PanelFile(u"p.qla"_s, 3);
   const QString still = Still(u"a.png"_s, qRgb(200, 10, 10));
-  f.UndoControl->AddSnapshot(0, 1, &f.LeadCLF, &f.LeadMNF);
+  DocumentTestAccess::Snapshot(f.Doc(), 0, 1);
   ASSERT_FALSE(f.abbFLoad->isEnabled()) << "the output is full";
   ASSERT_TRUE(f.abbInPic->isEnabled());
 
@@ -167,13 +168,13 @@ TEST_F(OpenTest, ADropWhoseButtonIsDisabledIsRefusedAndChangesNothing) {
   EXPECT_FALSE(drop.isAccepted());
   QCoreApplication::processEvents();
 
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 90);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 1) << "the history is kept";
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 90);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1) << "the history is kept";
   EXPECT_TRUE(prompts.calls().empty());
 
   // While the input plays, the import button is off and a dropped picture is refused too.
   ASSERT_TRUE(Drop(f, {Movie(u"m.avi"_s, 4)}));
-  ASSERT_EQ(f.FrameControl->TotalFrames(), 4);
+  ASSERT_EQ(f.Doc().Inputs().TotalFrames(), 4);
   f.abbInFramePlay->click();
   ASSERT_FALSE(f.abbInPic->isEnabled());
   EXPECT_FALSE(Takes(f, {still}));
@@ -226,7 +227,7 @@ TEST_F(OpenTest, ShortcutsRunTheirButtonsAndShowInTheHints) {
   QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
   WaitForWork(f);
   EXPECT_EQ(prompts.count(PromptCall::kOpenPictureFiles), 1);
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 5);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 5);
 
   // Space plays the input frames, pauses them, and goes on.
   f.tbInFrame->setFocus();

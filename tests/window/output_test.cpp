@@ -13,6 +13,7 @@
 #include "colour/colour_conversion.h"
 #include "imaging/kernels/dot_render.h"
 #include "output/output_store.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
@@ -31,13 +32,13 @@ class OutputTest : public WindowTest {
   // Output frames 1..n made by the creation command (zoom-pan one way across input frames 1..n), so
   // that output frame k shows input frame k. The output position ends on n.
   static void MakeFrames(TForm1& f, int n) {
-    f.StartCut.FrameNo = 1;
-    f.EndCut.FrameNo = n;
+    test::SetCutField(f.Doc(), kStartCut, &FrameRect::FrameNo, 1);
+    test::SetCutField(f.Doc(), kEndCut, &FrameRect::FrameNo, n);
     f.cbCutK->setCurrentIndex(0);
     f.udGetFrm->SetPosition(n);
     f.abbExecuteClick();
     WaitForWork(f);
-    ASSERT_EQ(f.LeadCLF.bitmapListCount(), n);
+    ASSERT_EQ(f.Doc().Colour().bitmapListCount(), n);
   }
 
   // The input frame that output frame `index` (0-based) was made from, from its colour.
@@ -98,16 +99,16 @@ TEST_F(OutputTest, DeleteKeepsTheListsAndThePositionTogether) {
     MakeFrames(f, 5);
     f.tbOutPre->setValue(c.position);
     f.abbOutPreDelClick();
-    EXPECT_EQ(f.LeadCLF.bitmapListCount(), 4);
-    EXPECT_EQ(f.LeadMNF.bitmapListCount(), 4);
+    EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 4);
+    EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 4);
     EXPECT_EQ(f.tbOutPre->maximum(), 4);
     EXPECT_EQ(f.tbOutPre->value(), c.expectedPosition);
     EXPECT_EQ(f.OutPreFrm->text(), QString::number(c.expectedPosition));
     EXPECT_EQ(Shown(f), c.expectedShown);
-    EXPECT_EQ(f.LeadCLF.bitmapListIndex(), c.expectedPosition - 1);
-    EXPECT_EQ(f.LeadMNF.bitmapListIndex(), c.expectedPosition - 1);
+    EXPECT_EQ(f.Doc().Colour().bitmapListIndex(), c.expectedPosition - 1);
+    EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), c.expectedPosition - 1);
     std::vector<int> left;
-    for (int i = 0; i < 4; ++i) left.push_back(InputFrameOf(f.LeadCLF.bitmapListItem(i)));
+    for (int i = 0; i < 4; ++i) left.push_back(InputFrameOf(f.Doc().Colour().bitmapListItem(i)));
     EXPECT_EQ(left, c.position == 5 ? std::vector<int>({1, 2, 3, 4}) : std::vector<int>({1, 3, 4, 5}));
     form.reset();
   }
@@ -118,17 +119,17 @@ TEST_F(OutputTest, DeletingTheOnlyFrameDropsTheLists) {
   f.udGetFrm->SetPosition(1);
   f.abbExecuteClick();
   WaitForWork(f);
-  ASSERT_EQ(f.LeadMNF.bitmapListCount(), 1);
+  ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 1);
   f.cbEffect->setCurrentIndex(2);
-  f.UndoControl->AddSnapshot(0, 1, &f.LeadCLF, &f.LeadMNF);
+  DocumentTestAccess::Snapshot(f.Doc(), 0, 1);
 
   f.abbOutPreDelClick();
-  EXPECT_FALSE(f.LeadCLF.hasBitmapList());
-  EXPECT_FALSE(f.LeadMNF.hasBitmapList());
+  EXPECT_FALSE(f.Doc().Colour().hasBitmapList());
+  EXPECT_FALSE(f.Doc().Mono().hasBitmapList());
   EXPECT_EQ(f.tbOutPre->minimum(), 1);
   EXPECT_EQ(f.tbOutPre->maximum(), 1);
   EXPECT_EQ(f.cbEffect->currentIndex(), 0);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
   EXPECT_FALSE(f.abbOutPreDel->isEnabled());
   EXPECT_FALSE(f.abbOutPreClr->isEnabled());
   EXPECT_FALSE(f.LeadColor.hasBitmap());
@@ -163,7 +164,7 @@ TEST_F(OutputTest, PreviewsWithoutAFrameShowBlankAsAtStartUp) {
   // A cut editing started and ended with no output frames.
   f.abbCutS->click();
   f.abbCutS->click();
-  ASSERT_FALSE(f.StartCut.Editing);
+  ASSERT_FALSE(f.Doc().StartCut().Editing);
   for (LeadView* view : {f.LeadColorView, f.LeadMonoView}) EXPECT_IMAGES_EQ(shot(view), blank);
 
   // The effect previews after Clear.
@@ -178,7 +179,7 @@ TEST_F(OutputTest, PreviewsWithoutAFrameShowBlankAsAtStartUp) {
 TEST_F(OutputTest, ClearEmptiesTheViewsAndEndsUndo) {
   TForm1& f = OpenWithMovie(3);
   MakeFrames(f, 3);
-  f.UndoControl->AddSnapshot(0, 3, &f.LeadCLF, &f.LeadMNF);
+  DocumentTestAccess::Snapshot(f.Doc(), 0, 3);
   f.UpdateCommandState(evOutputFrames);
   ASSERT_TRUE(f.abbUndo->isEnabled());
   f.PageControl1->setCurrentWidget(f.TabSheet2);  // the effect preview gets pictures
@@ -189,20 +190,20 @@ TEST_F(OutputTest, ClearEmptiesTheViewsAndEndsUndo) {
   f.abbOutPreClrClick();
   for (const TLEAD* view : {&f.LeadColor, &f.LeadMono, &f.LeadEfColor, &f.LeadEfMono, &f.LeadFont})
     EXPECT_FALSE(view->hasBitmap());
-  EXPECT_FALSE(f.LeadCLF.hasBitmapList());
-  EXPECT_FALSE(f.LeadMNF.hasBitmapList());
+  EXPECT_FALSE(f.Doc().Colour().hasBitmapList());
+  EXPECT_FALSE(f.Doc().Mono().hasBitmapList());
   EXPECT_EQ(f.tbOutPre->maximum(), 1);
   EXPECT_EQ(f.tbOutPre->value(), 1);
   EXPECT_EQ(f.OutPreFrm->text(), u"1"_s);
   EXPECT_FALSE(f.abbUndo->isEnabled());
   EXPECT_FALSE(f.abbUndo2->isEnabled());
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
 
   // A new dithering choice without an effect preview picture changes nothing.
   f.cbDither->setCurrentIndex(2);
   f.cbDitherOnChange();
   EXPECT_FALSE(f.LeadEfMono.hasBitmap());
-  EXPECT_FALSE(f.LeadGrWk.hasBitmap());
+  EXPECT_FALSE(f.PreviewGrWk.hasBitmap());
 }
 
 TEST_F(OutputTest, MovingTheSliderWhileTheStartCutIsEditedEndsTheEditing) {
@@ -210,11 +211,11 @@ TEST_F(OutputTest, MovingTheSliderWhileTheStartCutIsEditedEndsTheEditing) {
   MakeFrames(f, 3);
   f.abbCutS->click();  // starts editing the start cut
   ASSERT_TRUE(f.abbCutS->Down());
-  ASSERT_TRUE(f.StartCut.Editing);
+  ASSERT_TRUE(f.Doc().StartCut().Editing);
 
   f.tbOutPre->setValue(1);
   EXPECT_FALSE(f.abbCutS->Down());
-  EXPECT_FALSE(f.StartCut.Editing);
+  EXPECT_FALSE(f.Doc().StartCut().Editing);
   EXPECT_EQ(f.OutPreFrm->text(), u"1"_s);
   EXPECT_EQ(Shown(f), 1);
 }
@@ -230,17 +231,17 @@ TEST_F(OutputTest, ShownFrameIsTheListItemInTheMonoColour) {
 
   // A bar move makes a new code and colours the preview with it; the stored greys stay.
   f.tbRed->setValue(0);
-  EXPECT_EQ(f.MonoColorCode, 15);
-  const auto ramp = ColourRamp(15, f.Panel);
+  EXPECT_EQ(f.Doc().MonoColorCode(), 15);
+  const auto ramp = ColourRamp(15, f.Panel());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(f.LeadMono.bitmapPalette(i) & 0xFFFFFFu, ramp[size_t(i)]) << i;
-  EXPECT_EQ(f.LeadMNF.bitmapListItem(0).color(3) & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(f.Doc().Mono().bitmapListItem(0).color(3) & 0xFFFFFFu, 0xFFFFFFu);
 
   // ShowColourCode moves the bars only.
   f.ShowColourCode(27);
   EXPECT_EQ(f.tbRed->value(), 1);
   EXPECT_EQ(f.tbGreen->value(), 2);
   EXPECT_EQ(f.tbBlue->value(), 3);
-  EXPECT_EQ(f.MonoColorCode, 15);
+  EXPECT_EQ(f.Doc().MonoColorCode(), 15);
   EXPECT_EQ(f.LeadMono.bitmapPalette(3) & 0xFFFFFFu, ramp[3]);
 
   // The next frame shown puts the bars back at the code and shows it in that colour.
@@ -261,8 +262,8 @@ TEST_F(OutputTest, DotsViewPaintsTheShownFrameAsTheDevice) {
   f.ckDots->click();
   const auto expected = [&f] {
     TLEAD shown;
-    shown.setBitmap(f.LeadMNF.bitmap());
-    ApplyColourRamp(shown, f.MonoColorCode, f.Panel);
+    shown.setBitmap(f.Doc().Mono().bitmap());
+    ApplyColourRamp(shown, f.Doc().MonoColorCode(), f.Panel());
     QList<QRgb> table = shown.bitmap().colorTable();
     table.push_back(0xFF000000);
     return kernels::renderDotsAtSize(kernels::dotLevels(shown.bitmap()), table,
@@ -283,9 +284,9 @@ TEST_F(OutputTest, BarsRecolourPreviewsSmallerThanThePanel) {
   WriteFile(u"picvane.INI"_s, "[Panel]\nWidth=320\nHeight=120\n");
   TForm1& f = Open();
   TLEAD white;
-  white.createBitmap(f.Panel.width, f.Panel.height, 24);
+  white.createBitmap(f.Panel().width, f.Panel().height, 24);
   white.fill(qRgb(255, 255, 255));
-  OutputLists lists = f.Outputs();
+  OutputLists lists = DocumentTestAccess::Outputs(f.Doc());
   StoreOutputFrame(lists, white, TLEAD(), 0, DitherMethod::kNearest);
   f.UpdateOutputRange();
   f.tbOutPreOnChange();

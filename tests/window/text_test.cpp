@@ -19,6 +19,7 @@
 
 #include "colour/colour_conversion.h"
 #include "cut/cut_geometry.h"
+#include "support/document_access.h"
 #include "support/image_compare.h"
 #include "text/text_render.h"
 #include "widgets/abitbtn.h"
@@ -55,16 +56,16 @@ class TextPage : public WindowTest {
     f.PageControl1->setCurrentWidget(f.TabSheet3);
     return f;
   }
-  static double Sx(const TForm1& f) { return double(f.Panel.width) / f.LeadFontView->width(); }
-  static double Sy(const TForm1& f) { return double(f.Panel.height) / f.LeadFontView->height(); }
+  static double Sx(const TForm1& f) { return double(f.Panel().width) / f.LeadFontView->width(); }
+  static double Sy(const TForm1& f) { return double(f.Panel().height) / f.LeadFontView->height(); }
   // The frame with the text composed at (x, y), from the text pictures the window holds now.
   static QImage Composed(const TForm1& f, const QImage& frame, double x, double y) {
     TLEAD work;
-    return ComposeTextOnFrame(frame, work, f.LeadWk1, f.LeadWk2, x, y);
+    return ComposeTextOnFrame(frame, work, f.PreviewWk1, f.PreviewWk2, x, y);
   }
   static void Write(TForm1& f, const QString& text) {
-    f.TextFrame.Left = 30;
-    f.TextFrame.Top = 12;
+    test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Left, 30);
+    test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Top, 12);
     f.Memo1->setPlainText(text);
   }
 };
@@ -74,19 +75,19 @@ TEST_F(TextPage, PreviewComposesTheTextOnTheCurrentFrameAtTheTruncatedPosition) 
   f.tbOutPre->setValue(2);
   f.cbFColor->setCurrentIndex(3);
   Write(f, u"Ab"_s);
-  f.TextFrame.Left = 35;  // 35 x 160/406 = 13.79; 12 x 54/110 = 5.89
+  test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Left, 35);  // 35 x 160/406 = 13.79; 12 x 54/110 = 5.89
   f.DrawFont();
 
   const QImage composed =
-      Composed(f, f.LeadMNF.bitmapListItem(1), std::trunc(35 * Sx(f)), std::trunc(12 * Sy(f)));
+      Composed(f, f.Doc().Mono().bitmapListItem(1), std::trunc(35 * Sx(f)), std::trunc(12 * Sy(f)));
   TLEAD shown;
   shown.setBitmap(composed);
-  ApplyColourRamp(shown, f.MonoColorCode, f.Panel);
+  ApplyColourRamp(shown, f.Doc().MonoColorCode(), f.Panel());
   EXPECT_IMAGES_EQ(f.LeadFont.bitmap(), Resized(shown.bitmap(), f.LeadFontView));
-  EXPECT_FALSE(ImagesMatch(composed, f.LeadMNF.bitmapListItem(1)));
-  EXPECT_EQ(f.TextFrame.Right, 35 + int(f.LeadWk1.srcWidth() / Sx(f)));
-  EXPECT_EQ(f.TextFrame.Bottom, 12 + int(f.LeadWk1.srcHeight() / Sy(f)));
-  EXPECT_EQ(f.StatusText(2), TextFrameStatusText(f.TextFrame, f.Panel.width, f.Panel.height,
+  EXPECT_FALSE(ImagesMatch(composed, f.Doc().Mono().bitmapListItem(1)));
+  EXPECT_EQ(f.Doc().TextFrame().Right, 35 + int(f.PreviewWk1.srcWidth() / Sx(f)));
+  EXPECT_EQ(f.Doc().TextFrame().Bottom, 12 + int(f.PreviewWk1.srcHeight() / Sy(f)));
+  EXPECT_EQ(f.StatusText(2), TextFrameStatusText(f.Doc().TextFrame(), f.Panel().width, f.Panel().height,
                                                  f.LeadFontView->width(), f.LeadFontView->height()));
 }
 
@@ -99,14 +100,14 @@ TEST_F(TextPage, WithoutOutputFramesTheTextViewIsCleared) {
 TEST_F(TextPage, AtNinetyDegreesTheTextFrameTakesTheTurnedSize) {
   TForm1& f = OpenWithFrames(1);
   Write(f, u"WWWW\nW"_s);
-  const int w = int(f.LeadWk1.srcWidth());
-  const int h = int(f.LeadWk1.srcHeight());
+  const int w = int(f.PreviewWk1.srcWidth());
+  const int h = int(f.PreviewWk1.srcHeight());
   ASSERT_NE(w, h);
   f.tbFontAngle->setValue(90);
-  EXPECT_EQ(int(f.LeadWk1.srcWidth()), h);
-  EXPECT_EQ(int(f.LeadWk1.srcHeight()), w);
-  EXPECT_EQ(f.TextFrame.Right - f.TextFrame.Left, int(h / Sx(f)));
-  EXPECT_EQ(f.TextFrame.Bottom - f.TextFrame.Top, int(w / Sy(f)));
+  EXPECT_EQ(int(f.PreviewWk1.srcWidth()), h);
+  EXPECT_EQ(int(f.PreviewWk1.srcHeight()), w);
+  EXPECT_EQ(f.Doc().TextFrame().Right - f.Doc().TextFrame().Left, int(h / Sx(f)));
+  EXPECT_EQ(f.Doc().TextFrame().Bottom - f.Doc().TextFrame().Top, int(w / Sy(f)));
 }
 
 TEST_F(TextPage, ASeventhLineIsTakenBack) {
@@ -165,11 +166,12 @@ TEST_F(TextPage, SizesOutsideTenToThirtySixDoNotRedrawAndLeavingTheFieldPutsTheP
   Write(f, u"A"_s);
   f.FontSize->setText(u"20"_s);
   EXPECT_EQ(f.udFont->Position(), 20);
-  const int width20 = int(f.LeadWk1.srcWidth());
+  const int width20 = int(f.PreviewWk1.srcWidth());
 
   for (const QString& text : {u"9"_s, u"37"_s, u""_s, u"2a"_s}) {
     const QImage shown = f.LeadFont.bitmap();
-    f.TextFrame.Left += 10;  // a redraw would show the text moved
+    test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Left,
+                      f.Doc().TextFrame().Left + 10);  // a redraw would show the text moved
     f.FontSize->setText(text);
     EXPECT_IMAGES_EQ(f.LeadFont.bitmap(), shown);
     EXPECT_EQ(f.udFont->Position(), 20) << text.toStdString();
@@ -178,7 +180,7 @@ TEST_F(TextPage, SizesOutsideTenToThirtySixDoNotRedrawAndLeavingTheFieldPutsTheP
   }
   f.FontSize->setText(u"36"_s);
   EXPECT_EQ(f.udFont->Position(), 36);
-  EXPECT_GT(int(f.LeadWk1.srcWidth()), width20);
+  EXPECT_GT(int(f.PreviewWk1.srcWidth()), width20);
   f.FontSizeExit();
   EXPECT_EQ(f.FontSize->text(), u"36"_s);
 }
@@ -255,39 +257,39 @@ TEST_F(TextPage, FontListDrawsEveryNameInTheWindowsFont) {
 TEST_F(TextPage, DraggingTheTextRefusesAMoveAcrossAnEdge) {
   TForm1& f = OpenWithFrames(1);
   Write(f, u"A"_s);
-  f.TextFrame.Left = 3;
+  test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Left, 3);
   f.DrawFont();
-  const int width = f.TextFrame.width();
+  const int width = f.Doc().TextFrame().width();
   LeadView* view = f.LeadFontView;
-  const int y = f.TextFrame.Top + 1;
+  const int y = f.Doc().TextFrame().Top + 1;
 
   emit view->mouseMove(QPoint(200, 100));
   EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
-  emit view->mouseMove(QPoint(f.TextFrame.Left + 1, y));
+  emit view->mouseMove(QPoint(f.Doc().TextFrame().Left + 1, y));
   EXPECT_EQ(view->cursor().shape(), Qt::SizeAllCursor);
   emit view->mouseDown(Qt::LeftButton, QPoint(4, y));
   emit view->mouseMove(QPoint(-1, y));  // left 3 - 5 < 0: refused as a whole
-  EXPECT_EQ(f.TextFrame.Left, 3);
+  EXPECT_EQ(f.Doc().TextFrame().Left, 3);
   emit view->mouseMove(QPoint(-3, y));  // 3 - 2 = 1
-  EXPECT_EQ(f.TextFrame.Left, 1);
+  EXPECT_EQ(f.Doc().TextFrame().Left, 1);
   emit view->mouseMove(QPoint(-5, y));  // 1 - 2 < 0: the text stays a dot away from the edge
-  EXPECT_EQ(f.TextFrame.Left, 1);
-  EXPECT_EQ(f.TextFrame.width(), width);
+  EXPECT_EQ(f.Doc().TextFrame().Left, 1);
+  EXPECT_EQ(f.Doc().TextFrame().width(), width);
 
   // Downwards and to the right it goes until the view's edge would be passed.
   emit view->mouseMove(QPoint(-5 + 10, y + 4));
-  EXPECT_EQ(f.TextFrame.Left, 11);
-  EXPECT_EQ(f.TextFrame.Top, 16);
-  const int room = view->width() - f.TextFrame.Right;
+  EXPECT_EQ(f.Doc().TextFrame().Left, 11);
+  EXPECT_EQ(f.Doc().TextFrame().Top, 16);
+  const int room = view->width() - f.Doc().TextFrame().Right;
   emit view->mouseMove(QPoint(-5 + 10 + room + 1, y + 4));
-  EXPECT_EQ(f.TextFrame.Left, 11);
+  EXPECT_EQ(f.Doc().TextFrame().Left, 11);
   emit view->mouseMove(QPoint(-5 + 10 + room, y + 4));  // from the last x (taken even when refused)
-  EXPECT_EQ(f.TextFrame.Left, 10);
+  EXPECT_EQ(f.Doc().TextFrame().Left, 10);
   emit view->mouseUp(QPoint(0, 0));
 
   // Not dragging: moves only set the cursor.
   emit view->mouseMove(QPoint(300, 100));
-  EXPECT_EQ(f.TextFrame.Left, 10);
+  EXPECT_EQ(f.Doc().TextFrame().Left, 10);
   EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -296,28 +298,28 @@ TEST_F(TextPage, StampingIntoTheCurrentFrameUsesTheUnroundedPositionAndCanBeRepe
   f.tbOutPre->setValue(3);
   f.cbFColor->setCurrentIndex(3);
   Write(f, u"Hi"_s);
-  f.TextFrame.Left = 33;
-  const std::vector<QImage> colours = Frames(f.LeadCLF);
-  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Left, 33);
+  const std::vector<QImage> colours = Frames(f.Doc().Colour());
+  const std::vector<QImage> monos = Frames(f.Doc().Mono());
 
   f.abbInsFont->click();
   const QImage expected = Composed(f, monos[2], 33 * Sx(f), 12 * Sy(f));
-  EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(2), expected);
+  EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(2), expected);
   EXPECT_FALSE(ImagesMatch(expected, monos[2]));
-  for (int i : {0, 1, 3}) EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), monos[size_t(i)]);
-  ASSERT_EQ(f.LeadCLF.bitmapListCount(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(i), colours[size_t(i)]);
+  for (int i : {0, 1, 3}) EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(i), monos[size_t(i)]);
+  ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_IMAGES_EQ(f.Doc().Colour().bitmapListItem(i), colours[size_t(i)]);
   TLEAD shown;
   shown.setBitmap(expected);
-  ApplyColourRamp(shown, f.MonoColorCode, f.Panel);
+  ApplyColourRamp(shown, f.Doc().MonoColorCode(), f.Panel());
   EXPECT_IMAGES_EQ(f.LeadMono.bitmap(), Resized(shown.bitmap(), f.LeadMonoView));
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1);
   EXPECT_TRUE(f.abbUndo2->isEnabled());
 
   // The second stamp covers the first exactly.
   f.abbInsFont->click();
-  EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(2), expected);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 2);
+  EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(2), expected);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 2);
 }
 
 TEST_F(TextPage, StampingIntoARangeChangesOnlyThoseMonoFrames) {
@@ -326,8 +328,8 @@ TEST_F(TextPage, StampingIntoARangeChangesOnlyThoseMonoFrames) {
   f.cbFColor->setCurrentIndex(3);
   f.cbFEffect->setCurrentIndex(1);
   Write(f, u"Hi"_s);
-  const std::vector<QImage> colours = Frames(f.LeadCLF);
-  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  const std::vector<QImage> colours = Frames(f.Doc().Colour());
+  const std::vector<QImage> monos = Frames(f.Doc().Mono());
 
   prompts.queueFrameRange({2, 3, 5});
   f.abbInsFontA->click();
@@ -348,17 +350,17 @@ TEST_F(TextPage, StampingIntoARangeChangesOnlyThoseMonoFrames) {
   for (int i = 0; i < 10; ++i) {
     const QImage expected =
         i >= 2 && i <= 4 ? Composed(f, monos[size_t(i)], 30 * Sx(f), 12 * Sy(f)) : monos[size_t(i)];
-    EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), expected) << i;
-    EXPECT_IMAGES_EQ(f.LeadCLF.bitmapListItem(i), colours[size_t(i)]) << i;
+    EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(i), expected) << i;
+    EXPECT_IMAGES_EQ(f.Doc().Colour().bitmapListItem(i), colours[size_t(i)]) << i;
   }
-  EXPECT_FALSE(ImagesMatch(f.LeadMNF.bitmapListItem(3), monos[3]));
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 6);
-  EXPECT_EQ(f.LeadCLF.bitmapListIndex(), 6);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
+  EXPECT_FALSE(ImagesMatch(f.Doc().Mono().bitmapListItem(3), monos[3]));
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 6);
+  EXPECT_EQ(f.Doc().Colour().bitmapListIndex(), 6);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1);
 
   // One undo restores all ten mono frames.
   f.abbUndo2->click();
-  for (int i = 0; i < 10; ++i) EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), monos[size_t(i)]) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(i), monos[size_t(i)]) << i;
   EXPECT_FALSE(f.abbUndo2->isEnabled());
 }
 
@@ -366,25 +368,26 @@ TEST_F(TextPage, TheRangeDialogsOtherAnswers) {
   TForm1& f = OpenWithFrames(5);
   f.cbFColor->setCurrentIndex(3);
   Write(f, u"Hi"_s);
-  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  const std::vector<QImage> monos = Frames(f.Doc().Mono());
 
   prompts.queueFrameRange({3, 1, 5});  // cancel
   f.abbInsFontA->click();
   prompts.queueFrameRange({0, 1, 5});  // closed by the close box
   f.abbInsFontA->click();
-  for (int i = 0; i < 5; ++i) EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), monos[size_t(i)]) << i;
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(i), monos[size_t(i)]) << i;
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
 
   prompts.queueFrameRange({1, 0, 0});  // all frames, whatever the edits held
   f.abbInsFontA->click();
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(ImagesMatch(f.LeadMNF.bitmapListItem(i), monos[size_t(i)])) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_FALSE(ImagesMatch(f.Doc().Mono().bitmapListItem(i), monos[size_t(i)])) << i;
 
   // A start above the end stamps nothing, but is recorded like any range.
-  const std::vector<QImage> stamped = Frames(f.LeadMNF);
+  const std::vector<QImage> stamped = Frames(f.Doc().Mono());
   prompts.queueFrameRange({2, 4, 2});
   f.abbInsFontA->click();
-  for (int i = 0; i < 5; ++i) EXPECT_IMAGES_EQ(f.LeadMNF.bitmapListItem(i), stamped[size_t(i)]) << i;
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 2);
+  for (int i = 0; i < 5; ++i) EXPECT_IMAGES_EQ(f.Doc().Mono().bitmapListItem(i), stamped[size_t(i)]) << i;
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/document_access.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
@@ -32,11 +33,11 @@ TEST_F(UndoCommand, WithAnEmptyHistoryTheButtonsAreDisabledAndUndoChangesNothing
   TForm1& f = OpenWithOutputFrames(3);
   EXPECT_FALSE(f.abbUndo->isEnabled());
   EXPECT_FALSE(f.abbUndo2->isEnabled());
-  const std::vector<QImage> colours = Frames(f.LeadCLF);
-  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  const std::vector<QImage> colours = Frames(f.Doc().Colour());
+  const std::vector<QImage> monos = Frames(f.Doc().Mono());
   f.ExeUndo();
-  ExpectFrames(f.LeadCLF, colours);
-  ExpectFrames(f.LeadMNF, monos);
+  ExpectFrames(f.Doc().Colour(), colours);
+  ExpectFrames(f.Doc().Mono(), monos);
   EXPECT_FALSE(f.abbUndo->isEnabled());
 }
 
@@ -46,33 +47,33 @@ TEST_F(UndoCommand, CommandsRunWithoutFramesRecordNothing) {
   WaitForWork(f);
   f.abbInsFClick();
   f.InsertTextRange(1, 1);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
   EXPECT_FALSE(f.abbUndo->isEnabled());
-  EXPECT_FALSE(f.LeadCLF.hasBitmapList());
-  EXPECT_FALSE(f.LeadMNF.hasBitmapList());
+  EXPECT_FALSE(f.Doc().Colour().hasBitmapList());
+  EXPECT_FALSE(f.Doc().Mono().hasBitmapList());
 }
 
 TEST_F(UndoCommand, OneUndoAfterAnEffectRestoresColourAndMonoFrames) {
   TForm1& f = OpenWithOutputFrames(4);
   f.PageControl1->setCurrentWidget(f.TabSheet2);
   f.tbOutPre->setValue(2);
-  const std::vector<QImage> colours = Frames(f.LeadCLF);
-  const std::vector<QImage> monos = Frames(f.LeadMNF);
+  const std::vector<QImage> colours = Frames(f.Doc().Colour());
+  const std::vector<QImage> monos = Frames(f.Doc().Mono());
   f.cbEffect->setCurrentIndex(4);
   emit f.cbEffect->activated(4);
   f.abbDesideEfA->click();
   WaitForWork(f);
-  ASSERT_FALSE(ImagesMatch(f.LeadCLF.bitmapListItem(0), colours[0]));
+  ASSERT_FALSE(ImagesMatch(f.Doc().Colour().bitmapListItem(0), colours[0]));
   ASSERT_TRUE(f.abbUndo->isEnabled());
 
   f.abbUndo->click();
-  ExpectFrames(f.LeadCLF, colours);
-  ExpectFrames(f.LeadMNF, monos);
+  ExpectFrames(f.Doc().Colour(), colours);
+  ExpectFrames(f.Doc().Mono(), monos);
   EXPECT_FALSE(f.abbUndo->isEnabled());
   EXPECT_FALSE(f.abbUndo2->isEnabled());
   // The current frame is selected and shown again.
-  EXPECT_EQ(f.LeadCLF.bitmapListIndex(), 1);
-  EXPECT_EQ(f.LeadMNF.bitmapListIndex(), 1);
+  EXPECT_EQ(f.Doc().Colour().bitmapListIndex(), 1);
+  EXPECT_EQ(f.Doc().Mono().bitmapListIndex(), 1);
 }
 
 TEST_F(UndoCommand, ElevenEditsLeaveTenToUndo) {
@@ -80,21 +81,21 @@ TEST_F(UndoCommand, ElevenEditsLeaveTenToUndo) {
   f.PageControl1->setCurrentWidget(f.TabSheet3);
   f.cbFColor->setCurrentIndex(3);
   f.Memo1->setPlainText(u"I"_s);
-  std::vector<std::vector<QImage>> states{Frames(f.LeadMNF)};
+  std::vector<std::vector<QImage>> states{Frames(f.Doc().Mono())};
   for (int edit = 0; edit < 11; ++edit) {
-    f.TextFrame.Left = 10 + 30 * edit;  // every stamp somewhere else
+    test::SetCutField(f.Doc(), kTextFrame, &FrameRect::Left, 10 + 30 * edit);  // every stamp somewhere else
     f.abbInsFont->click();
-    states.push_back(Frames(f.LeadMNF));
+    states.push_back(Frames(f.Doc().Mono()));
   }
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 10);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 10);
   for (int undo = 1; undo <= 10; ++undo) {
     f.abbUndo2->click();
-    ExpectFrames(f.LeadMNF, states[static_cast<size_t>(11 - undo)]);
+    ExpectFrames(f.Doc().Mono(), states[static_cast<size_t>(11 - undo)]);
   }
   // The first stamp stays.
   EXPECT_FALSE(f.abbUndo2->isEnabled());
   f.ExeUndo();
-  ExpectFrames(f.LeadMNF, states[1]);
+  ExpectFrames(f.Doc().Mono(), states[1]);
   EXPECT_FALSE(ImagesMatch(states[1][0], states[0][0]));
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/wait_for_work.h"
 #include "widgets/up_down.h"
@@ -59,7 +60,7 @@ TForm1& WindowTest::OpenWithMovie(int frames) {
   prompts.queueOpenFiles({path});
   f.abbIPClick();
   WaitForWork(f);
-  EXPECT_EQ(f.FrameControl->TotalFrames(), frames);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), frames);
   return f;
 }
 
@@ -98,8 +99,8 @@ void WindowTest::Create(TForm1& f, int method, int frames, int startFrame, int e
 }
 
 void WindowTest::StartCreation(TForm1& f, int method, int frames, int startFrame, int endFrame) {
-  f.StartCut.FrameNo = startFrame;
-  f.EndCut.FrameNo = endFrame;
+  test::SetCutField(f.Doc(), kStartCut, &FrameRect::FrameNo, startFrame);
+  test::SetCutField(f.Doc(), kEndCut, &FrameRect::FrameNo, endFrame);
   f.cbCutK->setCurrentIndex(method);
   f.udGetFrm->SetPosition(frames);
   f.abbExecuteClick();

@@ -49,14 +49,15 @@ TEST_F(WindowTest, OpensWithTheDefaultsWithoutASettingsFile) {
 
   EXPECT_EQ(f.ViewWidth, 203);
   EXPECT_EQ(f.ViewHeight, 55);
-  for (const FrameRect* cut : {&f.StartCut, &f.EndCut}) {
+  for (const FrameRect* cut : {&f.Doc().StartCut(), &f.Doc().EndCut()}) {
     EXPECT_EQ(QRect(QPoint(cut->Left, cut->Top), QPoint(cut->Right, cut->Bottom)), QRect(0, 0, 203, 55));
     EXPECT_EQ(cut->FrameNo, 1);
     EXPECT_EQ(cut->Zoom, 100);
   }
-  EXPECT_EQ(f.EndCut.Kind, 1);
-  EXPECT_EQ(f.TextFrame.Kind, 2);
-  EXPECT_EQ(QRect(QPoint(f.TextFrame.Left, f.TextFrame.Top), QPoint(f.TextFrame.Right, f.TextFrame.Bottom)),
+  EXPECT_EQ(f.Doc().EndCut().Kind, 1);
+  EXPECT_EQ(f.Doc().TextFrame().Kind, 2);
+  EXPECT_EQ(QRect(QPoint(f.Doc().TextFrame().Left, f.Doc().TextFrame().Top),
+                  QPoint(f.Doc().TextFrame().Right, f.Doc().TextFrame().Bottom)),
             QRect(0, 0, 16, 16));
   EXPECT_EQ(f.StatusText(0), u"Start 1:(0,0)-(202,54)"_s);
   EXPECT_EQ(f.StatusText(1), u"End 1:(0,0)-(202,54)"_s);
@@ -64,7 +65,7 @@ TEST_F(WindowTest, OpensWithTheDefaultsWithoutASettingsFile) {
   EXPECT_TRUE(f.StartCutNotPlaced);
   EXPECT_TRUE(f.EndCutNotPlaced);
 
-  EXPECT_EQ(f.MonoColorCode, 63);
+  EXPECT_EQ(f.Doc().MonoColorCode(), 63);
   EXPECT_EQ(f.udGetFrm->Max(), 90);
   EXPECT_EQ(f.udGetFrm->Position(), 30);
   EXPECT_EQ(f.MkFrm->text(), u"30"_s);
@@ -151,7 +152,7 @@ TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
   EXPECT_TRUE(f.ckDots->isChecked());
   EXPECT_EQ(f.CurrentDither(), (DitherChoice{DitherMethod::kBurkes, false, true}));
   for (const LeadView* view : {f.LeadMonoView, f.LeadEfMonoView, f.LeadFontView})
-    EXPECT_EQ(view->dotsLook(), QSize(f.Panel.width, f.Panel.height));
+    EXPECT_EQ(view->dotsLook(), QSize(f.Panel().width, f.Panel().height));
   EXPECT_FALSE(f.LeadColorView->dotsLook().isValid()) << "the colour views stay as they are";
 
   f.ckDots->click();
@@ -169,11 +170,11 @@ TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
 
 TEST_F(WindowTest, TheReadAheadBudgetComesFromTheSettings) {
   Open();
-  EXPECT_EQ(form->FrameControl->ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());
-  EXPECT_TRUE(form->FrameControl->ReadAhead());
+  EXPECT_EQ(form->Doc().Inputs().ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());
+  EXPECT_TRUE(form->Doc().Inputs().ReadAhead());
   form.reset();
   WriteFile(u"picvane.INI"_s, "[Memory]\nReadAheadBudgetMB=300\n");
-  EXPECT_EQ(Open().FrameControl->ReadAheadBudget(), qint64{300} * 1024 * 1024);
+  EXPECT_EQ(Open().Doc().Inputs().ReadAheadBudget(), qint64{300} * 1024 * 1024);
 }
 
 TEST_F(WindowTest, CancelAtTheCloseQueryKeepsTheWindowAndWritesNothing) {
@@ -347,7 +348,7 @@ TEST_F(WindowTest, ViewEdgesAtTheEndsOfTheIntegerRangeAreLimited) {
   TForm1& f = Open();
   EXPECT_EQ(f.ViewWidth, kMaxViewSide);
   EXPECT_EQ(f.ViewHeight, 0);
-  EXPECT_EQ(f.StartCut.Right, kMaxViewSide - 1);
+  EXPECT_EQ(f.Doc().StartCut().Right, kMaxViewSide - 1);
   EXPECT_FALSE(f.LeadColor.hasBitmap()) << "a view without height gives no preview";
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "form/form_work.h"
+#include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "widgets/abitbtn.h"
@@ -64,11 +65,17 @@ TEST_F(WorkTest, TheWorkerReadsTheSameFramesAsTheStore) {
       prompts.queueOpenFiles({movie});
       f.abbIPClick();
       WaitForWork(f);
-      ASSERT_EQ(f.FrameControl->TotalFrames(), 40);
-      f.CreateOnWorker = worker;
-      Create(f, c.method, c.frames, c.start, c.end);
-      colour[worker] = Frames(f.LeadCLF);
-      mono[worker] = Frames(f.LeadMNF);
+      ASSERT_EQ(f.Doc().Inputs().TotalFrames(), 40);
+      if (worker) {
+        Create(f, c.method, c.frames, c.start, c.end);
+      } else {
+        test::SetCutField(f.Doc(), kStartCut, &FrameRect::FrameNo, c.start);
+        test::SetCutField(f.Doc(), kEndCut, &FrameRect::FrameNo, c.end);
+        test::CreateFromStore(
+            f.Doc(), {f.Doc().StartCut(), f.Doc().EndCut(), c.frames, c.method, 0, f.CurrentDither()});
+      }
+      colour[worker] = Frames(f.Doc().Colour());
+      mono[worker] = Frames(f.Doc().Mono());
     }
     ASSERT_EQ(colour[0].size(), static_cast<std::size_t>(c.frames));
     ASSERT_EQ(colour[1].size(), colour[0].size());
@@ -84,8 +91,8 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
   Create(f, 0, 3, 1, 10);
   f.abbDesideEfAClick();  // an undo snapshot
   WaitForWork(f);
-  ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
-  const std::vector<QImage> colour = Frames(f.LeadCLF), mono = Frames(f.LeadMNF);
+  ASSERT_EQ(f.Doc().Undo().SnapshotCount(), 1);
+  const std::vector<QImage> colour = Frames(f.Doc().Colour()), mono = Frames(f.Doc().Mono());
   const int shown = f.tbOutPre->value();
 
   // Cancelled with Esc, and with the Cancel button.
@@ -103,12 +110,12 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
     EXPECT_FALSE(f.Work->Running());
     WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
-    EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
-    ASSERT_EQ(f.LeadCLF.bitmapListCount(), 3);
-    ASSERT_EQ(f.LeadMNF.bitmapListCount(), 3);
+    EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1);
+    ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 3);
+    ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 3);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(ImagesMatch(f.LeadCLF.bitmapListItem(i), colour[static_cast<std::size_t>(i)]));
-      EXPECT_TRUE(ImagesMatch(f.LeadMNF.bitmapListItem(i), mono[static_cast<std::size_t>(i)]));
+      EXPECT_TRUE(ImagesMatch(f.Doc().Colour().bitmapListItem(i), colour[static_cast<std::size_t>(i)]));
+      EXPECT_TRUE(ImagesMatch(f.Doc().Mono().bitmapListItem(i), mono[static_cast<std::size_t>(i)]));
     }
     EXPECT_EQ(f.tbOutPre->value(), shown);
     EXPECT_FALSE(f.Creating);
@@ -119,8 +126,8 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
   // The next creation runs as usual and clears the history.
   prompts.queueInsertPosition(2);
   Create(f, 0, 2, 1, 10);
-  EXPECT_EQ(f.LeadCLF.bitmapListCount(), 5);
-  EXPECT_EQ(f.UndoControl->SnapshotCount(), 0);
+  EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 5);
+  EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 0);
 }
 
 TEST_F(WorkTest, ACancelledImportInsertsNothing) {
@@ -130,7 +137,7 @@ TEST_F(WorkTest, ACancelledImportInsertsNothing) {
   Create(f, 0, 2, 1, 10);
   f.abbDesideEfAClick();
   WaitForWork(f);
-  ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
+  ASSERT_EQ(f.Doc().Undo().SnapshotCount(), 1);
   // The count of the files (before the question) and their loading (after it) are each cancelled.
   for (const int cancelAt : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "cancelled in long work " << cancelAt);
@@ -152,16 +159,16 @@ TEST_F(WorkTest, ACancelledImportInsertsNothing) {
     prompts.afterInsertPosition = nullptr;
     EXPECT_EQ(prompts.count(PromptCall::kInsertPosition), cancelAt == 2 ? 1 : 0);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
-    EXPECT_EQ(f.FrameControl->TotalFrames(), 10);
+    EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 10);
     EXPECT_EQ(f.tbInFrame->maximum(), 10);
-    EXPECT_EQ(f.LeadCLF.bitmapListCount(), 2);
-    EXPECT_EQ(f.UndoControl->SnapshotCount(), 1);
+    EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 2);
+    EXPECT_EQ(f.Doc().Undo().SnapshotCount(), 1);
   }
   prompts.queueOpenFiles({still});
   prompts.queueInsertPosition(2);
   f.abbIPClick();
   WaitForWork(f);
-  EXPECT_EQ(f.FrameControl->TotalFrames(), 11);
+  EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 11);
 }
 
 TEST_F(WorkTest, ProgressIsShownOnceTheWorkTakesLongerThanAMoment) {
@@ -218,9 +225,9 @@ TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
   f.cbEffect->setCurrentIndex(3);
   f.abbDesideEfAClick();  // an undo snapshot
   WaitForWork(f);
-  ASSERT_EQ(f.UndoControl->SnapshotCount(), 1);
-  const std::vector<QImage> colour = Frames(f.LeadCLF), mono = Frames(f.LeadMNF);
-  const uint8_t code = f.MonoColorCode;
+  ASSERT_EQ(f.Doc().Undo().SnapshotCount(), 1);
+  const std::vector<QImage> colour = Frames(f.Doc().Colour()), mono = Frames(f.Doc().Mono());
+  const uint8_t code = f.Doc().MonoColorCode();
 
   struct Case {
     const char* name;
@@ -245,13 +252,13 @@ TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
     PressEscape(f);
     WaitForWork(f);
     EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
-    EXPECT_EQ(f.UndoControl->SnapshotCount(), c.snapshotsAfter);
-    EXPECT_EQ(f.MonoColorCode, code);
-    ASSERT_EQ(f.LeadCLF.bitmapListCount(), 3);
-    ASSERT_EQ(f.LeadMNF.bitmapListCount(), 3);
+    EXPECT_EQ(f.Doc().Undo().SnapshotCount(), c.snapshotsAfter);
+    EXPECT_EQ(f.Doc().MonoColorCode(), code);
+    ASSERT_EQ(f.Doc().Colour().bitmapListCount(), 3);
+    ASSERT_EQ(f.Doc().Mono().bitmapListCount(), 3);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(ImagesMatch(f.LeadCLF.bitmapListItem(i), colour[static_cast<std::size_t>(i)])) << i;
-      EXPECT_TRUE(ImagesMatch(f.LeadMNF.bitmapListItem(i), mono[static_cast<std::size_t>(i)])) << i;
+      EXPECT_TRUE(ImagesMatch(f.Doc().Colour().bitmapListItem(i), colour[static_cast<std::size_t>(i)])) << i;
+      EXPECT_TRUE(ImagesMatch(f.Doc().Mono().bitmapListItem(i), mono[static_cast<std::size_t>(i)])) << i;
     }
     EXPECT_EQ(f.tbOutPre->maximum(), 3);
   }
@@ -261,7 +268,7 @@ TEST_F(WorkTest, ACancelledEffectOrLoadChangesNothing) {
   prompts.queueInsertPosition(2);
   f.abbFLoadClick();
   WaitForWork(f);
-  EXPECT_EQ(f.LeadMNF.bitmapListCount(), 6);
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 6);
 }
 
 TEST_F(WorkTest, EscDoesNotStopASaveOrAnExport) {
@@ -389,8 +396,8 @@ TEST_F(WorkTest, AClosingDuringLongWorkWaitsForItsEndThenAsks) {
       EXPECT_EQ(bytes(target), complete) << "finished, not cancelled";
     }
     // The cancellable work changed nothing.
-    EXPECT_EQ(f.FrameControl->TotalFrames(), 10);
-    EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3);
+    EXPECT_EQ(f.Doc().Inputs().TotalFrames(), 10);
+    EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 3);
     // The window goes, with any worker of the cancelled work (the import's reads its store).
     form.reset();
   }
@@ -439,7 +446,7 @@ TEST_F(WorkTest, AnEndWithoutQuestionsStopsTheWorkAndWritesTheSettings) {
     if (c.save) {
       EXPECT_EQ(bytes(target), complete) << "the save ran to its end";
     } else {
-      EXPECT_EQ(f.LeadMNF.bitmapListCount(), 3) << "the creation was cancelled";
+      EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 3) << "the creation was cancelled";
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(name).size(), c.save ? 1 : 0)
         << "no temporary file beside the target";

@@ -400,7 +400,7 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   // Inputs, one sequence of frames, in a document that the creation, the effect and the text change.
   ChainSource source;
   Document doc(&source);
-  doc.Panel = panel;
+  doc.SetPanel(panel);
   for (const QString& name : o.inputs) {
     LoadFailure why = LoadFailure::kNone;
     ClearPictureMemoryFailure();
@@ -410,11 +410,11 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
     // The test load fitted, the store's own load of the file did not.
     if (const auto failed = PictureMemoryFailure())
       return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
-    const TFrameData* current = doc.FrameControl->Current();
+    const TFrameData* current = doc.Inputs().Current();
     if (!current || (!current->IsStill() && !current->Lead->hasBitmap()))
       return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
   }
-  const int total = doc.FrameControl->TotalFrames();
+  const int total = doc.Inputs().TotalFrames();
   if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
   SequenceFrameReader reader(doc.InputFiles(), std::max(context.decoderThreads, 0));
   // A still that does not decode is refused as the import's test load refuses it.
@@ -466,20 +466,23 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
     }
     return true;
   };
-  if (!makeCut(o.start, 1, kStartCut, "--start", doc.StartCut) ||
-      !makeCut(o.end, total, kEndCut, "--end", doc.EndCut))
+  FrameRect startCut, endCut;
+  if (!makeCut(o.start, 1, kStartCut, "--start", startCut) ||
+      !makeCut(o.end, total, kEndCut, "--end", endCut))
     return kExitUsage;
+  doc.SetStartCut(startCut);
+  doc.SetEndCut(endCut);
   if (const int rc = stillFailed(); rc != 0) return rc;
   if (reader.FailedFrame() != 0) return frameFailed();
 
   // Creation.
   if (!doc.RoomForRun(o.frames))
     return report.error(kErrorTooManyFrames, u"%1 frames are more than the output holds"_s.arg(o.frames));
-  const CreationCommand command{doc.StartCut, doc.EndCut, o.frames, o.method(), 0, o.dither()};
+  const CreationCommand command{doc.StartCut(), doc.EndCut(), o.frames, o.method(), 0, o.dither()};
   WorkProgress building;
   building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
   // The reader decodes ahead the frames the creation will ask for, in its order.
-  std::vector<FramePart> asked = InputFramesAsked(command, doc.Panel);
+  std::vector<FramePart> asked = InputFramesAsked(command, doc.Panel());
   // The stills the creation does not reach are checked here, as every input is: their headers.
   for (const SequenceFile& file : doc.InputFiles()) {
     const auto reached = [&file](const FramePart& p) {
@@ -501,8 +504,7 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
     report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
     report.line(u"decoded movie pictures: %1"_s.arg(MoviePicturesDecoded()));
   }
-  TLEAD& mono = doc.LeadMNF;
-  TLEAD& grWk = doc.LeadGrWk;
+  const TLEAD& mono = doc.Mono();
   const int count = doc.OutputCount();
 
   if (o.effect != kEffectNone) {
@@ -533,8 +535,8 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
     style.textGrey = o.textGrey;
     style.decorationGrey = o.decorationGrey;
     style.decoration = o.decoration;
-    doc.MakeText(o.textLines, style, o.angle);
-    doc.StampText(o.atX, o.atY, o.textFirst, o.textLast > 0 ? o.textLast : count);
+    doc.StampText({o.textLines, style, o.angle, static_cast<double>(o.atX), static_cast<double>(o.atY)},
+                  o.textFirst, o.textLast > 0 ? o.textLast : count);
   }
 
   // The panel file: the mono frames' levels, the colour code in every record.
@@ -547,10 +549,10 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
                       .arg(count));
     if (o.output != stream && QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
       report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
-    PanelLevelFrames(mono, count, grWk);
+    TLEAD levels;
+    PanelLevelFrames(mono, count, levels);
     codec.MonoColor = o.colourCode;
-    const int rc = codec.WriteFrames(grWk, panelOutput->bytes);
-    grWk.clearBitmapList();
+    const int rc = codec.WriteFrames(levels, panelOutput->bytes);
     if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(panelOutput->name, CodecErrorText(rc)));
   }
 
