@@ -108,6 +108,9 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   Doc().SetInputReadAhead(true,
                           settings.readAheadBudgetMB > 0 ? qint64{settings.readAheadBudgetMB} << 20 : 0);
   ckStable->setChecked(settings.stableFrames);
+  // An eye width outside the method's range leaves the default.
+  if (settings.eyeSigma >= kMinEyeSigma && settings.eyeSigma <= kMaxEyeSigma)
+    EyeSigma = static_cast<float>(settings.eyeSigma);
   ckDots->setChecked(settings.dotsView);
   ckDotsClick();
 

@@ -468,6 +468,7 @@ class TForm1 : public QWidget {
   // The dithering choice: the method of cbDither's item, serpentine while ckSerpentine is checked
   // and stable while ckStable is; without a selection, plain Burkes.
   DitherChoice CurrentDither() const;
+  float EyeSigma = kDefaultEyeSigma;  // the optimised method's eye width ([Options] EyeSigma)
   // ==== end colour =============================================================================
 
   // ==== output (form_output.cpp) ====================================================

@@ -18,7 +18,7 @@ void TForm1::ConnectColourHandlers() {
 DitherChoice TForm1::CurrentDither() const {
   const int index = cbDither->currentIndex();
   if (index < 0) return DitherChoice{};
-  return DitherChoice{DitherMethodAt(index), ckSerpentine->isChecked(), ckStable->isChecked()};
+  return DitherChoice{DitherMethodAt(index), ckSerpentine->isChecked(), ckStable->isChecked(), EyeSigma};
 }
 
 void TForm1::ShowColourCode(int code) {

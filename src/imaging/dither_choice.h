@@ -22,16 +22,25 @@ enum class DitherMethod : int {
   kBayer2,          // ordered dithering, Bayer 2x2
   kBayer4,          // ordered dithering, Bayer 4x4
   kBlueNoise,       // ordered dithering, 64x64 blue-noise mask
+  kOptimised,       // a search for the dots nearest the picture as the eye sees it
 };
+
+// The width in dots of the eye's blur that the optimised method works with: its range, and the
+// default, chosen to serve viewing from near and far (bench/README.md tells why).
+inline constexpr float kMinEyeSigma = 0.5f;
+inline constexpr float kMaxEyeSigma = 3.0f;
+inline constexpr float kDefaultEyeSigma = 1.1f;
 
 // A method on its own is the plain choice of it.
 struct DitherChoice {
-  constexpr DitherChoice(DitherMethod m = DitherMethod::kBurkes, bool snake = false, bool keep = false)
-      : method(m), serpentine(snake), stable(keep) {}
+  constexpr DitherChoice(DitherMethod m = DitherMethod::kBurkes, bool snake = false, bool keep = false,
+                         float eye = kDefaultEyeSigma)
+      : method(m), serpentine(snake), stable(keep), eyeSigma(eye) {}
 
   DitherMethod method;
   bool serpentine;  // error diffusion scans odd rows right to left
   bool stable;      // a run of frames keeps the dots of its still parts (a lone frame ignores it)
+  float eyeSigma;   // the optimised method's eye width in dots, kMinEyeSigma to kMaxEyeSigma
 
   friend bool operator==(const DitherChoice&, const DitherChoice&) = default;
 };
@@ -46,7 +55,7 @@ struct DitherMethodEntry {
   bool diffusion;          // an error diffusion (serpentine scanning applies)
 };
 
-inline constexpr std::array<DitherMethodEntry, 12> kDitherMethods{{
+inline constexpr std::array<DitherMethodEntry, 13> kDitherMethods{{
     {DitherMethod::kBurkes, "burkes", "burkes", true},
     {DitherMethod::kJarvis, "jarvis", "jarvis", true},
     {DitherMethod::kNearest, "none", "none", false},
@@ -59,6 +68,7 @@ inline constexpr std::array<DitherMethodEntry, 12> kDitherMethods{{
     {DitherMethod::kBayer2, "bayer2", "bayer2", false},
     {DitherMethod::kBayer4, "bayer4", "bayer4", false},
     {DitherMethod::kBlueNoise, "blue-noise", "blue-noise", false},
+    {DitherMethod::kOptimised, "optimised", "optimised", false},
 }};
 
 constexpr bool TableInListOrder() {

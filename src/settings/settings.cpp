@@ -85,6 +85,9 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   const QString options = QStringLiteral("Options");
   s.stableFrames = ini.readBool(options, QStringLiteral("StableFrames"), s.stableFrames);
   s.dotsView = ini.readBool(options, QStringLiteral("DotsView"), s.dotsView);
+  bool eyeRead = false;
+  const double eye = ini.readString(options, QStringLiteral("EyeSigma")).trimmed().toDouble(&eyeRead);
+  s.eyeSigma = eyeRead ? eye : 0;
 
   const QStringList corrections = LimitPanelGeometry(g);
   for (const QString& c : corrections)

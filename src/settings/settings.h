@@ -31,6 +31,9 @@ struct Settings {
   // in the device's dots look.
   bool stableFrames = false;
   bool dotsView = false;
+  // [Options] EyeSigma: the eye width in dots that the optimised dithering works with, as written
+  // (a decimal number); 0 when missing or not a number. Read only: the window does not write it.
+  double eyeSigma = 0;
 };
 
 // What reading found besides the values.

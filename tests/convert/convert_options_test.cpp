@@ -73,6 +73,12 @@ TEST(ConvertOptions, GoodLines) {
        [](const ConvertOptions& o) { EXPECT_EQ(o.ditherMethod, DitherMethod::kOrdered); }},
       {"--dither NONE a.png -o x.qla",
        [](const ConvertOptions& o) { EXPECT_EQ(o.ditherMethod, DitherMethod::kNearest); }},
+      {"--dither optimised --eye-sigma 2.5 a.png -o x.qla",
+       [](const ConvertOptions& o) {
+         EXPECT_EQ(o.dither(), (DitherChoice{DitherMethod::kOptimised, false, false, 2.5f}));
+       }},
+      {"--eye-sigma=0.5 a.png -o x.qla",
+       [](const ConvertOptions& o) { EXPECT_EQ(o.dither().eyeSigma, 0.5f); }},
       {"--colour 3,0,0 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.colourCode, 48); }},
       {"--colour 1,2,3 a.png -o x.qla", [](const ConvertOptions& o) { EXPECT_EQ(o.colourCode, 27); }},
       {"--effect contrast --strength -1000 a.png -o x.qla",
@@ -262,20 +268,27 @@ TEST(ConvertOptions, ABadValueSaysWhatTheOptionTakes) {
       {"--strength -1001 a.png -o x.qla", R"(bad value for --strength: "-1001" (-1000 to 1000))"},
       {"--colour 1,4,0 a.png -o x.qla", R"(bad value for --colour: "1,4,0" (R,G,B, each 0 to 3))"},
       {"--colour 1,1 a.png -o x.qla", R"(bad value for --colour: "1,1" (R,G,B, each 0 to 3))"},
-      {"--text A --size 37 a.png -o x.qla", R"(bad value for --size: "37" (10 to 36; up to 4096 with --thumbnail))"},
+      {"--text A --size 37 a.png -o x.qla",
+       R"(bad value for --size: "37" (10 to 36; up to 4096 with --thumbnail))"},
       {"--thumbnail in.qla out.png --size 4097", R"(bad value for --size: "4097" (1 to 4096))"},
       {"--text A --angle 361 a.png -o x.qla", R"(bad value for --angle: "361" (0 to 360))"},
       {"--text A --text-grey 4 a.png -o x.qla", R"(bad value for --text-grey: "4" (0 to 3))"},
-      {"--text A --at 0,10001 a.png -o x.qla", R"(bad value for --at: "0,10001" (X,Y, each -10000 to 10000))"},
+      {"--text A --at 0,10001 a.png -o x.qla",
+       R"(bad value for --at: "0,10001" (X,Y, each -10000 to 10000))"},
       {"--text A --text-frames 5-2 a.png -o x.qla",
        R"(bad value for --text-frames: "5-2" (A-B, A no more than B, each 1 to 90))"},
       {"--text 1\\n2\\n3\\n4\\n5\\n6\\n7 a.png -o x.qla",
        R"(bad value for --text: "1\n2\n3\n4\n5\n6\n7" (1 to 6 lines separated by \n))"},
       {"--threads 65 a.png -o x.qla", R"(bad value for --threads: "65" (1 to 64))"},
+      {"--eye-sigma 0.4 a.png -o x.qla", R"(bad value for --eye-sigma: "0.4" (0.5 to 3.0))"},
+      {"--eye-sigma 3.01 a.png -o x.qla", R"(bad value for --eye-sigma: "3.01" (0.5 to 3.0))"},
+      {"--eye-sigma wide a.png -o x.qla", R"(bad value for --eye-sigma: "wide" (0.5 to 3.0))"},
       {"a.png --export-gif x.gif --export-scale 33", R"(bad value for --export-scale: "33" (1 to 32))"},
       {"a.png --export-gif x.gif --delay 9", R"(bad value for --delay: "9" (10 to 60000))"},
-      {"--method spin a.png -o x.qla", R"(bad value for --method: "spin" (one of zoom-pan, dissolve, wipe-down, wipe-right))"},
-      {"a.png --export-gif x.gif --export-look round", R"(bad value for --export-look: "round" (one of plain, dots))"},
+      {"--method spin a.png -o x.qla",
+       R"(bad value for --method: "spin" (one of zoom-pan, dissolve, wipe-down, wipe-right))"},
+      {"a.png --export-gif x.gif --export-look round",
+       R"(bad value for --export-look: "round" (one of plain, dots))"},
       {"--start 10,0,10,20 a.png -o x.qla",
        R"(bad value for --start: "10,0,10,20" (L,T,R,B[@FRAME], 0 <= L < R, 0 <= T < B, FRAME from 1))"},
   };
@@ -286,8 +299,9 @@ TEST(ConvertOptions, ABadValueSaysWhatTheOptionTakes) {
   }
   // The names of the other lists are those the usage gives.
   const QString dither = ParseConvertArguments(Args("--dither floyd a.png -o x.qla")).error;
-  EXPECT_TRUE(dither.endsWith(u"(one of burkes, jarvis, none, ordered, floyd-steinberg, atkinson, stucki, sierra, "
-                              u"sierra-lite, bayer2, bayer4, blue-noise)"_s))
+  EXPECT_TRUE(
+      dither.endsWith(u"(one of burkes, jarvis, none, ordered, floyd-steinberg, atkinson, stucki, sierra, "
+                      u"sierra-lite, bayer2, bayer4, blue-noise, optimised)"_s))
       << dither.toStdString();
 }
 

@@ -65,6 +65,7 @@ const std::map<DitherMethod, std::pair<QString, QString>>& CatalogueTexts() {
       {DitherMethod::kBayer2, {u"Ordered dither 2x2"_s, u"ディザ(組織的 2x2)"_s}},
       {DitherMethod::kBayer4, {u"Ordered dither 4x4"_s, u"ディザ(組織的 4x4)"_s}},
       {DitherMethod::kBlueNoise, {u"Blue-noise dither"_s, u"ディザ(ブルーノイズ)"_s}},
+      {DitherMethod::kOptimised, {u"Optimised"_s, u"最適化"_s}},
   };
   return texts;
 }

@@ -168,6 +168,26 @@ TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
   EXPECT_FALSE(back.dotsView);
 }
 
+// The optimised method's eye width: [Options] EyeSigma within its range, the default otherwise;
+// closing does not write it.
+TEST_F(WindowTest, TheEyeWidthComesFromTheSettingsWithinItsRange) {
+  UseShippedCatalogue();  // the dithering list's items
+  const std::pair<const char*, float> cases[] = {{"2.5", 2.5f},
+                                                 {"0.5", 0.5f},
+                                                 {"0.4", kDefaultEyeSigma},
+                                                 {"3.5", kDefaultEyeSigma},
+                                                 {"wide", kDefaultEyeSigma}};
+  for (const auto& [written, expected] : cases) {
+    SCOPED_TRACE(written);
+    form.reset();
+    WriteFile(u"picvane.INI"_s, QByteArray("[Options]\nEyeSigma=") + written + "\n");
+    TForm1& f = Open();
+    EXPECT_EQ(f.CurrentDither().eyeSigma, expected);
+  }
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(ReadFile(u"picvane.INI"_s).contains("EyeSigma=wide")) << "kept as the user wrote it";
+}
+
 TEST_F(WindowTest, TheReadAheadBudgetComesFromTheSettings) {
   Open();
   EXPECT_EQ(form->Doc().Inputs().ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());

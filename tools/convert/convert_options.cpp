@@ -205,7 +205,8 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
                                      u"--export-apng"_s,
                                      u"--export-scale"_s,
                                      u"--export-look"_s,
-                                     u"--delay"_s};
+                                     u"--delay"_s,
+                                     u"--eye-sigma"_s};
     if (!kValued.contains(name)) return fail(u"unknown option %1"_s.arg(arg));
     if (!hasValue) {
       if (i + 1 >= arguments.size()) return fail(u"option %1 needs a value"_s.arg(name));
@@ -261,6 +262,14 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
       const int k = IndexOf(effects, value);
       if (k < 0) return badName(effects);
       o.effect = k;
+    } else if (name == u"--eye-sigma"_s) {
+      bool ok = false;
+      const double v = value.trimmed().toDouble(&ok);
+      if (!ok || !(v >= kMinEyeSigma && v <= kMaxEyeSigma))
+        return fail(u"bad value for %1: \"%2\" (%3 to %4)"_s.arg(name, value)
+                        .arg(kMinEyeSigma, 0, 'f', 1)
+                        .arg(kMaxEyeSigma, 0, 'f', 1));
+      o.eyeSigma = static_cast<float>(v);
     } else if (name == u"--strength"_s) {
       const auto v = IntIn(value, -1000, 1000);
       if (!v) return badRange(-1000, 1000);
@@ -399,7 +408,10 @@ Creation:
   --start L,T,R,B[@FRAME]  start cut in pixels of input frame FRAME (default 1) at 100 percent
   --end L,T,R,B[@FRAME]    end cut on input frame FRAME (default the last input frame)
                            Without a cut: the largest rectangle of the view shape, centred.
-%DITHER%  --serpentine             error diffusion scans every other row right to left (the ordered
+%DITHER%  --eye-sigma S            the eye's blur in dots that optimised works with, 0.5 to 3.0 (default
+                           %EYE%: from arm's length to across a room; smaller for a close look,
+                           larger for far away)
+  --serpentine             error diffusion scans every other row right to left (the ordered
                            methods and none ignore it)
   --stable                 stable across frames: where the picture does not change from one
                            frame to the next, its dots do not change either (error diffusion
@@ -457,7 +469,8 @@ a panel file without frames; 64 usage error. A failing run leaves every existing
 was and writes nothing to standard output. Each output is written beside its name, synced and
 renamed over it; a symbolic link is written through to its target; a name that is not a regular
 file (a folder, a device, a pipe) is refused (1).
-)"_s.replace(u"%DITHER%"_s, DitherUsage());
+)"_s.replace(u"%DITHER%"_s, DitherUsage())
+      .replace(u"%EYE%"_s, QString::number(kDefaultEyeSigma, 'f', 1));
 }
 
 QStringList DitherNames() {

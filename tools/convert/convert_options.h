@@ -44,6 +44,7 @@ struct ConvertOptions {
   CutOption start;
   CutOption end;
   DitherMethod ditherMethod = DitherMethod::kBurkes;
+  float eyeSigma = kDefaultEyeSigma;  // the optimised method's eye width in dots
   bool serpentine = false;
   bool stable = false;  // keep the dots of still parts from frame to frame
   int colourCode = 63;
@@ -83,7 +84,7 @@ struct ConvertOptions {
   qint64 maxInputMiB = kDefaultMaxInputMiB;  // the most of standard input copied
 
   // The dithering choice handed to the conversion.
-  DitherChoice dither() const { return DitherChoice{ditherMethod, serpentine, stable}; }
+  DitherChoice dither() const { return DitherChoice{ditherMethod, serpentine, stable, eyeSigma}; }
 
   // The creation method index: 2 * family + 1 for there and back.
   int method() const { return 2 * family + (thereAndBack ? 1 : 0); }

@@ -1,8 +1,9 @@
 #include "imaging/kernels/dither.h"
 
 #include "imaging/kernels/diffusion.h"
-#include "imaging/picture_memory.h"
+#include "imaging/kernels/dither_search.h"
 #include "imaging/lead.h"
+#include "imaging/picture_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -140,6 +141,11 @@ QImage reduceToPalette(const QImage& source, const QList<QRgb>& palette, DitherC
   target.setColorTable(table);
   const bool greyPalette = std::all_of(table.begin(), table.end(),
                                        [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
+  if (dither.method == DitherMethod::kOptimised) {
+    if (in.format() == QImage::Format_Grayscale8 && greyPalette)
+      return optimisedHalftone(in, table, std::clamp(dither.eyeSigma, kMinEyeSigma, kMaxEyeSigma));
+    dither = DitherChoice{DitherMethod::kFloydSteinberg, true};
+  }
   if (in.format() == QImage::Format_Grayscale8 && greyPalette)
     reduce<1>(in, table, dither, target);
   else if (in.format() != QImage::Format_Grayscale8)

@@ -22,6 +22,8 @@
 //     kBayer2, kBayer4, kOrdered: Bayer 2x2, 4x4 and 8x8;
 //     kBlueNoise: a 64x64 void-and-cluster mask made at build time by
 //     tools/blue_noise/make_blue_noise.cpp.
+//   kOptimised: optimisedHalftone (dither_search.h) with the choice's eye width, for a grey picture
+//   on a palette of greys; other pictures and palettes get serpentine Floyd-Steinberg.
 // Error diffusion works on per-channel integer errors; the corrected colour is clamped to 0..255
 // before the nearest entry is chosen. With `serpentine`, error diffusion scans odd rows right to left
 // with the kernel mirrored; the other methods ignore it, as the reduction of one picture ignores

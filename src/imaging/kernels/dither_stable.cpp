@@ -6,6 +6,7 @@
 
 #include "imaging/kernels/diffusion.h"
 #include "imaging/kernels/dither.h"
+#include "imaging/kernels/dither_search.h"
 
 namespace pv::kernels {
 
@@ -129,10 +130,24 @@ QImage reduceToPaletteStable(const QImage& source, const QList<QRgb>& palette, D
   table.reserve(palette.size());
   for (QRgb c : palette) table.push_back(c | 0xFF000000u);
   const bool diffused = withKernel(dither.method, []<const Diffusion&>() {});
-  const bool continues = diffused && !memory.dots.isNull() && memory.dither.method == dither.method &&
-                         memory.dither.serpentine == dither.serpentine &&
-                         memory.reference.size() == in.size() && memory.reference.format() == format &&
-                         memory.dots.colorTable() == table;
+  const bool searched = dither.method == DitherMethod::kOptimised && format == QImage::Format_Grayscale8;
+  const bool continues =
+      (diffused || searched) && !memory.dots.isNull() && memory.dither.method == dither.method &&
+      memory.dither.serpentine == dither.serpentine &&
+      (!searched || memory.dither.eyeSigma == dither.eyeSigma) && memory.reference.size() == in.size() &&
+      memory.reference.format() == format && memory.dots.colorTable() == table;
+  if (continues && searched) {
+    const std::vector<uchar> keep = unchangedDots<1>(in, memory.reference, tolerance);
+    QImage dots = optimisedHalftone(in, table, std::clamp(dither.eyeSigma, kMinEyeSigma, kMaxEyeSigma),
+                                    SearchStart{&memory.dots, &keep});
+    if (dots.isNull()) {
+      memory = {};
+      return dots;
+    }
+    updateReference(memory.reference, in, keep);
+    memory.dots = dots;
+    return dots;
+  }
   if (continues) {
     if (format == QImage::Format_Grayscale8) return reduceKeeping<1>(in, table, dither, memory, tolerance);
     return reduceKeeping<3>(in, table, dither, memory, tolerance);

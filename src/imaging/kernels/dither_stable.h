@@ -28,6 +28,9 @@ inline constexpr int kStableTolerance = 3;
 // average brightness of the changed parts stays right. The first frame of a run, a frame of another
 // size, format, palette or method, and every method that is not an error diffusion give exactly
 // reduceToPalette's result (the ordered methods and the nearest entry are stable by themselves).
+// The optimised method, on a grey picture and palette, continues the same way: the kept dots start
+// from their previous entries and change only where that lowers the eye-filtered error by more
+// than a threshold, the others are searched afresh (optimisedHalftone with a SearchStart).
 // `dither.stable` is not read: calling this is asking for it.
 // `memory` is updated for the next frame.
 QImage reduceToPaletteStable(const QImage& source, const QList<QRgb>& palette, DitherChoice dither,
