@@ -17,7 +17,7 @@ namespace pv {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSignals, "picvane.application.signals")
+Q_LOGGING_CATEGORY(lcSignals, "picvane.application.signals", QtWarningMsg)
 
 constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 

@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/end_signals.h"
+#include "app/window_gone.h"
 #include "dialogs/errors.h"
 #include "dialogs/qt_prompts.h"
 #include "form/form1.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
       // A fatal error while the window was made has been reported already.
       if (form.Terminated()) return pv::kFatalExitStatus;
       form.show();
+      // A window destroyed from outside ends the program in the same way.
+      const pv::WindowGone gone(form, [&form] { form.EndWithoutQuestions(); });
       // Files named on the command line, once the window has painted: imported or loaded as the
       // buttons do, inserted after the current frame without a question.
       if (!options.files.isEmpty())

@@ -87,5 +87,55 @@ TEST_F(EndFromOutside, ASignalEndsTheWindowWithItsSettingsWritten) {
   }
 }
 
+TEST_F(EndFromOutside, AMainWindowDestroyedByAnotherXClientEndsTheProgram) {
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  const QCoreApplication app(argc, argv);
+  const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+  const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+  if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+
+  // An X server of this test's own, which names its display once it listens.
+  QProcess server;
+  server.start(xvfb,
+               {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
+  ASSERT_TRUE(server.waitForStarted(30000));
+  QByteArray number;
+  while (!number.contains('\n') && server.waitForReadyRead(30000)) number += server.readAllStandardOutput();
+  ASSERT_TRUE(number.contains('\n')) << "Xvfb named no display";
+  const QString display = u":"_s + QString::fromLatin1(number.trimmed());
+  env.insert(u"DISPLAY"_s, display);
+  env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+  env.remove(u"WAYLAND_DISPLAY"_s);
+
+  QProcess p;
+  ASSERT_TRUE(StartUntil(p, {}, "end signals caught")) << err.toStdString();
+  const auto xdo = [&](const QStringList& arguments) {
+    QProcess x;
+    x.setProcessEnvironment(env);
+    x.start(xdotool, arguments);
+    x.waitForFinished(30000);
+    return x.readAllStandardOutput().trimmed();
+  };
+  const QByteArray window =
+      xdo({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(p.processId())})
+          .split('\n')
+          .value(0);
+  ASSERT_FALSE(window.isEmpty()) << "no window of the program";
+  ASSERT_FALSE(QFile::exists(Settings()));
+  xdo({u"windowclose"_s, QString::fromLatin1(window)});
+
+  const bool ended = p.waitForFinished(30000);
+  err += p.readAllStandardError();
+  if (!ended) p.kill();
+  server.terminate();
+  server.waitForFinished(30000);
+  ASSERT_TRUE(ended) << "still running without its window";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(QFile::exists(Settings())) << "the settings were not written";
+}
+
 }  // namespace
 }  // namespace pv
