@@ -43,6 +43,12 @@ constexpr FileType kFileTypes[] = {
     {u"flv", F::kMovie, D::kFfmpeg, nullptr, "video/x-flv", u"FLV", u"5"},
     {u"3gp", F::kMovie, D::kFfmpeg, nullptr, "video/3gpp", u"3GP", u"5"},
     {u"apng", F::kMovie, D::kFfmpeg, nullptr, "image/apng", u"APNG", u"5"},
+    {u"ogv", F::kMovie, D::kFfmpeg, nullptr, "video/ogg", u"Ogg", u"5"},
+    // Elementary streams as cameras write them.
+    {u"h264", F::kMovie, D::kFfmpeg, nullptr, "video/h264", u"H.264", u"5"},
+    {u"264", F::kMovie, D::kFfmpeg, nullptr, "video/h264", u"H.264", u"5"},
+    {u"h265", F::kMovie, D::kFfmpeg, nullptr, "video/h265", u"HEVC", u"5"},
+    {u"hevc", F::kMovie, D::kFfmpeg, nullptr, "video/h265", u"HEVC", u"5"},
 };
 
 constexpr const char16_t* kOtherStills = u"4";

@@ -1,5 +1,7 @@
 #include "input/movie_index.h"
 
+#include "input/movie_pictures.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
@@ -23,62 +25,90 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIndex, "pv.input.index")
 
-// A stream's packets in decode order: their presentation timestamps, and which are key packets.
+// A stream's packets in decode order: their timestamps, places and flags, and which are key packets.
 struct KeyPacket {
   std::size_t number;  // decode-order number
   std::int64_t dts;
 };
-template <class Timestamps>
+template <class Sequence>
 struct PacketList {
-  Timestamps pts;
+  Sequence packets;
   std::vector<KeyPacket> keys;
   std::int64_t firstPos = -1;  // the first packet's place in the file
   void add(const AVPacket* p) {
-    if (pts.empty()) firstPos = p->pos;
-    if (p->flags & AV_PKT_FLAG_KEY) keys.push_back({pts.size(), p->dts});
-    pts.push_back(p->pts);
+    if (packets.empty()) firstPos = p->pos;
+    if (p->flags & AV_PKT_FLAG_KEY) keys.push_back({packets.size(), p->dts});
+    packets.push_back({p->pts, p->dts, p->pos, p->flags});
   }
 };
-using Packets = PacketList<std::vector<std::int64_t>>;
+using Packets = PacketList<std::vector<PacketInfo>>;
 
-// Whether the packet is one of the stream's frames.
-bool Counts(const AVPacket* p, int stream) {
-  return p->stream_index == stream && p->size > 0 && !(p->flags & AV_PKT_FLAG_DISCARD);
-}
+// Whether the packet is one of the stream's packets (an empty one is not: it stands for a frame
+// repeated).
+bool Counts(const AVPacket* p, int stream) { return p->stream_index == stream && p->size > 0; }
 
-// The index of the stream's packets.
-std::shared_ptr<StreamIndex> IndexOf(const Packets& packets, bool counted) {
-  const std::vector<std::int64_t>& pts = packets.pts;
+// The index of the stream's packets; `pictures`: the packets that give a picture (the others are
+// not frames) and whether their timestamps are the decoder's order.
+std::shared_ptr<StreamIndex> IndexOf(const Packets& list, bool counted, const Pictures& pictures) {
+  const std::vector<PacketInfo>& packets = list.packets;
   auto index = std::make_shared<StreamIndex>();
-  index->frames = static_cast<std::int64_t>(pts.size());
-  index->firstPos = packets.firstPos;
-  const bool allTimed = std::find(pts.begin(), pts.end(), AV_NOPTS_VALUE) == pts.end();
-  if (counted || !allTimed || pts.size() > static_cast<std::size_t>(INT32_MAX)) return index;
+  index->packets = static_cast<std::int64_t>(packets.size());
+  index->frames = static_cast<std::int64_t>(std::count(pictures.gives.begin(), pictures.gives.end(), true));
+  index->firstPos = list.firstPos;
+  // The frames' packets and timestamps, in decode order.
+  std::vector<std::int32_t> framePackets;
+  std::vector<std::int64_t> pts;
+  bool allTimed = true;
+  if (packets.size() <= static_cast<std::size_t>(INT32_MAX)) {
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      if (!pictures.gives[i]) continue;
+      framePackets.push_back(static_cast<std::int32_t>(i));
+      pts.push_back(packets[i].pts);
+      allTimed = allTimed && packets[i].pts != AV_NOPTS_VALUE;
+    }
+  }
+  if (counted || !allTimed || !pictures.timestampsInOrder ||
+      packets.size() > static_cast<std::size_t>(INT32_MAX))
+    return index;
 
   std::vector<std::int32_t> order = PresentationOrder(pts);
   for (std::size_t i = 1; i < order.size(); ++i)
     if (pts[static_cast<std::size_t>(order[i])] == pts[static_cast<std::size_t>(order[i - 1])])
       return index;  // two frames at one time: counted instead
   index->timed = true;
-  index->packetOf = std::move(order);
-  index->pts.reserve(pts.size());
-  for (const std::int32_t p : index->packetOf) index->pts.push_back(pts[static_cast<std::size_t>(p)]);
-  std::vector<std::int32_t> frameOfPacket(pts.size());
-  for (std::size_t n = 0; n < pts.size(); ++n)
-    frameOfPacket[static_cast<std::size_t>(index->packetOf[n])] = static_cast<std::int32_t>(n);
-  for (const KeyPacket& key : packets.keys) {
-    index->keyFrame.push_back(frameOfPacket[key.number]);
+  index->packetOf.reserve(order.size());
+  index->pts.reserve(order.size());
+  for (const std::int32_t f : order) {
+    index->packetOf.push_back(framePackets[static_cast<std::size_t>(f)]);
+    index->pts.push_back(pts[static_cast<std::size_t>(f)]);
+  }
+  // Every packet with a timestamp, by it, to tell a packet read after a seek.
+  std::vector<std::int32_t> byPts;
+  for (std::size_t i = 0; i < packets.size(); ++i)
+    if (packets[i].pts != AV_NOPTS_VALUE) byPts.push_back(static_cast<std::int32_t>(i));
+  std::stable_sort(byPts.begin(), byPts.end(), [&](std::int32_t a, std::int32_t b) {
+    return packets[static_cast<std::size_t>(a)].pts < packets[static_cast<std::size_t>(b)].pts;
+  });
+  for (const std::int32_t i : byPts) index->packetPts.push_back(packets[static_cast<std::size_t>(i)].pts);
+  index->packetByPts = std::move(byPts);
+  for (const KeyPacket& key : list.keys) {
+    const std::int64_t keyPts = packets[key.number].pts;
+    if (keyPts == AV_NOPTS_VALUE) continue;
+    // The first frame shown from the key on: the key's own, or the first after it when the key
+    // gives no picture (before an edit list's start).
+    index->keyFrame.push_back(std::lower_bound(index->pts.begin(), index->pts.end(), keyPts) -
+                              index->pts.begin());
     index->keys.push_back(static_cast<std::int32_t>(key.number));
-    const std::int64_t keyPts = pts[key.number];
     index->keyTarget.push_back(key.dts != AV_NOPTS_VALUE ? std::min(key.dts, keyPts) : keyPts);
   }
   // A frame decodes from the last key packet before its own that is not shown after it (a frame
   // shown before its key frame may refer to the group before).
-  index->startKey.resize(pts.size());
-  for (std::size_t n = 0; n < pts.size(); ++n) {
+  index->startKey.resize(index->pts.size());
+  for (std::size_t n = 0; n < index->pts.size(); ++n) {
     const std::int32_t packetNumber = index->packetOf[n];
     auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
-    while (k >= 0 && pts[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])] > index->pts[n])
+    while (k >= 0 &&
+           packets[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])].pts > index->pts[n])
       --k;
     index->startKey[n] = static_cast<std::int32_t>(k);
   }
@@ -116,7 +146,7 @@ constexpr std::size_t kAgreeing = 64;
 struct Part {
   std::int64_t begin = 0, end = 0;
   bool last = false;
-  PacketList<std::deque<std::int64_t>> packets;  // in blocks: not copied as they grow
+  PacketList<std::deque<PacketInfo>> packets;    // in blocks: not copied as they grow
   std::vector<Mark> head;                        // of the first packets
   std::vector<Mark> tail;                        // of the packets from tailFrom on
   std::size_t tailFrom = 0;
@@ -159,7 +189,7 @@ void ReadPart(const QString& fileName, const AVFormatContext* model, int stream,
           if (part.head.size() < kHeadMarks) part.head.push_back(mark);
           if (!inTail && !part.last && mark.pos >= part.end) {
             inTail = true;
-            part.tailFrom = part.packets.pts.size();
+            part.tailFrom = part.packets.packets.size();
           }
           if (inTail) part.tail.push_back(mark);
           part.packets.add(packet);
@@ -251,7 +281,7 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
 
   for (Part& p : parts) {
     if (!p.complete) return false;
-    p.keepTo = p.packets.pts.size();
+    p.keepTo = p.packets.packets.size();
   }
   for (std::size_t i = 1; i < parts.size(); ++i)
     if (!Join(parts[i - 1], parts[i])) return false;
@@ -260,11 +290,13 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     if (p.keepFrom > p.keepTo) return false;  // two joins cross inside a part
     total += p.keepTo - p.keepFrom;
   }
-  joined.pts.reserve(total);
+  joined.packets.reserve(total);
   for (Part& p : parts) {
-    const std::size_t offset = joined.pts.size();
-    joined.pts.insert(joined.pts.end(), p.packets.pts.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
-                      p.packets.pts.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
+    const std::size_t offset = joined.packets.size();
+    if (offset == 0 && p.keepTo > p.keepFrom) joined.firstPos = p.packets.packets[p.keepFrom].pos;
+    joined.packets.insert(joined.packets.end(),
+                          p.packets.packets.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
+                          p.packets.packets.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
     for (const KeyPacket& key : p.packets.keys)
       if (key.number >= p.keepFrom && key.number < p.keepTo)
         joined.keys.push_back({key.number - p.keepFrom + offset, key.dts});
@@ -274,9 +306,9 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
 }
 
 void Append(Packets& into, Packets&& more) {
-  const std::size_t offset = into.pts.size();
+  const std::size_t offset = into.packets.size();
   if (offset == 0) into.firstPos = more.firstPos;
-  into.pts.insert(into.pts.end(), more.pts.begin(), more.pts.end());
+  into.packets.insert(into.packets.end(), more.packets.begin(), more.packets.end());
   for (const KeyPacket& key : more.keys) into.keys.push_back({key.number + offset, key.dts});
   more = {};
 }
@@ -445,8 +477,11 @@ std::int64_t StreamIndex::frameOf(std::int64_t ts) const {
 }
 
 std::int64_t StreamIndex::packetNumberOf(const AVPacket* p) const {
-  const std::int64_t n = frameOf(p->pts);
-  return n >= 0 ? packetOf[static_cast<std::size_t>(n)] : -1;
+  if (p->pts == AV_NOPTS_VALUE) return -1;
+  const auto it = std::lower_bound(packetPts.begin(), packetPts.end(), p->pts);
+  return it != packetPts.end() && *it == p->pts
+             ? packetByPts[static_cast<std::size_t>(it - packetPts.begin())]
+             : -1;
 }
 
 AVFormatContext* OpenContainer(const QString& fileName, const AVInputFormat* format) {
@@ -459,6 +494,10 @@ AVFormatContext* OpenContainer(const QString& fileName, const AVInputFormat* for
   return opened < 0 ? nullptr : context;
 }
 
+AVFormatContext* OpenContainerLike(const QString& fileName, const AVFormatContext* model, int stream) {
+  return OpenLike(fileName, model, stream);
+}
+
 void DiscardOtherStreams(AVFormatContext* format, int stream) {
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
@@ -468,18 +507,22 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
                           const IndexSplit& split) {
   const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
   const int parts = PartsFor(format, counted, split, size);
+  Packets packets;
+  int read = 1;
   if (parts > 1 && HasSampleTable(format->iformat)) {
-    Packets packets;
-    const int read = ReadBySampleTable(format, fileName, stream, parts, packets);
-    return {IndexOf(packets, counted), read};
+    read = ReadBySampleTable(format, fileName, stream, parts, packets);
+  } else if (parts > 1 && ReadInParts(format, fileName, stream, parts, size, packets)) {
+    read = parts;
+  } else {
+    if (parts > 1)
+      qCDebug(lcIndex) << fileName << "does not join from" << parts << "parts: read in one piece";
+    packets = ReadThrough(format, stream);
   }
-  if (parts > 1) {
-    Packets packets;
-    if (ReadInParts(format, fileName, stream, parts, size, packets))
-      return {IndexOf(packets, counted), parts};
-    qCDebug(lcIndex) << fileName << "does not join from" << parts << "parts: read in one piece";
-  }
-  return {IndexOf(ReadThrough(format, stream), counted), 1};
+  std::vector<std::size_t> keys;
+  keys.reserve(packets.keys.size());
+  for (const KeyPacket& k : packets.keys) keys.push_back(k.number);
+  const Pictures pictures = PicturesOf(fileName, format, stream, packets.packets, keys, counted);
+  return {IndexOf(packets, counted, pictures), read};
 }
 
 IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split) {

@@ -22,7 +22,10 @@ struct StreamIndex {
   // Every frame has a presentation timestamp of its own: frames are numbered by it. Otherwise they
   // are numbered by counting the decoder's frames from the start.
   bool timed = false;
+  // Frames: the packets that give a picture (not those before an edit list's start, nor those
+  // the decoder drops for want of the pictures they refer to).
   std::int64_t frames = 0;
+  std::int64_t packets = 0;
   // The file position of the stream's first packet (-1: not known), to tell a rewind that landed
   // past the start of a stream numbered by counting.
   std::int64_t firstPos = -1;
@@ -34,11 +37,15 @@ struct StreamIndex {
   // Key packets in decode order: their decode-order number and the timestamp to seek them by.
   std::vector<std::int32_t> keys;
   std::vector<std::int64_t> keyTarget;
-  std::vector<std::int64_t> keyFrame;  // the frame number of each
+  std::vector<std::int64_t> keyFrame;  // the first frame shown from each on
+  // Timed: every packet's decode-order number by its timestamp (rising), also of those that give no
+  // picture.
+  std::vector<std::int64_t> packetPts;
+  std::vector<std::int32_t> packetByPts;
 
   // Frame number of a presentation timestamp; -1 when no frame has it.
   std::int64_t frameOf(std::int64_t ts) const;
-  // Decode-order number of a packet (timed streams); -1 when unknown.
+  // Decode-order number of a packet (timed streams), of a frame or not; -1 when unknown.
   std::int64_t packetNumberOf(const AVPacket* p) const;
 };
 
@@ -49,6 +56,10 @@ std::vector<std::int32_t> PresentationOrder(const std::vector<std::int64_t>& pts
 // Opens the file for reading with libavformat (its file protocol only) as `format`, or as the
 // container probing finds when null; nullptr when it cannot be opened.
 AVFormatContext* OpenContainer(const QString& fileName, const AVInputFormat* format);
+
+// The file opened again as `model` was, with the streams found and all but `stream` discarded;
+// nullptr when it cannot be or its streams differ.
+AVFormatContext* OpenContainerLike(const QString& fileName, const AVFormatContext* model, int stream);
 
 // Marks every stream but `stream` as discarded, so that the demuxer passes their packets over.
 void DiscardOtherStreams(AVFormatContext* format, int stream);

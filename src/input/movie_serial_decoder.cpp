@@ -17,12 +17,13 @@ void MovieDecoder::State::restart() {
 }
 
 // Back to the stream's first packet: by its timestamp, else by the file's first byte (a
-// transport stream's timestamp seek may land a little after its start).
+// transport stream's timestamp seek may land a little after its start; an elementary stream has
+// no timestamps to seek by).
 void MovieDecoder::State::rewindToStart() {
   restart();
   bool back = av_seek_frame(format, streamIndex, firstTimestamp, AVSEEK_FLAG_BACKWARD) >= 0 ||
               avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0;
-  if (back && !atStart()) {
+  if (!back || !atStart()) {
     dropHeld();
     back = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && atStart();
   }

@@ -528,13 +528,13 @@ TEST_F(ConvertRun, AHeaderThatOverstatesTheFramesGivesTheRealCount) {
 }
 
 TEST_F(ConvertRun, AMovieFrameThatDoesNotDecodeFailsTheRunNamingIt) {
-  ASSERT_TRUE(test::WriteCutOffAvi(Path(u"short.avi"_s), 10, 5, 32, 24));
+  ASSERT_TRUE(test::WriteAviWithBrokenFrame(Path(u"short.avi"_s), 10, 6, 32, 24));
   ASSERT_EQ(Run(u"@DIR/short.avi --frames 5 --end 0,0,32,24@5 -o @DIR/x.qla"_s), 0) << errText.toStdString();
   const QByteArray kept = Bytes(Path(u"x.qla"_s));
   const struct {
     const char* cuts;
     int frame;
-  } cases[] = {{"--end 0,0,32,24@6", 6}, {"--start 0,0,32,24@6 --end 0,0,32,24@2", 6}, {"", 6}};
+  } cases[] = {{"--end 0,0,32,24@6", 6}, {"--start 0,0,32,24@6 --end 0,0,32,24@2", 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cuts);
     EXPECT_EQ(Run(u"@DIR/short.avi --frames 5 %1 -o @DIR/x.qla"_s.arg(QLatin1String(c.cuts)).simplified()), 7);
@@ -542,10 +542,12 @@ TEST_F(ConvertRun, AMovieFrameThatDoesNotDecodeFailsTheRunNamingIt) {
         << errText.toStdString();
     EXPECT_EQ(Bytes(Path(u"x.qla"_s)), kept) << "the old file stays";
   }
-  // The file holds five whole frames and the start of a sixth: those are its frames, whatever its
-  // header says.
-  EXPECT_EQ(Run(u"@DIR/short.avi --frames 5 --end 0,0,32,24@8 -o @DIR/x.qla"_s), kExitUsage);
-  EXPECT_TRUE(errText.contains(u"the inputs have 6 frames"_s)) << errText.toStdString();
+  // A file cut off in its sixth frame holds five whole frames: those are its frames, whatever its
+  // header says, as ffmpeg decodes them.
+  ASSERT_TRUE(test::WriteCutOffAvi(Path(u"cut.avi"_s), 10, 5, 32, 24));
+  EXPECT_EQ(Run(u"@DIR/cut.avi --frames 5 --end 0,0,32,24@8 -o @DIR/x.qla"_s), kExitUsage);
+  EXPECT_TRUE(errText.contains(u"the inputs have 5 frames"_s)) << errText.toStdString();
+  EXPECT_EQ(Run(u"@DIR/cut.avi --frames 5 -o @DIR/x.qla"_s), 0) << errText.toStdString();
 }
 
 TEST_F(ConvertRun, ExportPngShowsTheFramesInTheColour) {

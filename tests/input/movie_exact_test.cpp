@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using namespace pv;
@@ -58,11 +61,58 @@ std::vector<int> FfmpegNumbers(const QString& path, const QStringList& decoding 
   return numbers;
 }
 
+// Makes `target` out of the movie `source` as people cut theirs; false when it cannot.
+using Cut = std::function<bool(const QString& source, const QString& target)>;
+
 struct Container {
   const char* name;
   const char* file;
   QStringList args;  // ffmpeg's output options
+  Cut cut = {};      // the movie is cut out of one made so (named `file` with "src_" before it)
 };
+
+void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
+
+// ffmpeg's stream copy: `input` options before the source, `output` after it.
+Cut CopyCut(const QStringList& input, const QStringList& output = {}) {
+  return [=](const QString& source, const QString& target) {
+    bool ok = false;
+    test::Ffmpeg(input + QStringList{u"-i"_s, source, u"-c"_s, u"copy"_s} + output + QStringList{target},
+                 &ok);
+    return ok;
+  };
+}
+
+// The bytes from `fraction` of the file on, as a cut of a recording or a download broken off.
+Cut ByteCut(double fraction) {
+  return [=](const QString& source, const QString& target) {
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = in.readAll();
+    const QByteArray kept = bytes.mid(static_cast<qsizetype>(static_cast<double>(bytes.size()) * fraction));
+    return out.write(kept) == kept.size();
+  };
+}
+
+// A tool's command line with %1 for the source and %2 for the target. A splitting tool writes its
+// parts with `part` put before the target's extension: that part is the file.
+Cut ToolCut(const QString& program, const QStringList& args, const QString& part = {}) {
+  return [=](const QString& source, const QString& target) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return false;
+    QStringList filled;
+    for (const QString& a : args)
+      filled.push_back(QString(a).replace(u"%1"_s, source).replace(u"%2"_s, target));
+    QProcess p;
+    p.start(program, filled);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+      return false;
+    if (part.isEmpty()) return QFile::exists(target);
+    QString written = target;
+    written.insert(target.lastIndexOf(u'.'), part);
+    return QFile::rename(written, target);
+  };
+}
 
 // Frames around every key frame (every 25th; 15th for MPEG-1/2), asked out of order: forward by
 // one, jumps forward past key frames, back, and the last.
@@ -82,13 +132,18 @@ class MovieExact : public ::testing::TestWithParam<Container> {
     ASSERT_TRUE(dir.isValid());
     const Container& c = GetParam();
     movie = dir.filePath(QString::fromLatin1(c.file));
+    const QString made = c.cut ? dir.filePath(u"src_"_s + QString::fromLatin1(c.file)) : movie;
     bool ok = false;
-    test::Ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
-                     c.args + QStringList{movie},
-                 &ok);
+    test::Ffmpeg(
+        QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
+            c.args + QStringList{made},
+        &ok);
     ASSERT_TRUE(ok);
+    if (c.cut) {
+      ASSERT_TRUE(c.cut(made, movie)) << "the cut could not be made";
+    }
     expected = FfmpegNumbers(movie);
-    ASSERT_GE(expected.size(), 140u);
+    ASSERT_GE(expected.size(), 60u);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), -1), 0) << "ffmpeg's frames carry their numbers";
   }
 
@@ -154,8 +209,9 @@ TEST_P(MovieExact, TheStoreGivesFrameKWhereverItIsAsked) {
 
 TEST_P(MovieExact, ARunOfFramesIsTheFramesInOrder) {
   TLEAD lead;
-  for (const int first : {0, 40, 120, 20}) {
-    const int count = std::min(30, static_cast<int>(expected.size()) - first);
+  const int frames = static_cast<int>(expected.size());
+  for (const int first : {0, frames / 4, frames * 3 / 4, frames / 8}) {
+    const int count = std::min(30, frames - first);
     ASSERT_EQ(LoadMovieFrames(lead, movie, first + 1, count), count) << "from " << first;
     for (int i = 0; i < count; ++i)
       EXPECT_EQ(NumberIn(lead.bitmapListItem(i)), expected[static_cast<std::size_t>(first + i)]) << first + i;
@@ -164,32 +220,68 @@ TEST_P(MovieExact, ARunOfFramesIsTheFramesInOrder) {
 
 const QStringList kH264{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-g"_s, u"25"_s,
                         u"-keyint_min"_s, u"25"_s, u"-bf"_s, u"2"_s, u"-pix_fmt"_s, u"yuv420p"_s};
+// Groups that begin with an I-frame that is not an IDR one, their first B-frames referring back.
+const QStringList kOpenH264 = kH264 + QStringList{u"-bf"_s, u"3"_s, u"-x264-params"_s, u"open-gop=1"_s};
+const QStringList kOpenHevc{
+    u"-c:v"_s,    u"libx265"_s,      u"-pix_fmt"_s,
+    u"yuv420p"_s, u"-x265-params"_s, u"keyint=25:min-keyint=25:open-gop=1:bframes=3:log-level=error"_s};
+const QStringList kMpeg2{u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s};
+// mkvmerge's split at 3 s; the second part is the file.
+const Cut kMkvSplit =
+    ToolCut(u"mkvmerge"_s, {u"-q"_s, u"-o"_s, u"%2"_s, u"--split"_s, u"timestamps:3s"_s, u"%1"_s}, u"-002"_s);
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, MovieExact,
     ::testing::Values(
         Container{"mp4_h264", "a.mp4", kH264},
         Container{"mov_h264_late_start", "a.mov", kH264 + QStringList{u"-output_ts_offset"_s, u"7.3"_s}},
-        Container{"mp4_variable_rate", "v.mp4",
-                  kH264 + QStringList{u"-vf"_s, u"select='not(eq(mod(n\\,17)\\,5))'"_s, u"-fps_mode"_s, u"vfr"_s}},
-        Container{"mkv_h264_jump", "a.mkv", kH264 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,70)*5/TB'"_s}},
-        Container{"webm_vp9", "a.webm",
-                  {u"-c:v"_s, u"libvpx-vp9"_s, u"-deadline"_s, u"realtime"_s, u"-cpu-used"_s, u"8"_s, u"-g"_s, u"25"_s}},
-        Container{"avi_xvid_bframes", "x.avi",
-                  {u"-c:v"_s, u"mpeg4"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"25"_s, u"-vtag"_s, u"XVID"_s, u"-q:v"_s, u"3"_s}},
+        Container{
+            "mp4_variable_rate", "v.mp4",
+            kH264 + QStringList{u"-vf"_s, u"select='not(eq(mod(n\\,17)\\,5))'"_s, u"-fps_mode"_s, u"vfr"_s}},
+        Container{"mkv_h264_jump", "a.mkv",
+                  kH264 + QStringList{u"-vf"_s, u"setpts='PTS+gte(N\\,70)*5/TB'"_s}},
+        Container{"webm_vp9",
+                  "a.webm",
+                  {u"-c:v"_s, u"libvpx-vp9"_s, u"-deadline"_s, u"realtime"_s, u"-cpu-used"_s, u"8"_s, u"-g"_s,
+                   u"25"_s}},
+        Container{"avi_xvid_bframes",
+                  "x.avi",
+                  {u"-c:v"_s, u"mpeg4"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"25"_s, u"-vtag"_s, u"XVID"_s,
+                   u"-q:v"_s, u"3"_s}},
         Container{"avi_mpeg4", "m.avi", {u"-c:v"_s, u"mpeg4"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
-        Container{"avi_h264", "h.avi", kH264},
-        Container{"mpg_mpeg2", "a.mpg", {u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s}},
-        Container{"mpg_mpeg1", "b.mpg", {u"-c:v"_s, u"mpeg1video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s}},
+        Container{"avi_h264", "h.avi", kH264}, Container{"mpg_mpeg2", "a.mpg", kMpeg2},
+        Container{"mpg_mpeg1",
+                  "b.mpg",
+                  {u"-c:v"_s, u"mpeg1video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s}},
         Container{"ts_h264", "a.ts", kH264},
-        Container{"ts_mpeg2_late_start", "b.ts",
+        Container{"ts_mpeg2_late_start",
+                  "b.ts",
                   {u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s,
                    u"-output_ts_offset"_s, u"100"_s}},
         Container{"flv_h264", "a.flv", kH264},
         Container{"flv_sorenson", "b.flv", {u"-c:v"_s, u"flv"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
         Container{"wmv", "a.wmv", {u"-c:v"_s, u"wmv2"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
         Container{"gif", "a.gif", {u"-c:v"_s, u"gif"_s}},
-        Container{"apng", "a.apng", {u"-c:v"_s, u"apng"_s, u"-f"_s, u"apng"_s, u"-plays"_s, u"0"_s}}),
+        Container{"apng", "a.apng", {u"-c:v"_s, u"apng"_s, u"-f"_s, u"apng"_s, u"-plays"_s, u"0"_s}},
+        // Cut, split and re-muxed by other tools: leading packets that give no picture, trailing
+        // ones that never decode, timestamps that contradict the decoder's order.
+        Container{"mp4_edit_list_mid_group", "e.mp4", kH264, CopyCut({u"-ss"_s, u"0.4"_s})},
+        Container{"mkv_h264_open_gop_split", "o.mkv", kOpenH264, kMkvSplit},
+        Container{"mkv_hevc_open_gop_split", "p.mkv", kOpenHevc, kMkvSplit},
+        Container{"mkv_hevc_open_gop_copy_cut", "q.mkv", kOpenHevc,
+                  CopyCut({u"-ss"_s, u"1.1"_s}, {u"-t"_s, u"4"_s})},
+        Container{"ts_cut_at_a_byte", "c.ts", kH264, ByteCut(0.37)},
+        Container{"mpg_cut_mid_group", "c.mpg", kMpeg2, ByteCut(0.41)},
+        Container{
+            "ts_pts_equal_dts_gstreamer", "g.ts", kH264 + QStringList{u"-f"_s, u"h264"_s},
+            ToolCut(u"gst-launch-1.0"_s, {u"-q"_s, u"filesrc"_s, u"location=%1"_s, u"!"_s, u"h264parse"_s,
+                                          u"!"_s, u"mpegtsmux"_s, u"!"_s, u"filesink"_s, u"location=%2"_s})},
+        Container{"ts_pts_equal_dts", "d.ts", kH264, CopyCut({}, {u"-bsf:v"_s, u"setts=pts=DTS"_s})},
+        Container{"raw_h264", "r.h264", kH264},
+        Container{"raw_264", "r.264", kH264 + QStringList{u"-f"_s, u"h264"_s}},
+        Container{"raw_hevc", "r.hevc", kOpenHevc},
+        Container{"raw_h265", "r.h265", kOpenHevc + QStringList{u"-f"_s, u"hevc"_s}},
+        Container{"ogv_theora", "t.ogv", {u"-c:v"_s, u"libtheora"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"6"_s}}),
     [](const ::testing::TestParamInfo<Container>& info) { return std::string(info.param.name); });
 
 }  // namespace

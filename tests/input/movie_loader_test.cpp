@@ -290,7 +290,7 @@ TEST_F(MovieLoader, DamagedIntraOnlyFrameEndsTheRunAsTheSerialDecode) {
   }
 }
 
-TEST_F(MovieLoader, FailuresPartWayKeepTheFramesAlreadyAppended) {
+TEST_F(MovieLoader, ACutOffFileIsTheFramesItHoldsWhateverItsHeaderSays) {
   AviLayout layout;
   layout.streams = {Video(30)};
   const QString movie = write("t.avi", layout);
@@ -299,7 +299,8 @@ TEST_F(MovieLoader, FailuresPartWayKeepTheFramesAlreadyAppended) {
   const QByteArray whole = f.readAll();
   f.close();
 
-  // Cut inside the movie data: the frames before the cut arrive, the result is 0.
+  // Cut inside the movie data: the frame cut through never decodes and is none of the movie's, as
+  // for ffmpeg; the frames before the cut are the movie.
   const qsizetype movi = whole.indexOf("movi");
   const qsizetype frameChunk = 8 + ((kW * 3 + 3) & ~3) * kH;
   const QString cut = path("cut.avi");
@@ -308,10 +309,9 @@ TEST_F(MovieLoader, FailuresPartWayKeepTheFramesAlreadyAppended) {
   c.write(whole.left(movi + 4 + 10 * frameChunk + 20));
   c.close();
   TLEAD lead;
-  lead.setBitmapDelay(5);
-  EXPECT_EQ(LoadMovieFrames(lead, cut, 1, 30), 0);
+  EXPECT_EQ(CountMovieFrames(cut), 10);
+  EXPECT_EQ(LoadMovieFrames(lead, cut, 1, 30), 10);
   EXPECT_EQ(Indices(lead), Range(0, 10));
-  EXPECT_EQ(lead.bitmapDelay(), 5) << "no delay after a failed run";
 
   // A header that claims far more frames than the file holds: the index tells the real count.
   AviStream lying = Video(3);

@@ -501,18 +501,46 @@ bool WriteAvi(const QString& path, const AviLayout& layout) {
   return WriteFile(path, file);
 }
 
-bool WriteCutOffAvi(const QString& path, int frames, int keptFrames, int w, int h) {
+namespace {
+
+// An AVI of `frames` NumberedFrame pictures of w x h without an index.
+bool WriteNumberedAvi(const QString& path, int frames, int w, int h) {
   AviLayout layout;
   AviStream video;
   for (int k = 1; k <= frames; ++k) video.frames.push_back(NumberedFrame(k, w, h));
   layout.streams.push_back(video);
   layout.writeIndex = false;
-  if (!WriteAvi(path, layout)) return false;
+  return WriteAvi(path, layout);
+}
+
+}  // namespace
+
+bool WriteCutOffAvi(const QString& path, int frames, int keptFrames, int w, int h) {
+  if (!WriteNumberedAvi(path, frames, w, h)) return false;
   const qint64 data = qint64{w} * h * 3;
   const qint64 chunk = 8 + data + (data & 1);  // header, the frame's rows, the pad byte
   if (keptFrames >= frames) return true;
   QFile file(path);
   return file.resize(file.size() - (frames - keptFrames) * chunk + chunk / 2);
+}
+
+bool WriteAviWithBrokenFrame(const QString& path, int frames, int broken, int w, int h) {
+  if (!WriteNumberedAvi(path, frames, w, h)) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  const QByteArray bytes = file.readAll();
+  const qint64 data = qint64{(w * 3 + 3) & ~3} * h;  // rows of whole 4-byte words
+  const qint64 room = data + (data & 1);
+  const auto le32 = [](qint64 v) {
+    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+    return QByteArray(b, 4);
+  };
+  const qint64 chunk = bytes.indexOf("movi") + 4 + (broken - 1) * (8 + room);
+  if (room < 28 || bytes.mid(chunk, 4) != "00db") return false;
+  const QByteArray replaced =
+      QByteArray("00db") + le32(12) + QByteArray(12, '\x7f') + "JUNK" + le32(room - 28);
+  return file.seek(chunk) && file.write(replaced) == replaced.size();
 }
 
 bool WriteEncodedAvi(const QString& path, const char* codecName, int frameCount,

@@ -82,6 +82,10 @@ bool WriteAvi(const QString& path, const AviLayout& layout);
 // frames 1 to keptFrames can be decoded.
 bool WriteCutOffAvi(const QString& path, int frames, int keptFrames, int w, int h);
 
+// Writes an AVI of `frames` NumberedFrame pictures of w x h without an index, frame `broken`
+// (1-based) a chunk of 12 bytes that does not decode, the rest of its room a JUNK chunk.
+bool WriteAviWithBrokenFrame(const QString& path, int frames, int broken, int w, int h);
+
 // Writes an AVI through libavformat with a real encoder: codec "mjpeg" or "mpeg4" (key frame every
 // `gop` frames; mjpeg is all key frames), `fps` frames per second, frames frameAt(0 ..
 // frameCount - 1), all of one even size.

@@ -197,16 +197,15 @@ TEST_F(CreateTest, InsertPositionAroundTheCurrentFrame) {
 }
 
 TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChangesNothing) {
-  // A movie cut off in frame 6 whose header still counts 10 frames: it has 6 frames, the last one
-  // not whole.
+  // A movie of 10 frames whose frame 6 does not decode.
   UseShippedCatalogue();
   TForm1& f = Open();
   const QString path = Path(u"short.avi"_s);
-  ASSERT_TRUE(WriteCutOffAvi(path, 10, 5, 203, 55));
+  ASSERT_TRUE(WriteAviWithBrokenFrame(path, 10, 6, 203, 55));
   prompts.queueOpenFiles({path});
   f.abbIPClick();
   WaitForWork(f);
-  ASSERT_EQ(f.Doc().Inputs().TotalFrames(), 6);
+  ASSERT_EQ(f.Doc().Inputs().TotalFrames(), 10);
   Create(f, 0, 3, 1, 3);
   ASSERT_EQ(Run(f), std::vector<int>({1, 2, 3}));
   f.tbOutPre->setValue(2);

@@ -1,0 +1,201 @@
+#include "input/movie_pictures.h"
+
+#include "input/movie_index.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <optional>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace pv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcPictures, "pv.input.pictures")
+
+// Packets of a group looked through for leading pictures.
+constexpr std::size_t kLeadingLook = 1024;
+// How far back from the packet a seek is aimed at its landing is looked for.
+constexpr std::size_t kLandingLook = 4096;
+
+struct Decoding {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  ~Decoding() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+};
+
+// The timestamps of the pictures the decoder gives, in its order.
+void Receive(Decoding& d, std::vector<std::int64_t>& shown) {
+  while (avcodec_receive_frame(d.codec, d.frame) == 0) {
+    shown.push_back(d.frame->pts != AV_NOPTS_VALUE ? d.frame->pts : d.frame->best_effort_timestamp);
+    av_frame_unref(d.frame);
+  }
+}
+
+// Decodes the stream's packets from packet `from` (a key packet, or the start) up to packet `to`
+// (decode-order numbers of `packets`) and drains the decoder: the timestamps of the pictures it
+// gives, in its order. None when the reading cannot be placed there.
+std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const AVFormatContext* model,
+                                                int stream, const std::vector<PacketInfo>& packets,
+                                                std::size_t from, std::size_t to) {
+  Decoding d;
+  d.format = OpenContainerLike(fileName, model, stream);
+  if (!d.format) return std::nullopt;
+  const AVStream* st = d.format->streams[stream];
+  const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+  d.codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  d.packet = av_packet_alloc();
+  d.frame = av_frame_alloc();
+  if (!d.codec || !d.packet || !d.frame || avcodec_parameters_to_context(d.codec, st->codecpar) < 0)
+    return std::nullopt;
+  d.codec->pkt_timebase = st->time_base;
+  d.codec->thread_count = 0;
+  if (avcodec_open2(d.codec, decoder, nullptr) < 0) return std::nullopt;
+
+  std::size_t number = 0;  // of the next packet read
+  bool placed = from == 0;
+  if (!placed) {
+    const PacketInfo& key = packets[from];
+    const std::int64_t target = key.dts != AV_NOPTS_VALUE ? std::min(key.dts, key.pts) : key.pts;
+    if (target == AV_NOPTS_VALUE || av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+      return std::nullopt;
+  }
+  std::vector<std::int64_t> shown;
+  while (av_read_frame(d.format, d.packet) >= 0) {
+    if (d.packet->stream_index != stream || d.packet->size <= 0) {
+      av_packet_unref(d.packet);
+      continue;
+    }
+    if (!placed) {
+      // Where the seek landed: the packet of the same place and decoding time, at or before `from`.
+      const std::size_t earliest = from > kLandingLook ? from - kLandingLook : 0;
+      std::size_t at = from + 1;
+      for (std::size_t i = from + 1; i-- > earliest;)
+        if (packets[i].pos == d.packet->pos && packets[i].dts == d.packet->dts) {
+          at = i;
+          break;
+        }
+      if (at > from) return std::nullopt;
+      number = at;
+      placed = true;
+    }
+    if (number++ >= to) {
+      av_packet_unref(d.packet);
+      break;
+    }
+    while (avcodec_send_packet(d.codec, d.packet) == AVERROR(EAGAIN)) Receive(d, shown);
+    av_packet_unref(d.packet);
+    Receive(d, shown);
+  }
+  avcodec_send_packet(d.codec, nullptr);
+  Receive(d, shown);
+  return shown;
+}
+
+// Judges packets from .. to - 1 by the pictures decoded over them: a packet whose timestamp is
+// none of theirs gives no picture. Of counted frames (no timestamps to tell them by) as many
+// packets as pictures are missing.
+void Judge(Pictures& pictures, const std::vector<PacketInfo>& packets, std::size_t from, std::size_t to,
+           std::vector<std::int64_t> shown, bool timed) {
+  if (timed) {
+    std::sort(shown.begin(), shown.end());
+    for (std::size_t i = from; i < to; ++i)
+      if (!std::binary_search(shown.begin(), shown.end(), packets[i].pts)) pictures.gives[i] = false;
+    return;
+  }
+  std::size_t given = 0;
+  for (std::size_t i = from; i < to; ++i) given += pictures.gives[i];
+  for (std::size_t i = from; i < to && given > shown.size(); ++i) {
+    if (!pictures.gives[i]) continue;
+    pictures.gives[i] = false;
+    --given;
+  }
+}
+
+// Whether the decoder's pictures come in the order of their timestamps, each the timestamp of one
+// of the packets from .. to - 1.
+bool InOrder(const std::vector<PacketInfo>& packets, std::size_t from, std::size_t to,
+             const std::vector<std::int64_t>& shown) {
+  std::vector<std::int64_t> sent;
+  for (std::size_t i = from; i < to; ++i) sent.push_back(packets[i].pts);
+  std::sort(sent.begin(), sent.end());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == AV_NOPTS_VALUE || !std::binary_search(sent.begin(), sent.end(), shown[i])) return false;
+    if (i > 0 && shown[i] <= shown[i - 1]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int stream,
+                    const std::vector<PacketInfo>& packets, const std::vector<std::size_t>& keys,
+                    bool counted) {
+  Pictures pictures;
+  const std::size_t n = packets.size();
+  pictures.gives.assign(n, true);
+  for (std::size_t i = 0; i < n; ++i)
+    if (packets[i].flags & AV_PKT_FLAG_DISCARD) pictures.gives[i] = false;  // before the edit list's start
+  if (n == 0 || stream < 0 || static_cast<unsigned>(stream) >= model->nb_streams) return pictures;
+  const AVCodecParameters* par = model->streams[stream]->codecpar;
+  const bool timed = !counted && std::none_of(packets.begin(), packets.end(),
+                                              [](const PacketInfo& p) { return p.pts == AV_NOPTS_VALUE; });
+
+  // The first group: up to the second key packet.
+  const std::size_t firstKey = keys.empty() ? n : keys[0];
+  const std::size_t groupEnd = keys.size() > 1 ? keys[1] : n;
+  bool doubtfulStart = firstKey != 0;  // a stream cut anywhere
+  bool sameTimes = timed && par->video_delay > 0;
+  for (std::size_t i = 0; i < std::min(groupEnd, kLeadingLook); ++i) {
+    // Pictures shown before the group's key picture: they may refer to a group the file lacks.
+    if (timed && i > firstKey && firstKey < n && packets[i].pts < packets[firstKey].pts) doubtfulStart = true;
+    sameTimes = sameTimes && packets[i].pts == packets[i].dts;
+  }
+  // Frames counted from the start with B-frames, or with timestamps that may not be the decoder's
+  // order: the first group's pictures tell.
+  doubtfulStart = doubtfulStart || sameTimes || (!timed && par->video_delay > 0);
+  const bool doubtfulEnd = timed && (doubtfulStart || (packets.back().flags & AV_PKT_FLAG_CORRUPT));
+  if (!doubtfulStart && !doubtfulEnd) return pictures;
+
+  bool timesHold = timed;
+  std::size_t judgedTo = 0;
+  if (doubtfulStart) {
+    const auto shown = Decode(fileName, model, stream, packets, 0, groupEnd);
+    if (!shown) {
+      qCDebug(lcPictures) << fileName << "cannot be decoded from its start";
+      return pictures;
+    }
+    if (timed && !InOrder(packets, 0, groupEnd, *shown)) {
+      qCDebug(lcPictures) << fileName
+                          << "has timestamps that are not the decoder's order: its frames are counted";
+      pictures.timestampsInOrder = false;
+      timesHold = false;
+    }
+    Judge(pictures, packets, 0, groupEnd, *shown, timesHold);
+    judgedTo = groupEnd;
+  }
+  // The last group, decoded from the key before so that its leading pictures have their references.
+  const std::size_t lastKey = keys.empty() ? 0 : keys.back();
+  if (doubtfulEnd && timesHold && lastKey >= judgedTo && lastKey > 0) {
+    const std::size_t from = keys.size() > 1 ? keys[keys.size() - 2] : 0;
+    if (const auto shown = Decode(fileName, model, stream, packets, from, n)) {
+      Judge(pictures, packets, lastKey, n, *shown, true);
+    } else {
+      qCDebug(lcPictures) << fileName << "cannot be decoded from its last key frames";
+    }
+  }
+  return pictures;
+}
+
+}  // namespace pv
