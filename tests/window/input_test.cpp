@@ -121,17 +121,15 @@ TEST_F(InputWindow, ImportIntoAnEmptyStoreAsksNothingAndKeepsSortedOrder) {
   EXPECT_EQ(
       dialog.filter,
       u"全ての対応ファイル(*.jpg,*.png,*.bmp,*.avi,*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.heic,*.heif,*.avif,"
-      u"*.webp,*.gif,*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng)|*.jpg;*.png;"
-      u"*.bmp;*.avi;*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.heic;*.heif;*.avif;*.webp;*.gif;*.mp4;*.m4v;*.mov;*."
-      u"mkv;"
-      u"*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng|静止画(*.jpg,*.png,*.bmp)|"
-      u"*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
-      u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.heic,*.heif,*.avif,*.webp,*.gif)|*.jpeg;*.jpe;*."
-      u"jfif;"
+      u"*.webp,*.gif,*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,*.ogv,*.h264,"
+      u"*.264,*.h265,*.hevc)|*.jpg;*.png;*.bmp;*.avi;*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.heic;*.heif;*.avif;"
+      u"*.webp;*.gif;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.ogv;*.h264;"
+      u"*.264;*.h265;*.hevc|静止画(*.jpg,*.png,*.bmp)|*.jpg;*.png;*.bmp|動画/アニメーション(*.avi)|*.avi|"
+      u"その他の静止画(*.jpeg,*.jpe,*.jfif,*.tif,*.tiff,*.heic,*.heif,*.avif,*.webp,*.gif)|*.jpeg;*.jpe;*.jfif;"
       u"*.tif;*.tiff;*.heic;*.heif;*.avif;*.webp;*.gif|"
-      u"その他の動画/"
-      u"アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
-      u"*.webp,*.gif)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;*.flv;*.3gp;*.apng;*.webp;*.gif"_s);
+      u"その他の動画/アニメーション(*.mp4,*.m4v,*.mov,*.mkv,*.webm,*.mpg,*.mpeg,*.ts,*.wmv,*.flv,*.3gp,*.apng,"
+      u"*.ogv,*.h264,*.264,*.h265,*.hevc,*.webp,*.gif)|*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.ts;*.wmv;"
+      u"*.flv;*.3gp;*.apng;*.ogv;*.h264;*.264;*.h265;*.hevc;*.webp;*.gif"_s);
   EXPECT_TRUE(dialog.multiSelect);
   EXPECT_EQ(dialog.title, u"画像ファイルを開く"_s);
   EXPECT_EQ(dialog.previewCaption, u"プレビュー(&V)"_s);

@@ -389,8 +389,9 @@ QString ConvertUsage() {
   picvane-convert --thumbnail FILE.qla|FILE.qll OUT.png [--size N]
 
 Turns pictures (JPEG, PNG, BMP, TIFF, HEIF, AVIF, WebP, GIF) and movies (AVI, MP4, MOV, MKV, WebM,
-MPEG, TS, WMV, FLV, 3GP, APNG, animated WebP and animated GIF) into a panel animation (.qla) or
-still (.qll) file, with the same frame creation, dithering, effects and text stamping as Picvane.
+MPEG, TS, WMV, FLV, 3GP, APNG, Ogg, H.264, HEVC, animated WebP and animated GIF) into a panel
+animation (.qla) or still (.qll) file, with the same frame creation, dithering, effects and text
+stamping as Picvane.
 
 Inputs are joined in the order given into one sequence of input frames numbered from 1. An input
 "-" reads standard input (once), a picture or movie recognised by its content.
