@@ -21,6 +21,10 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
                                                "locale."),
                                 QStringLiteral("language"));
   parser.addOption(lang);
+  const QCommandLineOption qtDialogs(QStringLiteral("no-native-dialogs"),
+                                     QStringLiteral("Qt's own file dialogs in place of the desktop's (as NativeDialogs=0 "
+                                                    "in the section [Options] of the settings)."));
+  parser.addOption(qtDialogs);
   QCommandLineOption quit(QStringLiteral("quit-after-start"));
   quit.setFlags(QCommandLineOption::HiddenFromHelp);
   parser.addOption(quit);
@@ -47,6 +51,7 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
   }
   o.language = parser.isSet(lang) ? parser.value(lang) : qEnvironmentVariable("PICVANE_LANG");
   o.files = parser.positionalArguments();
+  o.nativeDialogs = !parser.isSet(qtDialogs);
   o.quitAfterStart = parser.isSet(quit);
   return o;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of picvane: --help, --version, --lang and the files to open.
+// The command line of picvane: --help, --version, --lang, --no-native-dialogs and the files to open.
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +13,7 @@ struct StartOptions {
   QString text;         // the help or version text, or the error (one line)
   QString language;     // --lang, else PICVANE_LANG; empty: the locale's
   QStringList files;    // FILE arguments, in the order given
+  bool nativeDialogs = true;    // --no-native-dialogs: Qt's own file dialogs, not the desktop's
   bool quitAfterStart = false;  // hidden: close as a confirmed close would, once started (for tests)
 };
 

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
       QTextStream(stderr) << "picvane: " << options.text << "\nTry 'picvane --help'.\n" << Qt::flush;
       return kExitUsage;
     }
+    if (!options.nativeDialogs) QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     pv::SetRequestedLanguage(options.language);
     pv::LoadQtTranslations(app, pv::CurrentCatalogue(QCoreApplication::applicationFilePath()).language);
     try {

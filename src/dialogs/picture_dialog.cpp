@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QShowEvent>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,7 +78,7 @@ SPictureDialog::SPictureDialog(QWidget* owner) : QFileDialog(owner) {
   setOption(QFileDialog::DontUseNativeDialog, true);
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(QFileDialog::ExistingFiles);
-  setSizeGripEnabled(false);
+  setViewMode(QFileDialog::Detail);
 
   PicturePanel = new QWidget(this);
   PicturePanel->setObjectName(QStringLiteral("PicturePanel"));
@@ -123,8 +126,18 @@ void SPictureDialog::placePreview() {
 }
 
 void SPictureDialog::showEvent(QShowEvent* event) {
+  if (!event->spontaneous() && !shown_) {
+    shown_ = true;
+    // The details show whole: the name takes the room left, size, type and date their texts' width.
+    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView")); details != nullptr) {
+      QHeaderView* header = details->header();
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(QHeaderView::ResizeToContents);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    resize(size().expandedTo(QSize(kStartWidth, kStartHeight)));
+  }
   QFileDialog::showEvent(event);
-  setFixedSize(size());  // the dialog cannot be resized
   placePreview();
 }
 

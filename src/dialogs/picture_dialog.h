@@ -1,6 +1,7 @@
 #pragma once
-// SPictureDialog: the picture open dialog. A Qt (non-native) file dialog for several files with a
-// preview area beside its controls that shows the first frame of the selected picture or movie.
+// SPictureDialog: the picture open dialog. Qt's own file dialog (not the desktop's: it carries the
+// preview) for several files, resizable, with a preview area beside its controls that shows the
+// first frame of the selected picture or movie.
 #include <QFileDialog>
 #include <QImage>
 #include <QRect>
@@ -22,6 +23,9 @@ class SPictureDialog : public QFileDialog {
  public:
   static constexpr int kPanelWidth = 140;
   static constexpr int kPanelHeight = 184;
+  // The size it opens at, at least: room for the details beside the preview.
+  static constexpr int kStartWidth = 860;
+  static constexpr int kStartHeight = 480;
 
   explicit SPictureDialog(QWidget* owner = nullptr);
 
@@ -44,6 +48,7 @@ class SPictureDialog : public QFileDialog {
   void placePreview();
 
   QImage preview_;
+  bool shown_ = false;
   int controlsMargin_ = 0;  // right margin of the standard controls before the preview area
 };
 

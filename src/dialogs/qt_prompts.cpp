@@ -44,19 +44,6 @@ QMessageBox::Icon BoxIcon(int style) {
   }
 }
 
-// A file dialog set up as the program's dialogs are: Qt's own widgets (identical on every desktop and
-// under the offscreen platform), a folder that does not exist replaced by the home folder.
-void Prepare(QFileDialog& dialog, const FileDialogSetup& setup) {
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setWindowTitle(setup.title);
-  const QFileInfo folder(setup.folder);
-  dialog.setDirectory(!setup.folder.isEmpty() && folder.isDir() ? folder.absoluteFilePath()
-                                                                : QDir::homePath());
-  const QStringList filters = QtNameFilters(setup.filter);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  dialog.setDefaultSuffix(setup.defaultExtension);
-}
-
 QStringList NativePaths(const QStringList& paths) {
   QStringList out;
   out.reserve(paths.size());
@@ -65,6 +52,16 @@ QStringList NativePaths(const QStringList& paths) {
 }
 
 }  // namespace
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogSetup& setup) {
+  dialog.setWindowTitle(setup.title);
+  const QFileInfo folder(setup.folder);
+  dialog.setDirectory(!setup.folder.isEmpty() && folder.isDir() ? folder.absoluteFilePath()
+                                                                : QDir::homePath());
+  const QStringList filters = QtNameFilters(setup.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(setup.defaultExtension);
+}
 
 QStringList QtNameFilters(const QString& filter) {
   QStringList out;
@@ -168,7 +165,7 @@ void QtPrompts::about(const QString& caption, const QString& label) {
 
 QStringList QtPrompts::openPictureFiles(const FileDialogSetup& setup) {
   SPictureDialog dialog(window_.data());
-  Prepare(dialog, setup);
+  PrepareFileDialog(dialog, setup);
   dialog.IsShowChk->setText(setup.previewCaption);
   dialog.setFileMode(setup.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return {};
@@ -177,7 +174,7 @@ QStringList QtPrompts::openPictureFiles(const FileDialogSetup& setup) {
 
 QString QtPrompts::openFile(const FileDialogSetup& setup) {
   QFileDialog dialog(window_.data());
-  Prepare(dialog, setup);
+  PrepareFileDialog(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -186,7 +183,7 @@ QString QtPrompts::openFile(const FileDialogSetup& setup) {
 
 QString QtPrompts::saveFile(const FileDialogSetup& setup) {
   QFileDialog dialog(window_.data());
-  Prepare(dialog, setup);
+  PrepareFileDialog(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);

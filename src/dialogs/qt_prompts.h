@@ -1,5 +1,5 @@
 #pragma once
-// The program's Prompts: Qt message boxes, the program's own dialogs, Qt's (non-native) file dialogs
+// The program's Prompts: Qt message boxes, the program's own dialogs, the desktop's file dialogs
 // and the desktop's URL opener.
 #include <QPointer>
 #include <QWidget>
@@ -8,6 +8,8 @@
 
 #include "dialogs/prompts.h"
 
+class QFileDialog;
+
 namespace pv {
 
 class TConfirm;
@@ -15,6 +17,12 @@ class TConfirm;
 // "Desc(*.a,*.b)|*.a;*.b|Other|*.c" as Qt name filters: "Desc(*.a *.b)", "Other (*.c)". A
 // description that ends in its own patterns shows them once; one without patterns is dropped.
 QStringList QtNameFilters(const QString& filter);
+
+// A file dialog set up from `setup`: title, filters, default suffix, and the start folder (the home
+// folder for one that does not exist). The desktop's own dialog is used where the platform theme or
+// the desktop portal offers one, unless Qt::AA_DontUseNativeDialogs is set (--no-native-dialogs,
+// or NativeDialogs=0 in the settings); the picture dialog, with its preview, is always Qt's.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogSetup& setup);
 
 // Shell result codes of shellOpen.
 inline constexpr int kShellFileNotFound = 2;

@@ -99,6 +99,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   const Settings settings = ReadSettings(settingsPath);
   move(settings.left, settings.top);
   setWindowTitle(settings.caption);
+  if (!settings.nativeDialogs) QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   setWindowState(settings.initMax ? Qt::WindowMaximized : Qt::WindowNoState);
   Doc().SetPanel(settings.panel);
   DirPicIn = settings.dirPicIn;

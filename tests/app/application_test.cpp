@@ -91,6 +91,9 @@ TEST(StartOptions, CommandLine) {
   EXPECT_EQ(files.language, QStringLiteral("en"));
   EXPECT_EQ(files.files, (QStringList{QStringLiteral("a.png"), QStringLiteral("movie.avi"), QStringLiteral("--odd.qla")}));
   EXPECT_FALSE(files.quitAfterStart);
+  EXPECT_TRUE(files.nativeDialogs);
+  EXPECT_FALSE(parse({"--no-native-dialogs", "a.png"}).nativeDialogs);
+  EXPECT_TRUE(parse({"--help"}).text.contains(QStringLiteral("--no-native-dialogs")));
 
   qputenv("PICVANE_LANG", "en");
   EXPECT_EQ(parse({}).language, QStringLiteral("en"));

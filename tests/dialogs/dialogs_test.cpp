@@ -371,6 +371,7 @@ TEST(QtPrompts, FileDialogs) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), S("Open panel file"));
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog)) << "the desktop's, where it has one";
     EXPECT_EQ(dialog->directory().absolutePath(), QDir::home().absolutePath());
     EXPECT_EQ(dialog->nameFilters(), (QStringList{S("Still(*.qll)"), S("Animation(*.qla)")}));
     dialog->reject();

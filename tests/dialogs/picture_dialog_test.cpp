@@ -1,6 +1,12 @@
-// Where the picture open dialog's preview paints a picture.
+// The picture open dialog: where its preview paints a picture, its size and its details.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHeaderView>
 #include <QRect>
 #include <QSize>
+#include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +34,59 @@ TEST(PreviewPictureRect, FitsUnscaledAndCentredOrScaledIntoTheInnerSquare) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PreviewPictureRect(c.picture), c.rect) << c.picture.width() << " x " << c.picture.height();
+  }
+}
+
+// Qt's dialog always (the preview is its own), resizable with the preview kept at the right edge,
+// and the size, type and date of a file shown whole ("31.25 KiB", not "31....KiB") whatever state
+// the dialogs' shared settings hold.
+TEST(SPictureDialog, ResizableWithItsDetailsWhole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"a picture with a long name.png", "clip.mp4", "scan.tiff"}) {
+    QFile f(dir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(32000, 'x'));
+  }
+  // The state another Qt program left in the file dialogs' shared settings (QtProject.conf), which
+  // every Qt file dialog takes up: narrow columns the user may resize.
+  QByteArray narrow;
+  {
+    QFileDialog other;
+    other.setOption(QFileDialog::DontUseNativeDialog, true);
+    QHeaderView* header = other.findChild<QTreeView*>(QStringLiteral("treeView"))->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < header->count(); ++column) header->resizeSection(column, 40);
+    narrow = other.saveState();
+  }
+  SPictureDialog dialog;
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+  ASSERT_TRUE(dialog.restoreState(narrow));
+  dialog.setDirectory(dir.path());
+  dialog.show();
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(details, nullptr);
+  const QDeadlineTimer deadline(10000);
+  while (details->model()->rowCount(details->rootIndex()) < 3 && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(details->model()->rowCount(details->rootIndex()), 3);
+  QApplication::processEvents();
+
+  EXPECT_LT(dialog.minimumWidth(), dialog.maximumWidth());
+  EXPECT_LT(dialog.minimumHeight(), dialog.maximumHeight());
+  for (const QSize size : {dialog.size(), QSize(1100, 640)}) {
+    dialog.resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.size(), size);
+    const QRect panel = dialog.PicturePanel->geometry();
+    EXPECT_LT(panel.right(), dialog.width());
+    EXPECT_LE(details->mapTo(&dialog, QPoint(details->width(), 0)).x(), panel.left())
+        << "the preview beside the details, not over them";
+    for (int column = 1; column < details->model()->columnCount(details->rootIndex()); ++column) {
+      if (details->isColumnHidden(column)) continue;
+      EXPECT_GE(details->header()->sectionSize(column), static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+          << "column " << column << " at " << size.width() << " x " << size.height();
+    }
   }
 }
 
