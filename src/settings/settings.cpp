@@ -48,6 +48,31 @@ bool WriteLevels(ProfileFile& ini, const QString& section, const LevelTable& tab
   return true;
 }
 
+const QString kRecent = QStringLiteral("Recent");
+const QString kRecentPanel = QStringLiteral("Panel");
+const QString kRecentPicture = QStringLiteral("Picture");
+
+QStringList ReadRecent(const ProfileFile& ini, const QString& key) {
+  QStringList list;
+  for (int i = 1; i <= kRecentFilesKept; ++i) {
+    const QString name = ini.readString(kRecent, key + QString::number(i));
+    if (!name.isEmpty() && !list.contains(name)) list.append(name);
+  }
+  return list;
+}
+
+bool WriteRecent(ProfileFile& ini, const QString& key, const QStringList& list) {
+  const QString absent(QChar(1));
+  for (int i = 1; i <= kRecentFilesKept; ++i) {
+    const QString name = key + QString::number(i);
+    const QString value = i <= list.size() ? list[i - 1] : QString();
+    // Keys past the list are emptied where a longer list left them, and not made otherwise.
+    if (value.isEmpty() && ini.readString(kRecent, name, absent) == absent) continue;
+    if (!ini.writeString(kRecent, name, value)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QString DefaultPictureFolder() {
@@ -88,6 +113,9 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   bool eyeRead = false;
   const double eye = ini.readString(options, QStringLiteral("EyeSigma")).trimmed().toDouble(&eyeRead);
   s.eyeSigma = eyeRead ? eye : 0;
+  s.nativeDialogs = ini.readBool(options, QStringLiteral("NativeDialogs"), s.nativeDialogs);
+  s.recentPanelFiles = ReadRecent(ini, kRecentPanel);
+  s.recentPictures = ReadRecent(ini, kRecentPicture);
 
   const QStringList corrections = LimitPanelGeometry(g);
   for (const QString& c : corrections)
@@ -114,6 +142,8 @@ bool WriteSettings(const QString& iniPath, const Settings& s) {
   const QString options = QStringLiteral("Options");
   if (!ini.writeBool(options, QStringLiteral("StableFrames"), s.stableFrames)) return false;
   if (!ini.writeBool(options, QStringLiteral("DotsView"), s.dotsView)) return false;
+  if (!WriteRecent(ini, kRecentPanel, s.recentPanelFiles)) return false;
+  if (!WriteRecent(ini, kRecentPicture, s.recentPictures)) return false;
   return ini.writeHeld();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file (companion ".INI"): window placement, panel geometry, folders, the web address of
-// ready-made animations, the level tables and the read-ahead memory budget. Read once at start,
+// ready-made animations, the level tables, the read-ahead memory budget and the recent files. Read once at start,
 // written back once at a confirmed close; the Panel, URL and Memory sections are never written.
 #include <QString>
 #include <QStringList>
@@ -34,7 +34,16 @@ struct Settings {
   // [Options] EyeSigma: the eye width in dots that the optimised dithering works with, as written
   // (a decimal number); 0 when missing or not a number. Read only: the window does not write it.
   double eyeSigma = 0;
+  // [Options] NativeDialogs: 0 keeps Qt's own file dialogs in place of the desktop's. Read, never
+  // written (a hand-set key stays).
+  bool nativeDialogs = true;
+  // [Recent] Panel1.., Picture1..: the panel files and the pictures and movies used last, newest
+  // first, at most kRecentFilesKept of each.
+  QStringList recentPanelFiles;
+  QStringList recentPictures;
 };
+
+inline constexpr int kRecentFilesKept = 8;
 
 // What reading found besides the values.
 struct SettingsReport {
@@ -49,8 +58,9 @@ struct SettingsReport {
 Settings ReadSettings(const QString& iniPath, SettingsReport* report = nullptr);
 
 // Writes MainForm (Top, Left, Caption, InitMax), Directory (DirPicIn, DirImg), the level tables
-// (Red, Green, Blue: Colors, then levels 0 to Colors - 1) and Options (StableFrames, DotsView), in
-// this order, in one write of the file. False when it cannot be written; the file then stays as it
+// (Red, Green, Blue: Colors, then levels 0 to Colors - 1), Options (StableFrames, DotsView) and the
+// recent lists (Recent: only the keys a list fills, and those of a longer list before it, emptied),
+// in this order, in one write of the file. False when it cannot be written; the file then stays as it
 // was.
 bool WriteSettings(const QString& iniPath, const Settings& settings);
 

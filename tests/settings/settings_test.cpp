@@ -92,6 +92,31 @@ TEST_F(SettingsTest, RoundTripWritesTheKeysInOrderAndNeverPanelOrUrl) {
   EXPECT_FALSE(r.dotsView);
 }
 
+// The recent lists round-trip; a list that shrinks empties the keys it no longer fills, a short one
+// makes no keys past its end; NativeDialogs is read and a hand-set value survives a write.
+TEST_F(SettingsTest, RecentListsAndTheDialogChoice) {
+  put("[Options]\nNativeDialogs=0\n");
+  Settings s = ReadSettings(ini());
+  EXPECT_FALSE(s.nativeDialogs);
+  EXPECT_TRUE(s.recentPanelFiles.isEmpty());
+  s.recentPanelFiles = {S("/a/one.qla"), S("/b/two.qll"), S("/c/three.qla")};
+  s.recentPictures = {S("/p/写真.jpg")};
+  ASSERT_TRUE(WriteSettings(ini(), s));
+  Settings r = ReadSettings(ini());
+  EXPECT_EQ(r.recentPanelFiles, s.recentPanelFiles);
+  EXPECT_EQ(r.recentPictures, s.recentPictures);
+  EXPECT_FALSE(r.nativeDialogs);
+  EXPECT_TRUE(get().contains("[Recent]\nPanel1=/a/one.qla\nPanel2=/b/two.qll\nPanel3=/c/three.qla\nPicture1=/p/"))
+      << get().constData();
+
+  r.recentPanelFiles = {S("/b/two.qll")};
+  ASSERT_TRUE(WriteSettings(ini(), r));
+  EXPECT_TRUE(get().contains("[Recent]\nPanel1=/b/two.qll\nPanel2=\nPanel3=\nPicture1=")) << get().constData();
+  EXPECT_EQ(ReadSettings(ini()).recentPanelFiles, r.recentPanelFiles);
+  EXPECT_EQ(ReadSettings(ini()).recentPictures, s.recentPictures);
+  EXPECT_TRUE(Settings{}.nativeDialogs);
+}
+
 TEST_F(SettingsTest, LevelCountsAreCappedAndLevelsPastTheCountAreZero) {
   put("[Red]\nColors=7\n0=1\n1=2\n2=3\n3=4\n4=5\n5=6\n6=7\n"
       "[Green]\nColors=2\n"
