@@ -21,9 +21,10 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
                                                "locale."),
                                 QStringLiteral("language"));
   parser.addOption(lang);
-  const QCommandLineOption qtDialogs(QStringLiteral("no-native-dialogs"),
-                                     QStringLiteral("Qt's own file dialogs in place of the desktop's (as NativeDialogs=0 "
-                                                    "in the section [Options] of the settings)."));
+  const QCommandLineOption qtDialogs(
+      QStringLiteral("no-native-dialogs"),
+      QStringLiteral("Qt's own file dialogs in place of the desktop's (as NativeDialogs=0 "
+                     "in the section [Options] of the settings)."));
   parser.addOption(qtDialogs);
   QCommandLineOption quit(QStringLiteral("quit-after-start"));
   quit.setFlags(QCommandLineOption::HiddenFromHelp);

@@ -39,7 +39,8 @@ QDomElement Child(QDomDocument& doc, QDomElement parent, const QString& name) {
 // The freedesktop.org metadata block of a bookmark, made when there is none.
 QDomElement Metadata(QDomDocument& doc, QDomElement bookmark) {
   QDomElement info = Child(doc, bookmark, u"info"_s);
-  for (QDomElement m = info.firstChildElement(u"metadata"_s); !m.isNull(); m = m.nextSiblingElement(u"metadata"_s))
+  for (QDomElement m = info.firstChildElement(u"metadata"_s); !m.isNull();
+       m = m.nextSiblingElement(u"metadata"_s))
     if (m.attribute(u"owner"_s) == u"http://freedesktop.org"_s) return m;
   QDomElement m = info.appendChild(doc.createElement(u"metadata"_s)).toElement();
   m.setAttribute(u"owner"_s, u"http://freedesktop.org"_s);
@@ -49,7 +50,8 @@ QDomElement Metadata(QDomDocument& doc, QDomElement bookmark) {
 void Note(QDomDocument& doc, QDomElement root, const QString& file, const QString& stamp) {
   const QString href = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
   QDomElement bookmark;
-  for (QDomElement b = root.firstChildElement(u"bookmark"_s); !b.isNull(); b = b.nextSiblingElement(u"bookmark"_s)) {
+  for (QDomElement b = root.firstChildElement(u"bookmark"_s); !b.isNull();
+       b = b.nextSiblingElement(u"bookmark"_s)) {
     if (b.attribute(u"href"_s) == href) {
       bookmark = b;
       break;

@@ -99,6 +99,9 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   const Settings settings = ReadSettings(settingsPath);
   move(settings.left, settings.top);
   setWindowTitle(settings.caption);
+  Caption = settings.caption;
+  RecentPanelFiles = settings.recentPanelFiles;
+  RecentPictures = settings.recentPictures;
   if (!settings.nativeDialogs) QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   setWindowState(settings.initMax ? Qt::WindowMaximized : Qt::WindowNoState);
   Doc().SetPanel(settings.panel);
@@ -349,7 +352,9 @@ void TForm1::Form1Close() {
     Settings s;
     s.top = y();
     s.left = x();
-    s.caption = windowTitle();
+    // The caption, without the panel file and the mark the title adds (a title set otherwise is
+    // the caption).
+    s.caption = windowTitle() == TitleFor(Caption) ? Caption : windowTitle();
     s.initMax = isMaximized();
     s.panel = Panel();
     s.dirPicIn = DirPicIn;
@@ -357,6 +362,8 @@ void TForm1::Form1Close() {
     s.animeUrl = AnimeURL;
     s.stableFrames = ckStable->isChecked();
     s.dotsView = ckDots->isChecked();
+    s.recentPanelFiles = RecentPanelFiles;
+    s.recentPictures = RecentPictures;
     if (!WriteSettings(path, s)) ReportSettingsNotWritten(path);
   } catch (const std::exception& e) {
     // Closing goes on; the user hears that the settings were not written.
@@ -487,6 +494,7 @@ void TForm1::ConnectHandlers() {
   ConnectTextHandlers();
   ConnectUndoHandlers();
   ConnectFilesHandlers();
+  ConnectRecentFiles();
   ConnectExportHandlers();
   ConnectShortcuts();
 }

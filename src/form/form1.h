@@ -150,6 +150,28 @@ class TForm1 : public QWidget {
   void SetStatusText(int panel, const QString& text);
   QString StatusText(int panel) const;
 
+  // ---- Recent files and the title (form_recent.cpp) -----------------------------------------
+  // The load and import buttons' menus of the files used last (right click, menu key).
+  void ConnectRecentFiles();
+  void ShowRecentMenu(bool panelFiles);
+  // Files opened or saved: to the window's lists and the desktop's recent list.
+  void NoteRecentFiles(const QStringList& files, bool panelFiles);
+  // A panel file loaded (`whole`: its frames are all the output frames now) or saved.
+  void NotePanelFile(const QString& name, bool whole);
+  // The title: the settings' caption, the panel file's name and "*" while the output frames have
+  // changes that no panel file holds.
+  void UpdateTitle();
+  QString TitleFor(const QString& caption) const;
+  bool OutputModified() const;
+  size_t OutputFingerprint() const;
+  QStringList RecentPanelFiles;
+  QStringList RecentPictures;
+  QString Caption;          // [MainForm] Caption
+  QString PanelFileName;    // the panel file loaded or saved last; empty: none
+  size_t SavedOutput = 0;   // OutputFingerprint() when the output was loaded whole or saved
+  QString RecentNoneText;   // Caption RecentNone
+  QString RecentClearText;  // Caption RecentClear
+
   // ==== Main window data ======================================================================
   // The document the window edits. The window changes it only through its methods and follows
   // its `changed` notification (DocumentChanged); it keeps no reference into its state.

@@ -97,6 +97,8 @@ void TForm1::ApplyMessageCatalogue() {
   SaveDialogTitle = caption(u"SaveDialog1"_s);
   OpenDialogTitle = caption(u"OpenDialog1"_s);
   PreviewCaption = caption(u"FilePreview"_s);
+  RecentNoneText = caption(u"RecentNone"_s);
+  RecentClearText = caption(u"RecentClear"_s);
   EndConfirmCaption = caption(u"EndConfirm"_s);
   EndConfirmText = catalogue.text(u"DialogMessage"_s, u"EndConfirm"_s);
   Help1->setText(caption(u"HelpBtn1"_s));

@@ -62,6 +62,8 @@ void TForm1::abbFSaveClick() {
       ShowFileError(prompts, this, result, ErrorText,
                     Doc().FileControl().FileName.isEmpty() ? name : Doc().FileControl().FileName,
                     WriteFailureReason(Doc().FileControl().WriteCauseKey, Doc().FileControl().WriteCause));
+    } else {
+      NotePanelFile(Doc().FileControl().FileName.isEmpty() ? name : Doc().FileControl().FileName, true);
     }
   };
   Work->Start(std::move(work));
@@ -113,6 +115,7 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
         }
         p = answer == 2 ? Doc().Mono().bitmapListIndex() + 1 : Doc().Mono().bitmapListIndex();
       }
+      const bool whole = !Doc().Mono().hasBitmapList() || Doc().Mono().bitmapListCount() == 0;
       // Read on a worker into holders of its own; a cancel inserts nothing.
       auto read = std::make_shared<std::unique_ptr<PanelFileRead>>();
       LongWork::Job work;
@@ -120,13 +123,14 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
       work.work = [read, control = Doc().FileControl()](const WorkProgress& progress) {
         *read = ReadPanelFile(control, progress);
       };
-      work.done = [this, read, show, p, frames, why](bool finished) {
+      work.done = [this, read, show, p, frames, why, name, whole](bool finished) {
         if (!finished) {
           UpdateCommandState(evOutputFrames);
           return;
         }
         int at = p;
         const int error = Doc().CommitLoad(**read, p, frames, &at);
+        if (error == 0) NotePanelFile(name, whole);
         show(error, at, why);
       };
       Work->Start(std::move(work));

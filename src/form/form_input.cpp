@@ -174,7 +174,7 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
   };
   prepare.done = [this, files, after](bool finished) {
     if (!finished) return;  // cancelled: nothing is inserted
-    bool inserted = false;
+    QStringList inserted;
     for (ImportedFile& file : *files) {
       if (file.result != 0) {
         ShowFileError(prompts, this, file.result, ErrorText, file.fileName,
@@ -185,9 +185,10 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
       // A movie sets the playback interval to its frame duration; stills leave it.
       if (file.prepared.frameCount > 1 && file.prepared.delay > 0) TimerIn->setInterval(file.prepared.delay);
       Doc().InsertImported(file, ScaleBoxValue(), after);
-      inserted = true;
+      inserted.append(file.fileName);
     }
-    if (!inserted) return;
+    if (inserted.isEmpty()) return;
+    NoteRecentFiles(inserted, false);
     // The last file inserted is current, at its first frame.
     SetInputFrameRange(Doc().Inputs().TotalFrames());
     const int n = Doc().Inputs().CurrentFrame() + 1;

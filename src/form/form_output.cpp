@@ -56,6 +56,7 @@ void TForm1::ckDotsClick() {
 void TForm1::DocumentChanged(DocumentChanges what) {
   if (what & DocumentChange::kOutputs) UpdateOutputRange();
   if (what & (DocumentChange::kOutputs | DocumentChange::kUndo)) UpdateCommandState(evOutputFrames);
+  if (what & (DocumentChange::kOutputs | DocumentChange::kColourCode)) UpdateTitle();
 }
 
 void TForm1::UpdateOutputRange() {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings file (companion ".INI"): window placement, panel geometry, folders, the web address of
-// ready-made animations, the level tables, the read-ahead memory budget and the recent files. Read once at start,
-// written back once at a confirmed close; the Panel, URL and Memory sections are never written.
+// ready-made animations, the level tables, the read-ahead memory budget and the recent files. Read once at
+// start, written back once at a confirmed close; the Panel, URL and Memory sections are never written.
 #include <QString>
 #include <QStringList>
 

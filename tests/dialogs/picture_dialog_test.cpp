@@ -84,7 +84,8 @@ TEST(SPictureDialog, ResizableWithItsDetailsWhole) {
         << "the preview beside the details, not over them";
     for (int column = 1; column < details->model()->columnCount(details->rootIndex()); ++column) {
       if (details->isColumnHidden(column)) continue;
-      EXPECT_GE(details->header()->sectionSize(column), static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+      EXPECT_GE(details->header()->sectionSize(column),
+                static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
           << "column " << column << " at " << size.width() << " x " << size.height();
     }
   }

@@ -86,7 +86,8 @@ TEST(RecentFiles, TheWindowsListKeepsTheNewestFirstAndEachFileOnce) {
       {full, u"/new.qla"_s, shifted},  // the oldest goes
       {full, full[2], moved},          // one already listed moves up, nothing goes
   };
-  for (const Case& c : cases) EXPECT_EQ(WithRecentFile(c.list, c.added, kept), c.expected) << c.added.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(WithRecentFile(c.list, c.added, kept), c.expected) << c.added.toStdString();
 }
 
 class DesktopRecentList : public ::testing::Test {

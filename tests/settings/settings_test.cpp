@@ -106,12 +106,14 @@ TEST_F(SettingsTest, RecentListsAndTheDialogChoice) {
   EXPECT_EQ(r.recentPanelFiles, s.recentPanelFiles);
   EXPECT_EQ(r.recentPictures, s.recentPictures);
   EXPECT_FALSE(r.nativeDialogs);
-  EXPECT_TRUE(get().contains("[Recent]\nPanel1=/a/one.qla\nPanel2=/b/two.qll\nPanel3=/c/three.qla\nPicture1=/p/"))
+  EXPECT_TRUE(
+      get().contains("[Recent]\nPanel1=/a/one.qla\nPanel2=/b/two.qll\nPanel3=/c/three.qla\nPicture1=/p/"))
       << get().constData();
 
   r.recentPanelFiles = {S("/b/two.qll")};
   ASSERT_TRUE(WriteSettings(ini(), r));
-  EXPECT_TRUE(get().contains("[Recent]\nPanel1=/b/two.qll\nPanel2=\nPanel3=\nPicture1=")) << get().constData();
+  EXPECT_TRUE(get().contains("[Recent]\nPanel1=/b/two.qll\nPanel2=\nPanel3=\nPicture1="))
+      << get().constData();
   EXPECT_EQ(ReadSettings(ini()).recentPanelFiles, r.recentPanelFiles);
   EXPECT_EQ(ReadSettings(ini()).recentPictures, s.recentPictures);
   EXPECT_TRUE(Settings{}.nativeDialogs);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
+#include <QSizeGrip>
 #include <QTest>
 #include <QTimer>
 
@@ -682,13 +683,15 @@ TEST_F(InputWindow, ThePictureDialogsPreviewAreaLiesBesideItsControls) {
   dialog.DoSelectionChange(Still(u"wide.png"_s, kRed, 240, 60));
   dialog.show();
   QApplication::processEvents();
-  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "not resizable";
+  EXPECT_LT(dialog.minimumWidth(), dialog.maximumWidth()) << "resizable";
   const QRect panel = dialog.PicturePanel->geometry();
   EXPECT_EQ(panel.top(), 6);
   EXPECT_EQ(panel.size(), QSize(140, 184));
   EXPECT_LE(panel.right(), dialog.width() - 1);
   for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child == dialog.PicturePanel || !child->isVisible()) continue;
+    // The size grip sits in the corner, below the preview.
+    if (child == dialog.PicturePanel || !child->isVisible() || qobject_cast<QSizeGrip*>(child) != nullptr)
+      continue;
     EXPECT_LE(child->geometry().right() + 2, panel.left() - 1) << child->objectName().toStdString();
   }
   if (const QByteArray path = qgetenv("PV_SCREENSHOT_DIALOG"); !path.isEmpty())

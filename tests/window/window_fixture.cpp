@@ -46,6 +46,8 @@ void WindowTest::SetUp() {
   ASSERT_TRUE(dir.isValid());
   // A window without a settings file beside it keeps them in the user's folder: this test's own.
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path(QStringLiteral("config"))));
+  // The desktop's recent list the window writes: this test's own.
+  qputenv("XDG_DATA_HOME", QFile::encodeName(Path(QStringLiteral("data"))));
 }
 
 TForm1& WindowTest::OpenWithMovie(int frames) {
