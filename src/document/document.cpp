@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include <QFileInfo>
@@ -103,6 +104,100 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
   else
     run->outcome = progress.Cancelled() ? CreationRun::Outcome::kCancelled : CreationRun::Outcome::kFailed;
   return run;
+}
+
+// ---- Creation job ----------------------------------------------------------------------------------
+
+Failure LoadFailureOf(int result, LoadFailure why, const QString& fileName) {
+  if (result == 0) return {};
+  return Failure::Of(result, LoadFailureKey(why), fileName);
+}
+
+LoadFailure LoadFailureOfKey(const QString& reasonKey) {
+  if (reasonKey.isEmpty()) return LoadFailure::kNone;
+  for (int i = 0; i <= static_cast<int>(LoadFailure::kNoMemory); ++i)
+    if (LoadFailureKey(static_cast<LoadFailure>(i)) == reasonKey) return static_cast<LoadFailure>(i);
+  return LoadFailure::kNone;
+}
+
+namespace {
+
+// A still refused as the import refuses it: the whole test load, or its header's.
+Failure RefusedStill(const QString& name, bool headerOnly) {
+  TLEAD probe;
+  LoadFailure why = LoadFailure::kNone;
+  const int rc = headerOnly ? TestLoadHeader(probe, name, &why) : TestLoadFile(probe, name, &why);
+  return LoadFailureOf(rc, why, name);
+}
+
+}  // namespace
+
+CreationJob::CreationJob(std::vector<SequenceFile> files, const PanelGeometry& panel,
+                         const DissolveRandom& random, int threads)
+    : files_(files), panel_(panel), random_(random) {
+  reader_ = std::make_unique<SequenceFrameReader>(std::move(files), std::max(threads, 0));
+}
+
+CreationJob::~CreationJob() = default;
+
+QSize CreationJob::FrameSize(int frame) {
+  const QSize size = reader_->FrameSize(frame);
+  failedFrame_ = reader_->FailedFrame();
+  failedFile_ = reader_->FailedFile();
+  failure_ = reader_->Failure();
+  return size;
+}
+
+void CreationJob::Plan(const CreationCommand& command) {
+  command_ = command;
+  asked_ = InputFramesAsked(command, panel_);
+  reader_->Plan(asked_);
+}
+
+Failure CreationJob::UnreachedStillFailure() const {
+  for (const SequenceFile& file : files_) {
+    const auto reached = [&file](const FramePart& p) {
+      return p.frame >= file.firstFrame && p.frame < file.firstFrame + file.frameCount;
+    };
+    if (!file.still || std::any_of(asked_.begin(), asked_.end(), reached)) continue;
+    if (Failure failed = RefusedStill(file.fileName, true); failed.Failed()) return failed;
+  }
+  return {};
+}
+
+std::unique_ptr<CreationRun> CreationJob::Run(const WorkProgress& progress) {
+  SequenceFrameReader& reader = *reader_;
+  const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
+  std::unique_ptr<CreationRun> run = BuildCreationRun(command_, panel_, random_, select, progress);
+  failedFrame_ = reader.FailedFrame();
+  failedFile_ = reader.FailedFile();
+  failure_ = reader.Failure();
+  // The reader (its decoders and their pictures) closes here, on the thread of the run.
+  std::unique_ptr<SequenceFrameReader> closed;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed = std::move(reader_);
+  }
+  return run;
+}
+
+void CreationJob::Cancel() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (reader_) reader_->Cancel();
+}
+
+bool CreationJob::Failed() const { return failedFrame_ != 0; }
+int CreationJob::FailedFrame() const { return failedFrame_; }
+QString CreationJob::FailedFile() const { return failedFile_; }
+
+Failure CreationJob::ReadFailure() const {
+  if (!Failed()) return {};
+  return Failure::Of(kErrorNotLoaded, LoadFailureKey(failure_), failedFile_);
+}
+
+Failure CreationJob::StillFailure() const {
+  if (!Failed() || InputKindOf(failedFile_) != InputKind::kStill) return {};
+  return RefusedStill(failedFile_, false);
 }
 
 // ---- Import --------------------------------------------------------------------------------------
@@ -485,6 +580,14 @@ int Document::CommitSave(PanelFileWrite& write) {
   *fileControl_ = write.control;
   grWk_.clearBitmapList();
   return write.result;
+}
+
+int Document::PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const {
+  TLEAD levels;
+  // The levels are the frames' own, whatever colour they are shown in.
+  PanelLevelFrames(mono_, OutputCount(), levels);
+  control.MonoColor = monoColorCode_;
+  return control.WriteFrames(levels, bytes);
 }
 
 ExportRequest Document::ExportRequestOf(const QString& path, int scale, ExportLook look) const {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "imaging/error_numbers.h"
+#include "imaging/failure.h"
 #include "imaging/lead.h"
 #include "input/frame_store.h"
 #include "input/loader.h"
@@ -81,6 +83,63 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
 // The input frames the run of `command` reads, in its order, for a reader that decodes ahead
 // (SequenceFrameReader::Plan).
 std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel);
+
+// A failed import or test load of `fileName` as one failure value (nothing for result 0).
+Failure LoadFailureOf(int result, LoadFailure why, const QString& fileName);
+// The reason of a failure value back as the loader's reason (kNone for none or a key it does not
+// give).
+LoadFailure LoadFailureOfKey(const QString& reasonKey);
+
+// The creation as one job on values, for the window and the converter alike: a frame reader over a
+// snapshot of the input files (Document::CreationJobOf), planned for the frames a command asks for,
+// and the run made from it. Made and planned on the document's thread; Run may run on a worker
+// thread (it closes the reader when it ends), Cancel on any thread. The document takes the run
+// with CommitRun.
+class CreationJob {
+ public:
+  // threads: the movie decoders' threads (0: one per core).
+  CreationJob(std::vector<SequenceFile> files, const PanelGeometry& panel, const DissolveRandom& random,
+              int threads = 0);
+  CreationJob(const CreationJob&) = delete;
+  CreationJob& operator=(const CreationJob&) = delete;
+  ~CreationJob();
+
+  // The size of input frame `frame` (0-based) as the reader has it; an empty size, and Failed(),
+  // when it cannot be had.
+  QSize FrameSize(int frame);
+  // The command to run; the reader decodes ahead the frames it asks for, in its order.
+  void Plan(const CreationCommand& command);
+  // The first still of the input files that the planned command does not reach and whose header
+  // does not read, as a test load of its header words it; nothing when every one reads (a still
+  // the run reaches is decoded by the run).
+  Failure UnreachedStillFailure() const;
+  // Builds the run of the planned command; touches nothing of the document.
+  std::unique_ptr<CreationRun> Run(const WorkProgress& progress = {});
+  // Stops the reader (a Run under way ends as cancelled).
+  void Cancel();
+
+  // An input frame could not be had: which, of which file, and why.
+  bool Failed() const;
+  int FailedFrame() const;  // 1-based; 0 for none
+  QString FailedFile() const;
+  // The reader's failure as a value: kErrorNotLoaded with the reason and the file; none without.
+  Failure ReadFailure() const;
+  // The failure of a still that the reader could not decode, as its test load words it (the
+  // number and the reason the import gives); nothing when the failed frame is not of a still.
+  Failure StillFailure() const;
+
+ private:
+  std::mutex mutex_;  // guards `reader_` between the end of Run and a Cancel
+  std::unique_ptr<SequenceFrameReader> reader_;
+  std::vector<SequenceFile> files_;
+  PanelGeometry panel_;
+  DissolveRandom random_;
+  CreationCommand command_;
+  std::vector<FramePart> asked_;
+  int failedFrame_ = 0;
+  QString failedFile_;
+  LoadFailure failure_ = LoadFailure::kNone;
+};
 
 // One file of an import, tested and counted away from the store.
 struct ImportedFile {
@@ -207,6 +266,10 @@ class Document : public QObject {
   PictureSource& InputSource() const { return inputs_->Source(); }
   // The input store's files as a frame reader takes them.
   std::vector<SequenceFile> InputFiles() const { return SequenceOf(*inputs_); }
+  // The creation job over the input files as they are now, with the panel and the generator.
+  std::unique_ptr<CreationJob> CreationJobOf(int decoderThreads = 0) const {
+    return std::make_unique<CreationJob>(InputFiles(), panel_, random_, decoderThreads);
+  }
 
  signals:
   void changed(pv::DocumentChanges what);
@@ -308,6 +371,9 @@ class Document : public QObject {
   PanelFileWrite SaveInputOf(const QString& name);
   // Takes the file control back after WritePanelFile; returns its result.
   int CommitSave(PanelFileWrite& write);
+  // The panel file of the mono frames' levels with the colour code, as bytes, in the kind that
+  // `control` was named for (a still file holds the first frame): 0, or the codec's error number.
+  int PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const;
 
   // ---- Export --------------------------------------------------------------------------------
   // The mono frames in the colour of the colour code, for ExportAnimation (which may run anywhere).

@@ -61,17 +61,17 @@ void TForm1::abbExecuteClick() {
 
   const CreationCommand command{Doc().StartCut(),       Doc().EndCut(), frames,
                                 cbCutK->currentIndex(), insertAt,       CurrentDither()};
-  // The end of a creation: the run inserted, or the error box (failedFile: the file of an input
-  // frame that could not be had, and why).
-  const auto commit = [this](const std::shared_ptr<CreationRun>& run, const QString& failedFile,
-                             LoadFailure failure) {
+  // The end of a creation: the run inserted, or the error box (`failure`: an input frame that
+  // could not be had, its file and why).
+  const auto commit = [this](CreationRun* run, const Failure& failure) {
     Creating = false;
     if (!run || !Doc().CommitRun(*run)) {
       // Nothing was inserted.
       if (const auto failed = PictureMemoryFailure())
         ShowNoMemory(prompts, this, *failed, ErrorText);
-      else if (!failedFile.isEmpty())
-        ShowFileError(prompts, this, kErrorNotLoaded, ErrorText, failedFile, LoadFailureReason(failure));
+      else if (failure.Failed() && !failure.file.isEmpty())
+        ShowFileError(prompts, this, failure.error, ErrorText, failure.file,
+                      LoadFailureReason(LoadFailureOfKey(failure.reasonKey)));
       else
         ShowError(prompts, this, kErrorNotLoaded, ErrorText);
       UpdateCommandState(evOutputFrames);
@@ -85,52 +85,29 @@ void TForm1::abbExecuteClick() {
       tbOutPre->setValue(last);  // its handler runs
   };
   Creating = true;
-  // The run is built on a worker from a snapshot of the store's files, and inserted when it is
-  // complete; a cancel leaves the lists and the undo history as they were.
-  // The worker also closes the reader (its decoders and their pictures), off this thread.
-  struct Job {
-    std::mutex mutex;  // guards `reader` between the worker's close and a cancel
-    std::unique_ptr<SequenceFrameReader> reader;
-    std::shared_ptr<CreationRun> run;
-    int failedFrame = 0;
-    QString failedFile;
-    LoadFailure failure = LoadFailure::kNone;
-  };
-  auto job = std::make_shared<Job>();
-  job->reader = std::make_unique<SequenceFrameReader>(Doc().InputFiles());
-  // The reader decodes ahead the frames the creation will ask for, in its order.
-  job->reader->Plan(InputFramesAsked(command, Panel()));
+  // The run is built on a worker by the document's creation job, from a snapshot of the store's
+  // files, and inserted when it is complete; a cancel leaves the lists and the undo history as
+  // they were.
+  std::shared_ptr<CreationJob> job = Doc().CreationJobOf();
+  job->Plan(command);
+  auto run = std::make_shared<std::unique_ptr<CreationRun>>();
   LongWork::Job work;
   work.statusText = WorkingText;
-  work.onCancel = [job] {
-    const std::lock_guard<std::mutex> lock(job->mutex);
-    if (job->reader) job->reader->Cancel();
-  };
-  work.work = [job, command, panel = Panel(), random = Doc().Random()](const WorkProgress& progress) {
-    SequenceFrameReader& reader = *job->reader;
-    const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
-    job->run = BuildCreationRun(command, panel, random, select, progress);
-    job->failedFrame = reader.FailedFrame();
-    job->failedFile = reader.FailedFile();
-    job->failure = reader.Failure();
-    std::unique_ptr<SequenceFrameReader> closed;
-    {
-      const std::lock_guard<std::mutex> lock(job->mutex);
-      closed = std::move(job->reader);
-    }
-  };
-  work.done = [this, job, commit](bool finished) {
+  work.onCancel = [job] { job->Cancel(); };
+  work.work = [job, run](const WorkProgress& progress) { *run = job->Run(progress); };
+  work.done = [this, job, run, commit](bool finished) {
     if (!finished) {
       Creating = false;
       UpdateCommandState(evOutputFrames);
       return;  // cancelled: nothing changes
     }
-    const std::shared_ptr<CreationRun> run = job->run;
-    if (run && run->outcome != CreationRun::Outcome::kMade && job->failedFrame != 0) {
-      qCWarning(lcCreate) << "input frame" << job->failedFrame << "of" << job->failedFile << "did not load";
-      commit(run, job->failedFile, job->failure);
+    CreationRun* made = run->get();
+    if (made && made->outcome != CreationRun::Outcome::kMade && job->Failed()) {
+      qCWarning(lcCreate) << "input frame" << job->FailedFrame() << "of" << job->FailedFile()
+                          << "did not load";
+      commit(made, job->ReadFailure());
     } else {
-      commit(run, {}, LoadFailure::kNone);
+      commit(made, {});
     }
   };
   Work->Start(std::move(work));

@@ -223,6 +223,13 @@ void SetRequestedLanguage(const QString& language) { RequestedLanguageStore() = 
 
 QString RequestedLanguage() { return RequestedLanguageStore(); }
 
+QString DefaultFontOf(const QString& cataloguePath) {
+  const QString fallback = QStringLiteral("IPAGothic");
+  const QString family = MessageCatalogue(cataloguePath)
+                             .text(QStringLiteral("Application"), QStringLiteral("DefaultFont"), fallback);
+  return family.isEmpty() ? fallback : family;
+}
+
 CatalogueChoice CurrentCatalogue(const QString& executablePath) {
   CatalogueChoice choice = ChooseCatalogue(executablePath, RequestedLanguage(), QLocale::system().uiLanguages());
   qCDebug(lcCompanion) << "catalogue" << choice.path << "language" << choice.language;

@@ -80,4 +80,8 @@ QString RequestedLanguage();
 // ChooseCatalogue with the requested language and the system locale's languages.
 CatalogueChoice CurrentCatalogue(const QString& executablePath);
 
+// The text's default font family of the catalogue at `cataloguePath` ([Application] DefaultFont),
+// "IPAGothic" when it names none.
+QString DefaultFontOf(const QString& cataloguePath);
+
 }  // namespace pv

@@ -11,20 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "catalogue/message_catalogue.h"
 #include "colour/colour_conversion.h"
-#include "cut/animation.h"
+#include "cut/frame_rect.h"
 #include "document/document.h"
 #include "effects/effects.h"
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
-#include "files/panel_levels.h"
 #include "imaging/error_numbers.h"
 #include "imaging/picture_memory.h"
-#include "input/loader.h"
+#include "input/load_failure.h"
 #include "input/movie_decoder.h"
-#include "input/sequence_reader.h"
-#include "output/output_store.h"
 #include "settings/companion.h"
 #include "settings/settings.h"
 #include "standard_input.h"
@@ -303,13 +299,9 @@ int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& 
 }
 
 // Makes the animated previews asked for into their outputs (each may be none).
-int ExportAnimations(const ConvertOptions& o, const TLEAD& mono, const PanelGeometry& panel,
-                     RunOutputs::Output* gif, RunOutputs::Output* apng, Reporter& report) {
-  ExportRequest request;
-  request.frames = FramesOf(mono);
-  request.ramp = ColourRamp(o.colourCode, panel);
-  request.scale = o.exportScale;
-  request.look = o.exportLook;
+int ExportAnimations(const ConvertOptions& o, const Document& doc, RunOutputs::Output* gif,
+                     RunOutputs::Output* apng, Reporter& report) {
+  ExportRequest request = doc.ExportRequestOf({}, o.exportScale, o.exportLook);
   request.delayMs = o.delayMs;
   const std::pair<RunOutputs::Output*, AnimationFormat> targets[] = {{gif, AnimationFormat::kGif},
                                                                      {apng, AnimationFormat::kApng}};
@@ -357,7 +349,147 @@ int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
 
 namespace {
 
-int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
+// The inputs imported one after another, as the window imports them; 0, or the exit status after
+// reporting.
+int ImportInputs(const ConvertOptions& o, Document& doc, Reporter& report) {
+  for (const QString& name : o.inputs) {
+    LoadFailure why = LoadFailure::kNone;
+    ClearPictureMemoryFailure();
+    // A still is decoded by the reader when the creation reaches it, and not held meanwhile.
+    if (const int rc = doc.ImportFileUnread(name, 100, true, &why); rc != 0)
+      return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
+    // The test load fitted, the store's own load of the file did not.
+    if (const auto failed = PictureMemoryFailure())
+      return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
+    const TFrameData* current = doc.Inputs().Current();
+    if (!current || (!current->IsStill() && !current->Lead->hasBitmap()))
+      return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
+  }
+  if (doc.Inputs().TotalFrames() < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
+  return 0;
+}
+
+// A failure of the creation's job in the converter's words.
+int ReportFailure(const Failure& failure, Reporter& report) {
+  return report.error(failure.error,
+                      u"%1: %2"_s.arg(failure.file, LoadFailureText(LoadFailureOfKey(failure.reasonKey))));
+}
+
+// The cuts of the options on the job's frames, then the document's creation job; 0, or the exit
+// status after reporting.
+int CreateFrames(const ConvertOptions& o, const ConvertContext& context, Document& doc, Reporter& report) {
+  const PanelGeometry& panel = doc.Panel();
+  const int total = doc.Inputs().TotalFrames();
+  const std::unique_ptr<CreationJob> job = doc.CreationJobOf(context.decoderThreads);
+  // A still that does not decode is refused as the import's test load refuses it.
+  const auto stillFailed = [&]() -> int {
+    const Failure failed = job->StillFailure();
+    return failed.Failed() ? ReportFailure(failed, report) : 0;
+  };
+  const auto frameFailed = [&]() {
+    return report.error(
+        kErrorNotLoaded,
+        u"%1: input frame %2 cannot be decoded"_s.arg(job->FailedFile()).arg(job->FailedFrame()));
+  };
+
+  const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
+                           FrameRect& cut) -> bool {
+    cut = FrameRect{};
+    cut.Kind = kind;
+    cut.Zoom = 100;
+    cut.FrameNo = given.frame > 0 ? given.frame : defaultFrame;
+    if (cut.FrameNo > total) {
+      report.line(
+          u"%1: input frame %2 does not exist (the inputs have %3 frames)"_s.arg(QLatin1String(option))
+              .arg(cut.FrameNo)
+              .arg(total));
+      return false;
+    }
+    const QSize size = job->FrameSize(cut.FrameNo - 1);
+    cut.SourceWidth = size.width();
+    cut.SourceHeight = size.height();
+    if (given.given) {
+      cut.Left = given.left;
+      cut.Top = given.top;
+      cut.Right = given.right;
+      cut.Bottom = given.bottom;
+    } else {
+      const CentredCut c =
+          LargestCentredCut(cut.SourceWidth, cut.SourceHeight, panel.viewWidth(), panel.viewHeight());
+      cut.Left = c.left;
+      cut.Top = c.top;
+      cut.Right = c.right;
+      cut.Bottom = c.bottom;
+    }
+    return true;
+  };
+  FrameRect startCut, endCut;
+  if (!makeCut(o.start, 1, kStartCut, "--start", startCut) ||
+      !makeCut(o.end, total, kEndCut, "--end", endCut))
+    return kExitUsage;
+  doc.SetStartCut(startCut);
+  doc.SetEndCut(endCut);
+  if (const int rc = stillFailed(); rc != 0) return rc;
+  if (job->Failed()) return frameFailed();
+
+  if (!doc.RoomForRun(o.frames))
+    return report.error(kErrorTooManyFrames, u"%1 frames are more than the output holds"_s.arg(o.frames));
+  job->Plan({doc.StartCut(), doc.EndCut(), o.frames, o.method(), 0, o.dither()});
+  // The stills the creation does not reach are checked here, as every input is: their headers.
+  if (const Failure failed = job->UnreachedStillFailure(); failed.Failed())
+    return ReportFailure(failed, report);
+  WorkProgress building;
+  building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
+  const std::unique_ptr<CreationRun> run = job->Run(building);
+  const std::optional<int> made = doc.CommitRun(*run);
+  report.endProgress();
+  if (const int rc = stillFailed(); rc != 0) return rc;
+  if (const auto failed = PictureMemoryFailure(); !made && failed)
+    return report.error(kErrorNotLoaded, NoMemoryText(*failed));
+  if (!made || job->Failed()) return frameFailed();
+  if (context.reportDecodedFrames) {
+    // Every packet of the run: the import's test load's too.
+    report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
+    report.line(u"decoded movie pictures: %1"_s.arg(MoviePicturesDecoded()));
+  }
+  return 0;
+}
+
+// The effect on every frame, when one is asked for; 0, or the exit status after reporting.
+int ApplyEffect(const ConvertOptions& o, Document& doc, Reporter& report) {
+  if (o.effect == kEffectNone) return 0;
+  ClearPictureMemoryFailure();
+  WorkProgress applying;
+  applying.report = [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); };
+  doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
+  report.endProgress();
+  if (const auto failed = PictureMemoryFailure()) return report.error(kErrorNotLoaded, NoMemoryText(*failed));
+  return 0;
+}
+
+// The text of the options stamped into its frames.
+void StampText(const ConvertOptions& o, const QString& companionExecutable, Document& doc) {
+  TextStyle style;
+  style.family = o.font;
+  if (style.family.isEmpty())
+    style.family = DefaultFontOf(ChooseCatalogue(companionExecutable, qEnvironmentVariable("PICVANE_LANG"),
+                                                 QLocale::system().uiLanguages())
+                                     .path);
+  style.pointSize = o.pointSize;
+  style.bold = o.bold;
+  style.italic = o.italic;
+  style.underline = o.underline;
+  style.strikeOut = o.strikeOut;
+  style.textGrey = o.textGrey;
+  style.decorationGrey = o.decorationGrey;
+  style.decoration = o.decoration;
+  doc.StampText({o.textLines, style, o.angle, static_cast<double>(o.atX), static_cast<double>(o.atY)},
+                o.textFirst, o.textLast > 0 ? o.textLast : doc.OutputCount());
+}
+
+// The run of the options: the document made from the inputs and changed as they ask, then its
+// outputs.
+int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
   Reporter report(context);
   const QString companionExecutable = CompanionExecutable(context);
 
@@ -401,143 +533,13 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
   ChainSource source;
   Document doc(&source);
   doc.SetPanel(panel);
-  for (const QString& name : o.inputs) {
-    LoadFailure why = LoadFailure::kNone;
-    ClearPictureMemoryFailure();
-    // A still is decoded by the reader when the creation reaches it, and not held meanwhile.
-    if (const int rc = doc.ImportFileUnread(name, 100, true, &why); rc != 0)
-      return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
-    // The test load fitted, the store's own load of the file did not.
-    if (const auto failed = PictureMemoryFailure())
-      return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
-    const TFrameData* current = doc.Inputs().Current();
-    if (!current || (!current->IsStill() && !current->Lead->hasBitmap()))
-      return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
-  }
-  const int total = doc.Inputs().TotalFrames();
-  if (total < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
-  SequenceFrameReader reader(doc.InputFiles(), std::max(context.decoderThreads, 0));
-  // A still that does not decode is refused as the import's test load refuses it.
-  const auto refusedStill = [&report](const QString& name, bool headerOnly = false) -> int {
-    TLEAD probe;
-    LoadFailure why = LoadFailure::kNone;
-    const int rc = headerOnly ? TestLoadHeader(probe, name, &why) : TestLoadFile(probe, name, &why);
-    return rc != 0 ? report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why))) : 0;
-  };
-  const auto stillFailed = [&]() -> int {
-    const bool still = reader.FailedFrame() != 0 && InputKindOf(reader.FailedFile()) == InputKind::kStill;
-    return still ? refusedStill(reader.FailedFile()) : 0;
-  };
-  const auto frameFailed = [&]() {
-    return report.error(
-        kErrorNotLoaded,
-        u"%1: input frame %2 cannot be decoded"_s.arg(reader.FailedFile()).arg(reader.FailedFrame()));
-  };
-
-  // The cuts.
-  const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
-                           FrameRect& cut) -> bool {
-    cut = FrameRect{};
-    cut.Kind = kind;
-    cut.Zoom = 100;
-    cut.FrameNo = given.frame > 0 ? given.frame : defaultFrame;
-    if (cut.FrameNo > total) {
-      report.line(
-          u"%1: input frame %2 does not exist (the inputs have %3 frames)"_s.arg(QLatin1String(option))
-              .arg(cut.FrameNo)
-              .arg(total));
-      return false;
-    }
-    const QSize size = reader.FrameSize(cut.FrameNo - 1);
-    cut.SourceWidth = size.width();
-    cut.SourceHeight = size.height();
-    if (given.given) {
-      cut.Left = given.left;
-      cut.Top = given.top;
-      cut.Right = given.right;
-      cut.Bottom = given.bottom;
-    } else {
-      const CentredCut c =
-          LargestCentredCut(cut.SourceWidth, cut.SourceHeight, panel.viewWidth(), panel.viewHeight());
-      cut.Left = c.left;
-      cut.Top = c.top;
-      cut.Right = c.right;
-      cut.Bottom = c.bottom;
-    }
-    return true;
-  };
-  FrameRect startCut, endCut;
-  if (!makeCut(o.start, 1, kStartCut, "--start", startCut) ||
-      !makeCut(o.end, total, kEndCut, "--end", endCut))
-    return kExitUsage;
-  doc.SetStartCut(startCut);
-  doc.SetEndCut(endCut);
-  if (const int rc = stillFailed(); rc != 0) return rc;
-  if (reader.FailedFrame() != 0) return frameFailed();
-
-  // Creation.
-  if (!doc.RoomForRun(o.frames))
-    return report.error(kErrorTooManyFrames, u"%1 frames are more than the output holds"_s.arg(o.frames));
-  const CreationCommand command{doc.StartCut(), doc.EndCut(), o.frames, o.method(), 0, o.dither()};
-  WorkProgress building;
-  building.report = [&report](int done, int all) { report.progress(u"building frames"_s, done, all); };
-  // The reader decodes ahead the frames the creation will ask for, in its order.
-  std::vector<FramePart> asked = InputFramesAsked(command, doc.Panel());
-  // The stills the creation does not reach are checked here, as every input is: their headers.
-  for (const SequenceFile& file : doc.InputFiles()) {
-    const auto reached = [&file](const FramePart& p) {
-      return p.frame >= file.firstFrame && p.frame < file.firstFrame + file.frameCount;
-    };
-    if (file.still && std::none_of(asked.begin(), asked.end(), reached))
-      if (const int rc = refusedStill(file.fileName, true); rc != 0) return rc;
-  }
-  reader.Plan(std::move(asked));
-  const std::optional<int> made =
-      doc.Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }, building);
-  report.endProgress();
-  if (const int rc = stillFailed(); rc != 0) return rc;
-  if (const auto failed = PictureMemoryFailure(); !made && failed)
-    return report.error(kErrorNotLoaded, NoMemoryText(*failed));
-  if (!made || reader.FailedFrame() != 0) return frameFailed();
-  if (context.reportDecodedFrames) {
-    // Every packet of the run: the import's test load's too.
-    report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
-    report.line(u"decoded movie pictures: %1"_s.arg(MoviePicturesDecoded()));
-  }
+  if (const int rc = ImportInputs(o, doc, report); rc != 0) return rc;
+  if (const int rc = CreateFrames(o, context, doc, report); rc != 0) return rc;
+  if (const int rc = ApplyEffect(o, doc, report); rc != 0) return rc;
+  if (o.hasText) StampText(o, companionExecutable, doc);
+  doc.SetColourCode(o.colourCode);
   const TLEAD& mono = doc.Mono();
   const int count = doc.OutputCount();
-
-  if (o.effect != kEffectNone) {
-    ClearPictureMemoryFailure();
-    WorkProgress applying;
-    applying.report = [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); };
-    doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
-    report.endProgress();
-    if (const auto failed = PictureMemoryFailure())
-      return report.error(kErrorNotLoaded, NoMemoryText(*failed));
-  }
-
-  if (o.hasText) {
-    TextStyle style;
-    style.family = o.font;
-    if (style.family.isEmpty()) {
-      const MessageCatalogue catalogue(
-          ChooseCatalogue(companionExecutable, qEnvironmentVariable("PICVANE_LANG"), QLocale::system().uiLanguages())
-              .path);
-      style.family = catalogue.text(u"Application"_s, u"DefaultFont"_s, u"IPAGothic"_s);
-      if (style.family.isEmpty()) style.family = u"IPAGothic"_s;
-    }
-    style.pointSize = o.pointSize;
-    style.bold = o.bold;
-    style.italic = o.italic;
-    style.underline = o.underline;
-    style.strikeOut = o.strikeOut;
-    style.textGrey = o.textGrey;
-    style.decorationGrey = o.decorationGrey;
-    style.decoration = o.decoration;
-    doc.StampText({o.textLines, style, o.angle, static_cast<double>(o.atX), static_cast<double>(o.atY)},
-                  o.textFirst, o.textLast > 0 ? o.textLast : count);
-  }
 
   // The panel file: the mono frames' levels, the colour code in every record.
   int written = count;
@@ -549,16 +551,13 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
                       .arg(count));
     if (o.output != stream && QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
       report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
-    TLEAD levels;
-    PanelLevelFrames(mono, count, levels);
-    codec.MonoColor = o.colourCode;
-    const int rc = codec.WriteFrames(levels, panelOutput->bytes);
+    const int rc = doc.PanelFileBytes(codec, panelOutput->bytes);
     if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(panelOutput->name, CodecErrorText(rc)));
   }
 
   if (!o.exportPngDir.isEmpty() && !WritePngs(mono, written, o.colourCode, panel, exportFolder, outputs, report))
     return outputs.status() != 0 ? outputs.status() : kErrorOpen;
-  if (const int rc = ExportAnimations(o, mono, panel, gifOutput, apngOutput, report); rc != 0) return rc;
+  if (const int rc = ExportAnimations(o, doc, gifOutput, apngOutput, report); rc != 0) return rc;
 
   // Everything on the disk before anything is put in place; the panel file last.
   if (const int rc = outputs.commit(); rc != 0) return rc;
@@ -570,7 +569,7 @@ int ConvertInputs(const ConvertOptions& o, const ConvertContext& context) {
 
 int RunConvert(const ConvertOptions& options, const ConvertContext& context) {
   const QString stream = QString::fromUtf16(kStandardStream);
-  if (!options.inputs.contains(stream)) return ConvertInputs(options, context);
+  if (!options.inputs.contains(stream)) return RunDocument(options, context);
   // Standard input as a file the loader can open (it chooses its decoder by the name).
   const SpooledInput spooled = SpoolInput(context.inputFd, options.maxInputMiB);
   if (spooled.path.isEmpty()) {
@@ -579,7 +578,7 @@ int RunConvert(const ConvertOptions& options, const ConvertContext& context) {
   }
   ConvertOptions o = options;
   o.inputs.replace(o.inputs.indexOf(stream), spooled.path);
-  return ConvertInputs(o, context);
+  return RunDocument(o, context);
 }
 
 }  // namespace pv::convert
