@@ -62,13 +62,15 @@ void BM_Store90CopiesBaseline(benchmark::State& state) {
   }
 }
 
-void Create(benchmark::State& state, int method) {
+// Arguments: the dithering choice, and for BM_Dissolve90Threads the mono conversion's threads
+// (0: one per core, the creation's own setting).
+void Create(benchmark::State& state, int method, int threads = 0) {
   const pv::DitherChoice dither = pv::DitherMethodAt(static_cast<int>(state.range(0)));
   Setup s;
   for (auto _ : state) {
     s.Clear();
     pv::DissolveRandom random;
-    const pv::CreationRequest request{s.start, s.end, kFrames, method, 0, dither, kPanelW, kPanelH};
+    const pv::CreationRequest request{s.start, s.end, kFrames, method, 0, dither, kPanelW, kPanelH, threads};
     benchmark::DoNotOptimize(pv::CreateAnimation(request, s.select, s.work, s.out, random));
   }
   if (s.mono.bitmapListCount() != kFrames) state.SkipWithError("wrong number of frames");
@@ -77,11 +79,20 @@ void Create(benchmark::State& state, int method) {
 void BM_Dissolve90(benchmark::State& state) { Create(state, 2); }
 void BM_WipeDown90(benchmark::State& state) { Create(state, 4); }
 void BM_WipeRight90(benchmark::State& state) { Create(state, 6); }
+void BM_Dissolve90Threads(benchmark::State& state) { Create(state, 2, static_cast<int>(state.range(1))); }
 
 BENCHMARK(BM_Store90CopiesBaseline)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dissolve90)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WipeDown90)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WipeRight90)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dissolve90Threads)
+    ->ArgNames({"dither", "threads"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({static_cast<int>(pv::DitherMethod::kOptimised), 1})
+    ->Args({static_cast<int>(pv::DitherMethod::kOptimised), 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 #include "colour/colour_conversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace pv {
 
@@ -36,6 +39,43 @@ void ToMonochrome(TLEAD& grWk, DitherChoice dither) { ReduceValuePlane(grWk, dit
 
 void MonoRun::ToMonochrome(TLEAD& grWk) {
   ReduceValuePlane(grWk, dither_, dither_.stable ? &memory_ : nullptr);
+}
+
+void MonoRun::Add(TLEAD& grWk) {
+  if (!Deferred()) ToMonochrome(grWk);
+}
+
+bool MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
+  if (!Deferred()) return true;
+  const int count = std::min(colour.bitmapListCount(), mono.bitmapListCount());
+  std::vector<QImage> made(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  const auto convert = [&] {
+    TLEAD work;
+    for (int i = next++; i < count; i = next++) {
+      work.setBitmap(colour.bitmapListItem(i));
+      ToMonochrome(work);
+      made[static_cast<size_t>(i)] = work.bitmap();
+    }
+  };
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = std::min(threads_ > 0 ? threads_ : cores, count);
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(convert);
+    convert();
+  }
+  if (std::any_of(made.begin(), made.end(),
+                  [](const QImage& m) { return m.isNull() || m.colorCount() != 4; }))
+    return false;
+  const int index = mono.bitmapListIndex();
+  for (int i = 0; i < count; ++i) {
+    mono.setBitmapListIndex(i);
+    mono.setBitmap(made[static_cast<size_t>(i)]);
+  }
+  mono.setBitmapListIndex(index);
+  ToMonochrome(grWk);
+  return true;
 }
 
 std::array<QRgb, 4> ColourRamp(int code, const PanelGeometry& geometry) {

@@ -30,12 +30,30 @@ void ToMonochrome(TLEAD& grWk, DitherChoice dither);
 // changed (kernels::reduceToPaletteStable).
 class MonoRun {
  public:
-  explicit MonoRun(DitherChoice dither) : dither_(dither) {}
+  // `threads`: how many frames of a run without `stable` Add leaves to Finish to convert at once
+  // (0: one per core); 1 converts every frame as it is added. A stable run converts in order.
+  explicit MonoRun(DitherChoice dither, int threads = 1) : dither_(dither), threads_(threads) {}
+
+  // The mono form of grWk's picture, as the next frame of the run.
   void ToMonochrome(TLEAD& grWk);
+
+  // The same, or, where the frames are independent and converted several at once, nothing yet:
+  // grWk keeps its picture, which stands in the mono list until Finish.
+  void Add(TLEAD& grWk);
+
+  // Makes every mono frame that Add left: item i of `mono` from item i of `colour` (lists of equal
+  // length, the frames added in them), on up to `threads` threads, and converts `grWk`, which holds
+  // the last frame added, as Add would have. The results are those of ToMonochrome whatever the
+  // number of threads. False, with the lists as they were, when a picture cannot be made.
+  bool Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk);
+
   DitherChoice dither() const { return dither_; }
 
  private:
+  bool Deferred() const { return !dither_.stable && threads_ != 1; }
+
   DitherChoice dither_;
+  int threads_;
   kernels::StableDitherMemory memory_;
 };
 

@@ -235,11 +235,12 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   };
   // The run is made in lists of its own and joins the output lists only once it is complete.
   TLEAD runColour, runMono;
-  MonoRun mono(request.dither);  // the frames are stored in the order they are shown
+  MonoRun mono(request.dither, request.monoThreads);  // the frames are stored in the order they are shown
   OutputLists run{runColour, runMono, out.grWk};
   ClearPictureMemoryFailure();
   // A picture that could not be made anywhere on the way fails the run.
-  if (!MakeRun(request, select, work, run, mono, random, stored) || PictureMemoryFailure())
+  if (!MakeRun(request, select, work, run, mono, random, stored) ||
+      !mono.Finish(runColour, runMono, out.grWk) || PictureMemoryFailure())
     return std::nullopt;
   // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;

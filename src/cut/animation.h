@@ -87,6 +87,7 @@ struct CreationRequest {
   int insertAt;  // p0: index of the first frame of the run
   DitherChoice dither;  // a stable choice keeps the run's still parts still
   int panelW, panelH;
+  int monoThreads = 0;  // frames converted to mono at once without a stable choice (0: one per core)
 };
 
 // True when a run of n frames does not fit beside `existing` frames.

@@ -45,7 +45,7 @@ void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int
   const int total = std::min(lists.colour.bitmapListCount(), lists.mono.bitmapListCount());
   const int colourIndex = lists.colour.bitmapListIndex();
   const int monoIndex = lists.mono.bitmapListIndex();
-  MonoRun monoRun(dither);
+  MonoRun monoRun(dither, 0);  // frames without `stable` converted together, on every core
 
   for (int i = 0; i < total; ++i) {
     lists.colour.setBitmapListIndex(i);
@@ -54,10 +54,11 @@ void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int
     lists.grWk.setBitmap(lists.colour.bitmap());
     ApplyEffect(lists.grWk, effectIndex, strength, wk1);
     lists.colour.setBitmap(lists.grWk.bitmap());
-    monoRun.ToMonochrome(lists.grWk);
+    monoRun.Add(lists.grWk);
     lists.mono.setBitmap(lists.grWk.bitmap());
     if (progress) progress(i + 1, total);
   }
+  monoRun.Finish(lists.colour, lists.mono, lists.grWk);
 
   lists.colour.setBitmapListIndex(colourIndex);
   lists.mono.setBitmapListIndex(monoIndex);

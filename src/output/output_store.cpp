@@ -35,7 +35,7 @@ void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& over
   }
   InsertAndSelect(lists.colour, lists.grWk.bitmap(), at);
 
-  run.ToMonochrome(lists.grWk);
+  run.Add(lists.grWk);
   InsertAndSelect(lists.mono, lists.grWk.bitmap(), at);
 }
 

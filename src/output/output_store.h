@@ -19,9 +19,9 @@ struct OutputLists {
 
 // Adds `overlay` (saturating, per component; black adds nothing) to the source's picture and
 // inserts the result at p into the colour list and its mono form, as the next frame of `run`, at p
-// into the mono list; both lists then stand at p. Storing into empty lists makes lists of one. A p
-// outside 0..count appends. The caller keeps the frame limit. A source without a picture stores
-// nothing.
+// into the mono list (a run that converts its frames together makes it in MonoRun::Finish); both lists then
+// stand at p. Storing into empty lists makes lists of one. A p outside 0..count appends. The caller keeps the
+// frame limit. A source without a picture stores nothing.
 void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run);
 
 // The same for a frame on its own, with the dithering `dither`.

@@ -411,6 +411,46 @@ TEST_F(Creation, APictureThatCannotBeMadeFailsTheRunAndInsertsNothing) {
   EXPECT_EQ(Run(5, 0), 4) << "the same run without the fault";
 }
 
+// Without a stable choice the mono frames are made on several threads: every number of threads
+// gives the frames ToMonochrome makes of the colour frames one by one, the work holder as one
+// thread leaves it, and a there-and-back run's repeated frames too.
+TEST_F(Creation, MonoFramesAreTheSameOnOneAndManyThreads) {
+  inputs.push_back(std::make_unique<TLEAD>());
+  inputs.back()->setBitmap(test::GradientImage(203, 55, 1));
+  inputs.push_back(std::make_unique<TLEAD>());
+  inputs.back()->setBitmap(test::GradientImage(203, 55, 2));
+  end.FrameNo = 2;
+  for (const DitherChoice dither :
+       {DitherChoice{DitherMethod::kOptimised}, DitherChoice{DitherMethod::kBurkes, true}}) {
+    SCOPED_TRACE(static_cast<int>(dither.method));
+    std::vector<QImage> reference;
+    QImage referenceWork;
+    for (int threads : {1, 4, 0}) {
+      SCOPED_TRACE(threads);
+      ResetOutput();
+      random = DissolveRandom{};
+      const CreationRequest request{start, end, 9, kDissolve * 2 + 1, 0, dither, 160, 54, threads};
+      ASSERT_TRUE(CreateAnimation(request, select, work, out, random).has_value());
+      ASSERT_EQ(mono.bitmapListCount(), 9);
+      if (threads == 1) {
+        for (int i = 0; i < 9; ++i) {
+          TLEAD one;
+          one.setBitmap(colour_.bitmapListItem(i));
+          ToMonochrome(one, dither);
+          EXPECT_IMAGES_EQ(mono.bitmapListItem(i), one.bitmap()) << "frame " << i;
+          reference.push_back(mono.bitmapListItem(i));
+        }
+        referenceWork = grWk.bitmap();
+        continue;
+      }
+      for (int i = 0; i < 9; ++i)
+        EXPECT_IMAGES_EQ(mono.bitmapListItem(i), reference[static_cast<size_t>(i)]) << i;
+      EXPECT_IMAGES_EQ(grWk.bitmap(), referenceWork);
+      EXPECT_EQ(grWk.bitmapBits(), 2);
+    }
+  }
+}
+
 TEST(CreationLimit, NinetyFramesAtMost) {
   EXPECT_FALSE(TooManyFrames(0, 90));
   EXPECT_FALSE(TooManyFrames(84, 6));
