@@ -285,6 +285,8 @@ class Document : public QObject {
   // follows it.
   const TLEAD& SelectInputFrame(int index);
   bool SelectedInputLoaded() const { return inputs_->SelectedFrameLoaded(); }
+  // A still that did not decode when selected, named once (TFrameControl::TakeStillFailure).
+  QString TakeInputStillFailure() { return inputs_->TakeStillFailure(); }
   // The zoom of the file that holds input frame `frameNo` (1-based).
   void SetInputScale(int frameNo, int scale);
   // Deletes the current input file; the cuts stay on frames that exist.

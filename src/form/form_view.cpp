@@ -6,8 +6,10 @@
 
 #include <vector>
 
-#include "form/form1.h"
 #include "cut/view_geometry.h"
+#include "form/form1.h"
+#include "imaging/picture_memory.h"
+#include "input/loader.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
@@ -73,6 +75,16 @@ void TForm1::ShowInputFrame(int mode) {
     LeadIn.setDstClipTop(top);
     LeadInView->syncScrollBars();
     LeadInView->update();
+  }
+
+  // A still the import checked by its header alone that does not decode: told once, with its name.
+  if (const QString failed = Doc().TakeInputStillFailure(); !failed.isEmpty()) {
+    TLEAD probe;
+    LoadFailure why = LoadFailure::kDamaged;
+    const int error = TestLoadFile(probe, failed, &why);
+    if (error == 0) why = LoadFailure::kDamaged;
+    ShowFileError(prompts, this, error != 0 ? error : kErrorNotLoaded, ErrorText, failed,
+                  LoadFailureReason(why, PictureMemoryFailure().value_or(QSize())));
   }
 }
 

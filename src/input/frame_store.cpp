@@ -227,6 +227,10 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
     // The loader releases the window it replaces before it reads.
     const int loaded = source_.LoadPicture(*f.Lead, f.FileName, f.WindowStart + 1, f.WindowFrames);
     if (f.IsPng && loaded == 0) f.Lead->clearBitmapList();
+    if (loaded == 0 && f.IsStill() && !f.failureTold_) {
+      f.failureTold_ = true;
+      stillFailure_ = f.FileName;
+    }
   }
   f.Lead->setBitmapListIndex(local - f.WindowStart);
   // A worker started now frees what the window replaced before it reads.
@@ -339,6 +343,7 @@ void TFrameControl::DeleteCurrent() {
 }
 
 void TFrameControl::Clear() {
+  stillFailure_.clear();
   DropPrefetch();
   TFrameData* f = head_;
   while (f) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/lead.h"
@@ -71,7 +72,9 @@ class TFrameData {
   bool IsStill() const { return isStill_; }
 
  private:
+  friend class TFrameControl;
   bool isStill_ = false;
+  bool failureTold_ = false;  // TakeStillFailure gave this still's name
 };
 
 // A file made ready for insertion away from the store (on any thread): its frame count and, when
@@ -140,6 +143,10 @@ class TFrameControl {
   // False when the last SelectFrame could not give its frame: the number was outside the sequence,
   // or the file's window did not load (up to that frame) or the picture did not load.
   bool SelectedFrameLoaded() const { return selectedLoaded_; }
+  // The name of a still that did not load when a frame of it was selected (the import checks a
+  // still only by its header), the first time it failed; empty otherwise. Each such still is told
+  // once.
+  QString TakeStillFailure() { return std::exchange(stillFailure_, QString()); }
 
   // The file whose range holds 1-based frame `number`; the last file for any number beyond the
   // sequence; files without frames are passed over. A number below 1 gives the first file.
@@ -198,6 +205,7 @@ class TFrameControl {
   int currentFrame_ = 0;
   TLEAD emptyLead_;  // returned by SelectFrame on an empty store; never given a picture
   bool selectedLoaded_ = false;
+  QString stillFailure_;
   bool readAheadOn_ = false;
   qint64 readAheadBudget_ = DefaultReadAheadBudget();
   std::unique_ptr<Prefetch> prefetch_;  // the one read-ahead worker and its pictures, or none

@@ -290,6 +290,31 @@ TEST_F(InputWindow, APictureThatCannotBeHeldIsReportedWithItsSize) {
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"small.png"_s}));
 }
 
+// A still is checked by its header at import; one damaged further on is imported, and when it is
+// first shown its error box names it, once.
+TEST_F(InputWindow, AStillDamagedAfterItsHeaderIsReportedWhenFirstShown) {
+  TForm1& f = *form;
+  const QString whole = Path(u"whole.jpg"_s);
+  ASSERT_TRUE(WriteJpeg(whole, TexturedFrame(1, 200, 150), 90));
+  QFile in(whole);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  WriteFile(u"a_cut.jpg"_s, in.readAll().left(in.size() / 2));
+  const QString cut = Path(u"a_cut.jpg"_s);
+  prompts.clearCalls();
+  Import({cut, Still(u"b.png"_s, kBlue)});
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0) << "its header reads";
+  EXPECT_EQ(ChainNames(), (std::vector<QString>{u"a_cut.jpg"_s, u"b.png"_s}));
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round);
+    f.GoToInputFrame(1);
+    f.GoToInputFrame(2);
+    EXPECT_EQ(ShownColour(), kBlue & 0xFFFFFFu);
+  }
+  ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1) << "told once";
+  EXPECT_EQ(prompts.callsOf(PromptCall::kMessageBox)[0].text,
+            FileErrorText(7, f.ErrorText, cut, f.LoadFailureReason(LoadFailure::kDamaged, {})));
+}
+
 TEST_F(InputWindow, OtherContainersAnimationsAndJpegImportAndMislabelledFilesAreRefused) {
   TForm1& f = *form;
   const QString mp4 = Path(u"a.mp4"_s);
