@@ -27,6 +27,7 @@
 #include "form/form1.h"
 #include "input/frame_store.h"
 #include "input/memory_tuning.h"
+#include "process_memory.h"
 #include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
@@ -36,22 +37,9 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / 30.0;
 
-long long StatusKb(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray prefix = QByteArray(key) + ':';
-  for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-  return -1;
-}
-
-// Sets the peak resident size (VmHWM) back to the current one.
-bool ResetPeak() {
-  QFile refs(QStringLiteral("/proc/self/clear_refs"));
-  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
-double MiB(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+using pv::bench::MiB;
+using pv::bench::ResetPeak;
+using pv::bench::StatusKb;
 
 bool MakeMovie(const QString& path, int w, int h, int frames, bool h264) {
   QProcess ffmpeg;
