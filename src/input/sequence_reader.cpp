@@ -65,8 +65,8 @@ void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   if (movie_) movie_->plan(PlannedFramesOf(movie_->fileName()));
   if (plan_.empty()) return;
   // Frames ready ahead, of the parts the plan takes (only those take memory): of a movie, what fits
-  // in about 96 MiB, 2 to 8 of them; of stills, about 16 MiB, as each decoded side by side also
-  // leaves its thread's heap holding about a picture more. An intra-only movie's frames are decoded
+  // in about 96 MiB, 2 to 8 of them; of whole stills, about 16 MiB, as each decoded side by side
+  // also leaves its thread's heap holding about a picture more. An intra-only movie's frames are decoded
   // side by side, each by a decoder of its own that holds its decoded frame besides (about two bytes
   // a dot: 4:2:0 takes 1.5, 4:4:4 3): as many as fit in about 48 MiB with those, 2 to 8, decoded
   // together once all the frames before them but one are taken.
@@ -79,12 +79,20 @@ void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   if (first != nullptr && !still)
     if (const std::optional<QRect> region = RegionOf(plan_.front(), *first))
       dots = qint64{region->width()} * region->height();
+  // A JPEG still made only in the rows taken holds memory there alone, and its decode leaves little
+  // on its thread's heap: about 64 MiB of them wait, decoded side by side.
+  const bool rowsOnly = still && DecodesStillRows(first->fileName);
+  if (rowsOnly) {
+    const Rows rows = RowsOf(plan_.front(), *first);
+    dots = qint64{size.width()} *
+           std::clamp(std::min(rows.end, size.height()) - rows.first, 1, std::max(size.height(), 1));
+  }
   constexpr qint64 kMiB = 1024 * 1024;
   const qint64 bytes = std::max<qint64>(dots * 3, 1);
   const auto fitting = [](qint64 budget, qint64 each) {
     return static_cast<std::size_t>(std::clamp<qint64>(budget / each, 2, 8));
   };
-  ahead_->room = fitting((still ? 16 : 96) * kMiB, bytes);
+  ahead_->room = fitting((rowsOnly ? 64 : still ? 16 : 96) * kMiB, bytes);
   if (first != nullptr && !still && MovieOf(*first).intraOnly()) {
     ahead_->batch = fitting(48 * kMiB, bytes + 2 * whole);
     ahead_->room = ahead_->batch + 1;
