@@ -12,6 +12,9 @@
 #   CASES="mjpeg480 h264mp4" bench/convert_vs_ffmpeg.sh    only some cases
 #   CASES="ts1m mkv15k" ...    the time to reach the last frame of a long movie (no ffmpeg row)
 #   WORK=DIR keeps the inputs in DIR between runs (default: a temporary folder)
+#   VS=noref compares with ffmpeg's plain decode of the same file instead, decoding only the frames
+#     others refer to (`ffmpeg -threads 0 -skip_frame noref -i FILE -f null -`); VS=plain with its
+#     decode of every frame (`ffmpeg -threads 0 -i FILE -f null -`)
 #
 # Needs ffmpeg (with libx264, libx265, libvpx) and GNU time. Figures: bench/README.md.
 set -euo pipefail
@@ -71,6 +74,8 @@ row() {  # row CASE INPUTS W H FRAMES RATE FFMPEG-INPUT-ARGS [CONVERTER-ARGS]
   local fps="fps=$(awk -v n="$frames" -v r="$rate" 'BEGIN { printf "%.6f", 90 * r / n }'),"
   [[ $name == stills* ]] && fps=""
   local fc="$ff $ffin -filter_complex \"$(chain "$w" "$h" "$fps")\" -frames:v 90 -f rawvideo $work/out.raw"
+  [[ ${VS:-} == noref ]] && fc="$ff -threads 0 -skip_frame noref $ffin -f null -"
+  [[ ${VS:-} == plain ]] && fc="$ff -threads 0 $ffin -f null -"
   local decoded
   decoded=$(PICVANE_REPORT_DECODED=1 $pv 2>&1 | decodedCounts)
   local a b
@@ -105,6 +110,8 @@ for c in $cases; do
       row "$c" "$work/h1080.mp4" 1920 1080 900 30 "-i $work/h1080.mp4" ;;
     h264-4k) make "$work/h4k.mp4" 3840 2160 300 30 -c:v libx264 -preset superfast -bf 3 -g 250 -pix_fmt yuv420p
       row "$c" "$work/h4k.mp4" 3840 2160 300 30 "-i $work/h4k.mp4" ;;
+    h264-8k) make "$work/h8k.mp4" 7680 4320 90 30 -c:v libx264 -preset superfast -bf 3 -g 250 -pix_fmt yuv420p
+      row "$c" "$work/h8k.mp4" 7680 4320 90 30 "-i $work/h8k.mp4" ;;
     mjpeg4k) make "$work/m4k.avi" 3840 2160 150 25 -c:v mjpeg -q:v 3 -pix_fmt yuvj420p
       row "$c" "$work/m4k.avi" 3840 2160 150 25 "-i $work/m4k.avi" ;;
     hevc-mkv) make "$work/hevc.mkv" 1920 1080 600 30 -c:v libx265 -preset ultrafast -x265-params log-level=error -pix_fmt yuv420p

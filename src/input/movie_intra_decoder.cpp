@@ -16,6 +16,13 @@ std::size_t SideBySide(std::size_t packets) {
       {std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(packets, 1)});
 }
 
+// Whether the decoded picture is the packet's own, as its timestamp tells: only then is it the
+// frame the index promised.
+bool ShowsPacket(const AVFrame* frame, const AVPacket* packet) {
+  const std::int64_t shown = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+  return shown == AV_NOPTS_VALUE || shown == packet->pts;
+}
+
 }  // namespace
 
 // Moves the held packet to the end of the list; false when there is no memory for it.
@@ -68,7 +75,8 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
       if (avcodec_send_packet(w.codec, packets[k]) >= 0 && avcodec_send_packet(w.codec, nullptr) >= 0 &&
           avcodec_receive_frame(w.codec, w.frame) == 0) {
         ++picturesDecoded;
-        images[k] = ConvertFrame(w.frame, w.sws, orientation, k < regions.size() ? regions[k] : std::nullopt);
+        if (ShowsPacket(w.frame, packets[k]))
+          images[k] = ConvertFrame(w.frame, w.sws, orientation, k < regions.size() ? regions[k] : std::nullopt);
         av_frame_unref(w.frame);
       }
       avcodec_flush_buffers(w.codec);
@@ -160,7 +168,7 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
         }
         if (image) ++picturesDecoded;
         if (outcome == Outcome::kNoFrame && image) {
-          *image = ConvertFrame(w.frame, w.sws, orientation);
+          if (ShowsPacket(w.frame, p)) *image = ConvertFrame(w.frame, w.sws, orientation);
           outcome = image->isNull() ? Outcome::kError : Outcome::kFrame;
         }
         av_frame_unref(w.frame);

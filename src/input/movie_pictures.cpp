@@ -171,6 +171,7 @@ Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int s
   bool timesHold = timed;
   std::size_t judgedTo = 0;
   if (doubtfulStart) {
+    qCDebug(lcPictures) << fileName << "decoded from its start up to packet" << groupEnd;
     const auto shown = Decode(fileName, model, stream, packets, 0, groupEnd);
     if (!shown) {
       qCDebug(lcPictures) << fileName << "cannot be decoded from its start";
@@ -189,6 +190,7 @@ Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int s
   const std::size_t lastKey = keys.empty() ? 0 : keys.back();
   if (doubtfulEnd && timesHold && lastKey >= judgedTo && lastKey > 0) {
     const std::size_t from = keys.size() > 1 ? keys[keys.size() - 2] : 0;
+    qCDebug(lcPictures) << fileName << "decoded from packet" << from << "to its end";
     if (const auto shown = Decode(fileName, model, stream, packets, from, n)) {
       Judge(pictures, packets, lastKey, n, *shown, true);
     } else {
