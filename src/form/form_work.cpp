@@ -58,7 +58,7 @@ void LongWork::Start(Job job) {
   r.job = std::move(job);
 
   auto promise = std::make_shared<QPromise<void>>();
-  r.watcher = new QFutureWatcher<void>();
+  r.watcher = new QFutureWatcher<void>(this);
   connect(r.watcher, &QFutureWatcherBase::finished, this, [this] { End(true, true); });
   r.watcher->setFuture(promise->future());
 
