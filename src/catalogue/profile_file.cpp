@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "catalogue/cp932.h"
@@ -240,6 +241,8 @@ bool ProfileFile::save(const Content& content) const {
   if (info.exists() &&
       (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
     qCWarning(lcProfile) << "cannot write" << path_ << "(read-only)";
+    causeKey_ = info.isFile() ? QStringLiteral("NoPermission") : QStringLiteral("NotRegular");
+    cause_ = info.isFile() ? StorageErrorText(EACCES) : QStringLiteral("not a regular file");
     return false;
   }
   const QString lineBreak = content.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
@@ -251,13 +254,19 @@ bool ProfileFile::save(const Content& content) const {
   const QByteArray bytes = text.toUtf8();
   if (bytes.size() > kMaxFileBytes) {
     qCWarning(lcProfile) << "cannot write" << path_ << "(it would grow too large)";
+    causeKey_ = QStringLiteral("FileTooLarge");
+    cause_ = StorageErrorText(EFBIG);
     return false;
   }
   PendingFile file(path_);
   if (!file.open() || !file.write(bytes) || !file.commit()) {
     qCWarning(lcProfile) << "cannot write" << path_ << file.errorText();
+    causeKey_ = file.errorKey();
+    cause_ = file.errorText();
     return false;
   }
+  causeKey_.clear();
+  cause_.clear();
   return true;
 }
 

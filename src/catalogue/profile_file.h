@@ -60,6 +60,11 @@ class ProfileFile {
   void holdWrites();
   bool writeHeld();
 
+  // Why the last write that failed on the file did not reach it: a key of the catalogue's
+  // [WriteFailure] section (empty for a cause without one) and its English text.
+  QString writeCauseKey() const { return causeKey_; }
+  QString writeCause() const { return cause_; }
+
  private:
   struct Line {
     QString text;        // as in the file, without its line break
@@ -86,6 +91,8 @@ class ProfileFile {
   mutable bool writable_ = true;  // false when the file exists but could not be read whole
   mutable QString readProblem_;
   mutable Content content_;
+  mutable QString causeKey_;
+  mutable QString cause_;
   std::optional<Content> held_;  // the kept copy at holdWrites(), while writes are held
 };
 

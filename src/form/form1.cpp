@@ -192,13 +192,20 @@ QString TForm1::CompanionPath(const QString& extension) const {
   return CompanionFilePath(extension, ExecutablePath);
 }
 
-void TForm1::ReportSettingsNotWritten(const QString& settingsPath) {
-  qCWarning(lcForm) << "settings cannot be written to" << settingsPath;
+void TForm1::ReportSettingsNotWritten(const QString& settingsPath, const WriteCause& cause) {
+  qCWarning(lcForm) << "settings cannot be written to" << settingsPath << cause.text;
   if (settingsNotWrittenShown_) return;
   settingsNotWrittenShown_ = true;
   const MessageCatalogue catalogue(CompanionPath(QStringLiteral(".MSG")));
-  QString text = catalogue.text(QStringLiteral("DialogMessage"), QStringLiteral("SettingsNotWritten"));
+  // The cause in the catalogue's words where it has them.
+  const QString why = cause.key.isEmpty()
+                          ? cause.text
+                          : catalogue.text(QStringLiteral("WriteFailure"), cause.key, cause.text);
+  QString text = catalogue.text(
+      QStringLiteral("DialogMessage"),
+      why.isEmpty() ? QStringLiteral("SettingsNotWritten") : QStringLiteral("SettingsNotWrittenBecause"));
   if (text.contains(u"%1")) text = text.arg(QDir::toNativeSeparators(settingsPath));
+  if (text.contains(u"%2")) text = text.arg(why);
   prompts.messageBox(this, text, windowTitle(), kBoxOk | kBoxIconWarning);
 }
 
@@ -364,7 +371,8 @@ void TForm1::Form1Close() {
     s.dotsView = ckDots->isChecked();
     s.recentPanelFiles = RecentPanelFiles;
     s.recentPictures = RecentPictures;
-    if (!WriteSettings(path, s)) ReportSettingsNotWritten(path);
+    WriteCause cause;
+    if (!WriteSettings(path, s, &cause)) ReportSettingsNotWritten(path, cause);
   } catch (const std::exception& e) {
     // Closing goes on; the user hears that the settings were not written.
     qCWarning(lcForm) << "writing the settings failed:" << e.what();

@@ -35,11 +35,11 @@
 #include <vector>
 
 #include "cut/animation.h"
-#include "document/document.h"
 #include "cut/cut_geometry.h"
 #include "cut/frame_rect.h"
 #include "dialogs/errors.h"
 #include "dialogs/prompts.h"
+#include "document/document.h"
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "form/command_state.h"
@@ -49,6 +49,7 @@
 #include "output/output_store.h"
 #include "panel/panel_geometry.h"
 #include "settings/companion.h"
+#include "settings/settings.h"
 #include "undo/undo_control.h"
 #include "widgets/number_box.h"
 
@@ -134,7 +135,7 @@ class TForm1 : public QWidget {
   QString CompanionPath(const QString& extension) const;
   // A message box, once a run: the settings of this run will not be kept. When the settings file
   // cannot be written from the start, it comes once the window is up.
-  void ReportSettingsNotWritten(const QString& settingsPath);
+  void ReportSettingsNotWritten(const QString& settingsPath, const WriteCause& cause = {});
 
   // ---- Help, About, web (src/app/help_handlers.cpp) ----------------------------------------
   void abbHelpClick();

@@ -419,6 +419,15 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
     if (!size.isValid()) size = QImageReader(fileName).size();
     if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPictureDots)
       return LoadFailure::kTooLarge;
+    // A GIF's frames are drawn on its logical screen, whose size Qt's reader does not give.
+    QFile file(fileName);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
+    if (head.size() == 10 && (head.startsWith("GIF87a") || head.startsWith("GIF89a"))) {
+      const auto side = [&head](int at) {
+        return static_cast<uchar>(head[at]) | static_cast<uchar>(head[at + 1]) << 8;
+      };
+      if (static_cast<qint64>(side(6)) * side(8) > kMaxPictureDots) return LoadFailure::kTooLarge;
+    }
   }
   // Only a movie can lack a video stream.
   if (kind == InputKind::kAvi) {

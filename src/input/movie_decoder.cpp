@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pv {
 namespace movie_decoding {
@@ -59,6 +60,16 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
 
   s.format = OpenContainer(fileName, avi ? av_find_input_format("avi") : nullptr);
   if (!s.format) return false;
+  // The sizes the container declares before a decoder has looked (a GIF's logical screen): a
+  // decoder refuses a picture too large for it, and the size is then lost.
+  std::vector<qint64> declaredDots;
+  for (unsigned i = 0; i < s.format->nb_streams; ++i)
+    declaredDots.push_back(static_cast<qint64>(s.format->streams[i]->codecpar->width) *
+                           s.format->streams[i]->codecpar->height);
+  const auto tooLarge = [&](int index) {
+    return index >= 0 && static_cast<size_t>(index) < declaredDots.size() &&
+           declaredDots[index] > kMaxPictureDots;
+  };
   if (!avi) {
     if (avformat_find_stream_info(s.format, nullptr) < 0) return false;
     streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -75,8 +86,8 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
     failure_ = Failure::kNoVideoStream;
     return false;
   }
-  if (par->width <= 0 || par->height <= 0) return false;
-  if (static_cast<qint64>(par->width) * par->height > kMaxPictureDots) {
+  if ((par->width <= 0 || par->height <= 0) && !tooLarge(streamIndex)) return false;
+  if (static_cast<qint64>(par->width) * par->height > kMaxPictureDots || tooLarge(streamIndex)) {
     failure_ = Failure::kTooLarge;
     return false;
   }

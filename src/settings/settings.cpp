@@ -124,10 +124,9 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report) {
   return s;
 }
 
-bool WriteSettings(const QString& iniPath, const Settings& s) {
-  // One write of the whole file: a failure leaves it as it was, never with part of the values.
-  ProfileFile ini(iniPath);
-  ini.holdWrites();
+namespace {
+
+bool WriteAllSettings(ProfileFile& ini, const Settings& s) {
   const QString mainForm = QStringLiteral("MainForm");
   const QString directory = QStringLiteral("Directory");
   if (!ini.writeInteger(mainForm, QStringLiteral("Top"), s.top)) return false;
@@ -145,6 +144,17 @@ bool WriteSettings(const QString& iniPath, const Settings& s) {
   if (!WriteRecent(ini, kRecentPanel, s.recentPanelFiles)) return false;
   if (!WriteRecent(ini, kRecentPicture, s.recentPictures)) return false;
   return ini.writeHeld();
+}
+
+}  // namespace
+
+bool WriteSettings(const QString& iniPath, const Settings& s, WriteCause* cause) {
+  // One write of the whole file: a failure leaves it as it was, never with part of the values.
+  ProfileFile ini(iniPath);
+  ini.holdWrites();
+  const bool written = WriteAllSettings(ini, s);
+  if (!written && cause != nullptr) *cause = {ini.writeCauseKey(), ini.writeCause()};
+  return written;
 }
 
 }  // namespace pv

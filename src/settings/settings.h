@@ -61,7 +61,11 @@ Settings ReadSettings(const QString& iniPath, SettingsReport* report = nullptr);
 // (Red, Green, Blue: Colors, then levels 0 to Colors - 1), Options (StableFrames, DotsView) and the
 // recent lists (Recent: only the keys a list fills, and those of a longer list before it, emptied),
 // in this order, in one write of the file. False when it cannot be written; the file then stays as it
-// was.
-bool WriteSettings(const QString& iniPath, const Settings& settings);
+// was, and `cause`, when given, says why.
+struct WriteCause {
+  QString key;   // of the catalogue's [WriteFailure] section; empty for a cause without one
+  QString text;  // in English
+};
+bool WriteSettings(const QString& iniPath, const Settings& settings, WriteCause* cause = nullptr);
 
 }  // namespace pv

@@ -291,12 +291,20 @@ TEST(ConvertOptions, ABadValueSaysWhatTheOptionTakes) {
        R"(bad value for --export-look: "round" (one of plain, dots))"},
       {"--start 10,0,10,20 a.png -o x.qla",
        R"(bad value for --start: "10,0,10,20" (L,T,R,B[@FRAME], 0 <= L < R, 0 <= T < B, FRAME from 1))"},
+      {"--start 0,0,2147483647,2147483647 a.png -o x.qla",
+       R"(bad value for --start: "0,0,2147483647,2147483647" (R and B at most 67108864, and (R - L) x (B - T) at most 67108864 pixels: no picture is larger))"},
+      {"--end 0,0,8193,8193 a.png -o x.qla",
+       R"(bad value for --end: "0,0,8193,8193" (R and B at most 67108864, and (R - L) x (B - T) at most 67108864 pixels: no picture is larger))"},
+      {"--end 67108864,0,67108865,1 a.png -o x.qla",
+       R"(bad value for --end: "67108864,0,67108865,1" (R and B at most 67108864, and (R - L) x (B - T) at most 67108864 pixels: no picture is larger))"},
   };
   for (const Case& c : cases) {
     const ParseResult r = ParseConvertArguments(Args(c.line));
     EXPECT_FALSE(r.ok) << c.line;
     EXPECT_EQ(r.error, QString::fromUtf8(c.error)) << c.line;
   }
+  EXPECT_TRUE(ParseConvertArguments(Args("--end 0,0,8192,8192 a.png -o x.qla")).ok)
+      << "the largest picture's cut";
   // The names of the other lists are those the usage gives.
   const QString dither = ParseConvertArguments(Args("--dither floyd a.png -o x.qla")).error;
   EXPECT_TRUE(

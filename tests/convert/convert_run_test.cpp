@@ -797,15 +797,22 @@ TEST_F(ConvertRun, RefusedInputsSayWhy) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.jpg"_s));
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   ASSERT_EQ(Run(u"@DIR/a.png --frames 2 -o @DIR/panel.qla"_s), 0);
+  // GIFs of one dot on a logical screen of 65535 x 65535: a still, and an animation of two frames.
+  const QByteArray screen("GIF89a\xff\xff\xff\xff\x80\0\0\0\0\0\xff\xff\xff", 19);
+  const QByteArray dot(",\0\0\0\0\1\0\1\0\0\2\2\x4c\1\0", 15);
+  const QByteArray delay("\x21\xf9\x04\0\x0a\0\0\0", 8);
+  WriteFileBytes(u"screen.gif"_s, screen + dot + ';');
+  WriteFileBytes(u"screen-animated.gif"_s, screen + delay + dot + delay + dot + ';');
   struct Case {
     QString name;
     int code;
     QString says;
   };
   const Case cases[] = {
-      {u"missing.avi"_s, 7, u"does not exist"_s},        {u"folder.jpg"_s, 1, u"not a regular file"_s},
-      {u"jpeg.png"_s, 7, u"damaged"_s},                   {u"empty.mp4"_s, 7, u"damaged"_s},
-      {u"sound.mp4"_s, 7, u"no video stream"_s},          {u"panel.qla"_s, 7, u"type is not supported"_s},
+      {u"missing.avi"_s, 7, u"does not exist"_s}, {u"folder.jpg"_s, 1, u"not a regular file"_s},
+      {u"jpeg.png"_s, 7, u"damaged"_s},           {u"empty.mp4"_s, 7, u"damaged"_s},
+      {u"sound.mp4"_s, 7, u"no video stream"_s},  {u"panel.qla"_s, 7, u"type is not supported"_s},
+      {u"screen.gif"_s, 7, u"too large"_s},       {u"screen-animated.gif"_s, 7, u"too large"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());

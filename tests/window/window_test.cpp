@@ -134,6 +134,24 @@ TEST_F(WindowTest, OpensMaximisedAndWritesThatBackAtClose) {
   EXPECT_EQ(back.caption, u"Mine"_s);
 }
 
+// Settings that cannot be written at close are named with their cause, in the catalogue's words.
+TEST_F(WindowTest, TheSettingsNotSavedBoxNamesTheCause) {
+  UseShippedCatalogue();
+  TForm1& f = Open();
+  {
+    const WriteFaultScope full({WriteStep::kWrite, 1, ENOSPC});
+    EXPECT_TRUE(f.close());
+  }
+  int said = 0;
+  for (const PromptCall& box : prompts.callsOf(PromptCall::kMessageBox)) {
+    if (!box.text.startsWith(u"設定を保存できません: "_s)) continue;
+    ++said;
+    EXPECT_TRUE(box.text.endsWith(u"picvane.INI (デバイスの空き領域がありません)"_s))
+        << box.text.toStdString();
+  }
+  EXPECT_EQ(said, 1);
+}
+
 // Both choices are off at start, come from [Options] and go back there at a confirmed close; the
 // stable choice joins the dithering choice, the dots view reaches the three mono views.
 TEST_F(WindowTest, StableAndDotsChoicesComeFromAndGoBackToTheSettings) {
@@ -207,7 +225,7 @@ TEST_F(WindowTest, CancelAtTheCloseQueryKeepsTheWindowAndWritesNothing) {
   EXPECT_FALSE(f.close());
   EXPECT_EQ(ReadFile(u"picvane.INI"_s), ini);
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u) << boxes[0].text.toStdString();
   EXPECT_EQ(boxes[0].text, u"Picvane を終了しますか？"_s);
   EXPECT_EQ(boxes[0].caption, u"終了の確認"_s);
   EXPECT_EQ(boxes[0].style, kBoxOkCancel);
@@ -454,7 +472,7 @@ TEST_F(WindowTest, SettingsThatCannotBeWrittenAreToldOnceInABoxAndTheWindowStill
   EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0) << "not before the window is up";
   QCoreApplication::processEvents();
   const auto boxes = prompts.callsOf(PromptCall::kMessageBox);
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u) << boxes[0].text.toStdString();
   EXPECT_EQ(boxes[0].text,
             u"設定を保存できません: "_s + QDir::toNativeSeparators(Path(u"config/picvane/picvane.INI"_s)));
   EXPECT_EQ(boxes[0].style, kBoxOk | kBoxIconWarning);

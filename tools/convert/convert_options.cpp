@@ -1,5 +1,7 @@
 #include "convert_options.h"
 
+#include "imaging/lead.h"
+
 #include <optional>
 
 namespace pv::convert {
@@ -244,6 +246,13 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     } else if (name == u"--start"_s || name == u"--end"_s) {
       const auto cut = ParseCut(value);
       if (!cut) return fail(u"bad value for %1: \"%2\" (L,T,R,B[@FRAME], 0 <= L < R, 0 <= T < B, FRAME from 1)"_s.arg(name, value));
+      // A cut beyond the largest picture any input can be lies outside every picture.
+      const qint64 dots = static_cast<qint64>(cut->right - cut->left) * (cut->bottom - cut->top);
+      if (cut->right > kMaxPictureDots || cut->bottom > kMaxPictureDots || dots > kMaxPictureDots)
+        return fail(
+            u"bad value for %1: \"%2\" (R and B at most %3, and (R - L) x (B - T) at most %3 pixels: no "
+            u"picture is larger)"_s.arg(name, value)
+                .arg(kMaxPictureDots));
       (name == u"--start"_s ? o.start : o.end) = *cut;
     } else if (name == u"--dither"_s) {
       const int k = IndexOf(dithers, value);
