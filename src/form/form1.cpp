@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -27,12 +28,17 @@
 #include "text/font_family.h"
 #include "widgets/abitbtn.h"
 #include "widgets/accessible.h"
+#include "widgets/contrast.h"
+#include "widgets/glyphs.h"
+#include "widgets/layout_style.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
 namespace pv {
+
+using namespace Qt::Literals::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcForm, "picvane.form")
 
@@ -149,8 +155,12 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   Image1->hide();
   Image1_3->hide();
 
-  // 10. Application icon: the second image of IconList.
-  const QIcon icon(IconList.at(1));
+  // 10. Application icon: the installed theme's icon in all its sizes, else the second image of
+  // IconList drawn in every size the theme holds.
+  QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
+                             << QDir(QFileInfo(ExecutablePath).absolutePath()).filePath(u"../share/icons"_s));
+  QIcon icon = QIcon::fromTheme(QStringLiteral(PV_APP_ID));
+  if (icon.availableSizes().size() < 2) icon = AppIconSet(1);
   setWindowIcon(icon);
   if (qApp != nullptr) QApplication::setWindowIcon(icon);
 
@@ -163,6 +173,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
         this, [this, settingsPath] { ReportSettingsNotWritten(settingsPath); }, Qt::QueuedConnection);
   ConnectHandlers();
   ApplyAccessibleNames();
+  ApplyStyle(this, LayoutStyle());
   // The focus rests on the window itself, in no control, so that Space plays or pauses from the
   // start; the window takes no focus by a click, so a click on a picture button leaves it there.
   setFocus(Qt::OtherFocusReason);
@@ -272,6 +283,13 @@ void TForm1::frmMainOnCreate() {
   for (TPanel* p : {Panel6, Panel14, Panel15, Panel16, Panel17, Panel18, Panel19, Panel21, Panel28, Panel29,
                     Panel30, Panel33}) {
     p->SetColorBgr(kHeadingColour);
+  }
+  // Texts on these fixed colours are in a colour that reads on them, whatever the palette.
+  for (QLabel* label : {Label8, Label9}) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     ReadableColour(Panel25->Color(), palette.color(QPalette::WindowText)));
+    label->setPalette(palette);
   }
 
   // 9. The four frame previews, sized against Panel12 (all four holders are alike).

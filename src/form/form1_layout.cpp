@@ -19,6 +19,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
+#include "widgets/picture_label.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
@@ -66,7 +67,7 @@ TPanel* MakeFramePanel(QWidget* parent, const char* name, int x, int y, int w, i
 TABitBtn* MakeGlyphButton(QWidget* parent, const char* name, GlyphId glyph, int x, int y, int w, int h,
                           const QString& hint) {
   TABitBtn* b = Make<TABitBtn>(parent, name, x, y, w, h);
-  b->SetGlyph(Glyph(glyph));
+  b->SetGlyphMaker([glyph](const GlyphLook& look) { return Glyph(glyph, look); });
   b->SetFlat(true);
   b->setToolTip(hint);
   return b;
@@ -84,7 +85,7 @@ TABitBtn* MakeTransportButton(QWidget* parent, const char* name, GlyphId glyph, 
 TABitBtn* MakeCaptionButton(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
                             int h, const QString& hint) {
   TABitBtn* b = Make<TABitBtn>(parent, name, x, y, w, h);
-  b->SetGlyph(Glyph(GlyphId::CaptionBackground));
+  b->SetGlyphMaker([](const GlyphLook& look) { return Glyph(GlyphId::CaptionBackground, look); });
   b->setText(caption);
   b->setToolTip(hint);
   return b;
@@ -115,7 +116,7 @@ TTrackBar* MakeTrackBar(QWidget* parent, const char* name, int x, int y, int w, 
 }
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, int x, int y, int w, bool on) {
-  QCheckBox* c = Make<QCheckBox>(parent, name, x, y, w, 18);
+  QCheckBox* c = Make<QCheckBox>(parent, name, x, y, w, 20);  // the height its box and focus frame need
   c->setText(text);
   c->setChecked(on);
   return c;
@@ -151,8 +152,10 @@ void TForm1::BuildControls() {
 
   // ---- Logo ----------------------------------------------------------------------------------
   const auto logo = [this](const char* name, int variant) {
-    QLabel* l = Make<QLabel>(this, name, 466, 3, 244, 43);
-    l->setPixmap(LogoPicture(variant));
+    QLabel* l =
+        new PictureLabel([variant](const GlyphLook& look) { return LogoPicture(variant, look); }, this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(466, 3, 244, 43);
     return l;
   };
   Image1 = logo("Image1", 0);

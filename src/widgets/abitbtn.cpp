@@ -1,5 +1,7 @@
 #include "widgets/abitbtn.h"
 
+#include "widgets/bevel.h"
+
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -9,26 +11,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pv {
-
-namespace {
-
-// Draws a raised or sunken frame `width` pixels wide inside `rect` and shrinks `rect` by it.
-void Frame3D(QPainter& p, QRect& rect, const QColor& topLeft, const QColor& bottomRight, int width) {
-  for (int i = 0; i < width && rect.width() > 0 && rect.height() > 0; ++i) {
-    const int l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
-    p.setPen(topLeft);
-    p.drawLine(l, t, r, t);
-    p.drawLine(l, t, l, b);
-    p.setPen(bottomRight);
-    p.drawLine(r, t, r, b);
-    p.drawLine(l, b, r, b);
-    rect.adjust(1, 1, -1, -1);
-  }
-}
-
-}  // namespace
 
 TABitBtn::TABitBtn(QWidget* parent) : QAbstractButton(parent) {
   color_ = palette().color(QPalette::Button);
@@ -66,8 +51,25 @@ void TABitBtn::SetFlat(bool flat) {
 void TABitBtn::SetBtnMode(TABitBtnMode mode) { mode_ = mode; }
 
 void TABitBtn::SetGlyph(const QPixmap& glyph) {
+  maker_ = nullptr;
   glyph_ = glyph;
   update();
+}
+
+void TABitBtn::SetGlyphMaker(GlyphMaker maker) {
+  maker_ = std::move(maker);
+  madeFor_ = {devicePixelRatioF(), palette().color(QPalette::Button)};
+  glyph_ = maker_ ? maker_(madeFor_) : QPixmap();
+  updateGeometry();
+  update();
+}
+
+void TABitBtn::RefreshGlyph(double ratio) {
+  if (!maker_) return;
+  const GlyphLook look{ratio, palette().color(QPalette::Button)};
+  if (look == madeFor_) return;
+  madeFor_ = look;
+  glyph_ = maker_(look);
 }
 
 void TABitBtn::SetColor(const QColor& colour) {
@@ -75,8 +77,19 @@ void TABitBtn::SetColor(const QColor& colour) {
   update();
 }
 
-QSize TABitBtn::sizeHint() const { return size(); }
-QSize TABitBtn::minimumSizeHint() const { return size(); }
+QSize TABitBtn::sizeHint() const {
+  const int frame = 2 * (1 + bevelWidth_);  // the focus line and the bevel on both sides
+  if (!text().isEmpty()) {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + frame + 4, fm.height() + frame + 2);
+  }
+  if (glyph_.isNull()) return QSize(frame, frame);
+  const QSizeF cells = glyph_.deviceIndependentSize();
+  return QSize(static_cast<int>(std::ceil(cells.width() / 4)) + 2,
+               static_cast<int>(std::ceil(cells.height())) + 2);
+}
+
+QSize TABitBtn::minimumSizeHint() const { return sizeHint(); }
 
 // QAbstractButton calls it on every click, before it emits clicked.
 void TABitBtn::nextCheckState() {
@@ -126,21 +139,21 @@ void TABitBtn::paintEvent(QPaintEvent*) {
   const bool sunken = down_ || pressing_ || selected;
 
   QPainter p(this);
-  QRect rect = this->rect();
-  p.fillRect(rect, QApplication::palette().color(QPalette::Button));
-  if (hasFocus()) {
-    p.setPen(Darken(color_, 192));
-    p.drawRect(rect.adjusted(0, 0, -1, -1));
-  }
-  rect.adjust(1, 1, -1, -1);
+  RefreshGlyph(DevicePixelsPerPixel(p));
+  p.fillRect(this->rect(), palette().color(QPalette::Button));
+  const QRectF outer(this->rect());
+  if (hasFocus()) DrawBevel(p, outer, Darken(color_, 192), Darken(color_, 192));
+  QRectF rect = outer.adjusted(1, 1, -1, -1);
   if (sunken) {
-    Frame3D(p, rect, Darken(color_, 128), Lighten(color_, 128), bevelWidth_);
+    rect = DrawBevel(p, rect, Darken(color_, 128), Lighten(color_, 128), bevelWidth_);
   } else if (!flat_) {
-    Frame3D(p, rect, Lighten(color_, 128), Darken(color_, 128), bevelWidth_);
+    rect = DrawBevel(p, rect, Lighten(color_, 128), Darken(color_, 128), bevelWidth_);
   }
   if (text().isEmpty()) {
     if (glyph_.isNull() || rect.isEmpty()) return;
-    const int cellWidth = glyph_.width() / 4;
+    // Cells are cut in the picture's own pixels and drawn at their logical size.
+    const double ratio = glyph_.devicePixelRatio();
+    const double cellWidth = glyph_.width() / 4.0;
     int cell = 0;
     if (!isEnabled()) {
       cell = 1;
@@ -149,16 +162,16 @@ void TABitBtn::paintEvent(QPaintEvent*) {
     } else if (down_) {
       cell = 2;
     }
-    const int w = std::min(cellWidth, rect.width());
-    const int h = std::min(glyph_.height(), rect.height());
-    p.drawPixmap(rect.topLeft(), glyph_, QRect(cell * cellWidth, 0, w, h));
+    const double w = std::min(cellWidth, rect.width() * ratio);
+    const double h = std::min(static_cast<double>(glyph_.height()), rect.height() * ratio);
+    p.drawPixmap(SnapToDevicePixel(p, rect.topLeft()), glyph_, QRectF(cell * cellWidth, 0, w, h));
     return;
   }
 
   if (!glyph_.isNull() && !rect.isEmpty()) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour-on-colour stretch: nearest pixel
     p.drawPixmap(rect, glyph_,
-                 QRect(0, 0, std::max(glyph_.width() - 1, 1), std::max(glyph_.height() - 1, 1)));
+                 QRectF(0, 0, std::max(glyph_.width() - 1, 1), std::max(glyph_.height() - 1, 1)));
   }
   p.setFont(font());
   const QFontMetrics fm(font());

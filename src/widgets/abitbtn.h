@@ -8,6 +8,10 @@
 #include <QColor>
 #include <QPixmap>
 
+#include <functional>
+
+#include "widgets/glyphs.h"
+
 namespace pv {
 
 enum TABitBtnMode : int { abbmNorm = 0, abbmExt = 1 };
@@ -35,7 +39,12 @@ class TABitBtn : public QAbstractButton {
   void SetBtnMode(TABitBtnMode mode);  // no repaint
 
   const QPixmap& Glyph() const { return glyph_; }
+  // A fixed picture (its device pixel ratio says how many pixels it has per logical pixel).
   void SetGlyph(const QPixmap& glyph);
+  // A picture drawn for the device pixel ratio the button paints at and for its face colour (the
+  // palette's button colour), drawn again whenever either changes.
+  using GlyphMaker = std::function<QPixmap(const GlyphLook&)>;
+  void SetGlyphMaker(GlyphMaker maker);
 
   // Face colour used for the bevel colours; the palette's button colour at construction.
   QColor Color() const { return color_; }
@@ -53,6 +62,7 @@ class TABitBtn : public QAbstractButton {
   // The hint as shown: the tool tip, then the shortcut keys in brackets.
   QString ShownHint() const;
 
+  // What the button needs: its glyph's cell, or its caption, inside the focus line and the bevel.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -69,6 +79,8 @@ class TABitBtn : public QAbstractButton {
 
  private:
   void SyncAccessibleTexts();
+  // Makes the glyph again when the maker's look has changed.
+  void RefreshGlyph(double ratio);
 
   int bevelWidth_ = 1;
   bool down_ = false;
@@ -76,6 +88,8 @@ class TABitBtn : public QAbstractButton {
   bool pressing_ = false;
   TABitBtnMode mode_ = abbmNorm;
   QPixmap glyph_;
+  GlyphMaker maker_;
+  GlyphLook madeFor_;
   QColor color_;
   QString shortcutText_;
 };

@@ -1,5 +1,7 @@
 #include "widgets/glyphs.h"
 
+#include "widgets/contrast.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -18,21 +20,42 @@ struct Ink {
   QColor accent;  // badges of additive commands
   QColor danger;  // badges of deleting commands
   QColor mark;    // marks on badges
+  QColor ring = Qt::white;  // the ring that parts a badge from the picture: the background
 };
 
-const Ink kNormalInk{QColor(0x34, 0x46, 0x6E), QColor(0xE4, 0xEA, 0xF4), QColor(0x2F, 0x8F, 0x6B),
-                     QColor(0xC2, 0x45, 0x3D), QColor(0xFF, 0xFF, 0xFF)};
-const Ink kDisabledInk{QColor(0xA4, 0xAA, 0xB5), QColor(0xEE, 0xEF, 0xF2), QColor(0xB8, 0xBC, 0xC4),
-                       QColor(0xB8, 0xBC, 0xC4), QColor(0xF4, 0xF5, 0xF7)};
+// Dark slate on light faces; light slate on dark ones.
+const Ink kInkOnLight{QColor(0x34, 0x46, 0x6E), QColor(0xE4, 0xEA, 0xF4), QColor(0x2F, 0x8F, 0x6B),
+                      QColor(0xC2, 0x45, 0x3D), QColor(0xFF, 0xFF, 0xFF)};
+const Ink kInkOnDark{QColor(0xD8, 0xE0, 0xF0), QColor(0x3C, 0x49, 0x63), QColor(0x45, 0xB8, 0x8A),
+                     QColor(0xE8, 0x6A, 0x60), QColor(0xFF, 0xFF, 0xFF)};
+// How far a disabled ink goes towards the background.
+constexpr double kDisabledFade = 0.6;
+
+Ink InkFor(const QColor& background, bool enabled) {
+  const Ink& ink = IsLight(background) ? kInkOnLight : kInkOnDark;
+  if (enabled) return ink;
+  return {Mix(ink.line, background, kDisabledFade), Mix(ink.fill, background, kDisabledFade),
+          Mix(ink.accent, background, kDisabledFade), Mix(ink.danger, background, kDisabledFade),
+          Mix(ink.mark, background, kDisabledFade)};
+}
 
 constexpr double kStroke = 2.0;
+
+// A picture of `size` logical pixels for the look's device pixel ratio, transparent.
+QPixmap Canvas(QSizeF size, double ratio) {
+  QPixmap out(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                    static_cast<int>(std::ceil(size.height() * ratio))));
+  out.setDevicePixelRatio(ratio);
+  out.fill(Qt::transparent);
+  return out;
+}
 
 QPen LinePen(const Ink& ink, double width = kStroke) {
   return QPen(ink.line, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 void Badge(QPainter& p, const Ink& ink, QPointF centre, bool plus, bool danger) {
-  p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1.5));
+  p.setPen(QPen(ink.ring, 1.5));
   p.setBrush(danger ? ink.danger : ink.accent);
   p.drawEllipse(centre, 6.5, 6.5);
   p.setPen(QPen(ink.mark, 2.0, Qt::SolidLine, Qt::RoundCap));
@@ -294,31 +317,32 @@ void DrawTransport(QPainter& p, GlyphId id, const Ink& ink) {
 
 bool IsTool(GlyphId id) { return id <= GlyphId::Exit; }
 
-// Cell backgrounds: up and disabled transparent, down and pressed a rounded, darker ground.
-void Ground(QPainter& p, const QSizeF& cell, int state) {
+// Cell backgrounds: up and disabled transparent, down and pressed a rounded ground a step and two
+// steps from the background towards the ink.
+void Ground(QPainter& p, const QSizeF& cell, int state, const QColor& background, const QColor& ink) {
   if (state < 2) return;
-  const QColor fill = state == 2 ? QColor(0xD5, 0xDC, 0xE8) : QColor(0xC2, 0xCC, 0xDC);
-  const QColor edge = state == 2 ? QColor(0xB0, 0xBC, 0xD0) : QColor(0x9C, 0xAA, 0xC2);
+  const QColor fill = Mix(background, ink, state == 2 ? 0.12 : 0.2);
+  const QColor edge = Mix(background, ink, state == 2 ? 0.3 : 0.4);
   p.setPen(QPen(edge, 1.0));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(QPointF(0.5, 0.5), cell - QSizeF(1, 1)), 4, 4);
 }
 
-QPixmap FourCells(GlyphId id) {
+QPixmap FourCells(GlyphId id, const GlyphLook& look) {
   const bool tool = IsTool(id);
   const int w = tool ? kToolCell : kTransportCellWidth;
   const int h = tool ? kToolCell : kTransportCellHeight;
-  QPixmap out(w * 4, h);
-  out.fill(Qt::transparent);
+  QPixmap out = Canvas(QSizeF(w * 4, h), look.devicePixelRatio);
   QPainter p(&out);
   p.setRenderHint(QPainter::Antialiasing, true);
   for (int state = 0; state < 4; ++state) {
     p.save();
     p.translate(state * w, 0);
     p.setClipRect(0, 0, w, h);
-    Ground(p, QSizeF(w, h), state);
+    Ink ink = InkFor(look.background, state != 1);
+    ink.ring = look.background;
+    Ground(p, QSizeF(w, h), state, look.background, ink.line);
     if (state == 3) p.translate(1, 1);
-    const Ink& ink = state == 1 ? kDisabledInk : kNormalInk;
     if (tool) {
       DrawTool(p, id, ink);
     } else {
@@ -329,8 +353,8 @@ QPixmap FourCells(GlyphId id) {
   return out;
 }
 
-QPixmap CaptionBackground() {
-  QPixmap out(64, 24);
+QPixmap CaptionBackground(double ratio) {
+  QPixmap out = Canvas(QSizeF(64, 24), ratio);
   QPainter p(&out);
   QLinearGradient g(0, 0, 0, 24);
   g.setColorAt(0.0, QColor(0xFB, 0xFC, 0xFE));
@@ -360,14 +384,17 @@ void PanelMark(QPainter& p, QRectF r, const QColor& body, const QColor& dots, co
 
 }  // namespace
 
-QPixmap Glyph(GlyphId id) {
-  if (id == GlyphId::CaptionBackground) return CaptionBackground();
-  return FourCells(id);
+QPixmap Glyph(GlyphId id, const GlyphLook& look) {
+  if (id == GlyphId::CaptionBackground) return CaptionBackground(look.devicePixelRatio);
+  return FourCells(id, look);
 }
 
-QPixmap LogoPicture(int variant) {
-  QPixmap out(244, 43);
-  out.fill(Qt::transparent);
+QColor GlyphLineInk(const QColor& background, bool enabled) { return InkFor(background, enabled).line; }
+
+QColor LogoWordInk(const QColor& background) { return ReadableColour(background, kInkOnLight.line); }
+
+QPixmap LogoPicture(int variant, const GlyphLook& look) {
+  QPixmap out = Canvas(QSizeF(244, 43), look.devicePixelRatio);
   QPainter p(&out);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -379,22 +406,26 @@ QPixmap LogoPicture(int variant) {
   f.setPixelSize(26);
   f.setBold(true);
   p.setFont(f);
-  p.setPen(QColor(0x34, 0x46, 0x6E));
+  const QColor word = LogoWordInk(look.background);
+  p.setPen(word);
   p.drawText(QRectF(64, 0, 180, 32), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Picvane"));
   QFont s(QStringLiteral("DejaVu Sans"));
   s.setPixelSize(10);
   p.setFont(s);
-  p.setPen(QColor(0x6A, 0x78, 0x96));
+  // The line below is a little fainter than the word while it still reads.
+  const QColor fainter = Mix(word, look.background, 0.2);
+  p.setPen(ContrastRatio(fainter, look.background) >= kTextContrast ? fainter : word);
   p.drawText(QRectF(66, 29, 178, 13), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("dot-matrix panel animator"));
   return out;
 }
 
 QPixmap AppIcon(int index, int size) {
-  QPixmap out(64, 64);
+  QPixmap out(size, size);
   out.fill(Qt::transparent);
   QPainter p(&out);
   p.setRenderHint(QPainter::Antialiasing, true);
+  p.scale(size / 64.0, size / 64.0);  // drawn on a 64-pixel grid
   if (index == 0) {
     // Document: a panel file sheet.
     p.setPen(QPen(QColor(0x34, 0x46, 0x6E), 3));
@@ -410,7 +441,13 @@ QPixmap AppIcon(int index, int size) {
               QColor(0xFF, 0xB3, 0x47));
   }
   p.end();
-  return size == 64 ? out : out.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return out;
+}
+
+QIcon AppIconSet(int index) {
+  QIcon icon;
+  for (int size : kAppIconSizes) icon.addPixmap(AppIcon(index, size));
+  return icon;
 }
 
 }  // namespace pv

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include "widgets/bevel.h"
+#include "widgets/contrast.h"
+
 namespace pv {
 
 QColor ColorFromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -31,6 +34,8 @@ void TPanel::SetCaptionColor(const QColor& colour) {
   update();
 }
 
+QColor TPanel::ShownCaptionColor() const { return ReadableColour(color_, captionColor_); }
+
 void TPanel::SetCaptionAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
   update();
@@ -42,18 +47,11 @@ void TPanel::paintEvent(QPaintEvent*) {
   if (bevel_ != PanelBevel::None) {
     const QColor light = color_.lighter(150);
     const QColor dark = color_.darker(160);
-    const QColor& tl = bevel_ == PanelBevel::Raised ? light : dark;
-    const QColor& br = bevel_ == PanelBevel::Raised ? dark : light;
-    const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.setPen(tl);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(br);
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.drawLine(r.bottomLeft(), r.bottomRight());
+    const bool raised = bevel_ == PanelBevel::Raised;
+    DrawBevel(p, QRectF(rect()), raised ? light : dark, raised ? dark : light);
   }
   if (!text().isEmpty()) {
-    p.setPen(captionColor_);
+    p.setPen(ShownCaptionColor());
     p.setFont(font());
     const QRect inner = rect().adjusted(4, 0, -4, 0);
     p.drawText(inner, static_cast<int>(alignment_) | Qt::TextSingleLine, text());

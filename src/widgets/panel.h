@@ -26,6 +26,9 @@ class TPanel : public QLabel {
   void SetBevel(PanelBevel bevel);
   PanelBevel Bevel() const { return bevel_; }
   void SetCaptionColor(const QColor& colour);
+  // The caption's colour as painted: the one set when it reads on the panel's colour (a contrast of
+  // 4.5 or more), else black or white.
+  QColor ShownCaptionColor() const;
   void SetCaptionAlignment(Qt::Alignment alignment);
 
  protected:
