@@ -34,6 +34,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/message_catalogue.h"
 #include "cut/animation.h"
 #include "cut/cut_geometry.h"
 #include "cut/frame_rect.h"
@@ -129,6 +130,9 @@ class TForm1 : public QWidget {
 
   // ---- Message catalogue (form_catalogue.cpp) --------------------------------
   void ApplyMessageCatalogue();
+  // The catalogue as ApplyMessageCatalogue last read it (read once a language, not per use); the
+  // handlers take their texts from it. Read on first use when asked before.
+  const MessageCatalogue& Texts() const;
   // The controls' accessible names from the catalogue's texts (form_access.cpp).
   void ApplyAccessibleNames();
   // The settings file (".INI") and the catalogue (".MSG") in use; other companions beside the program.
@@ -654,6 +658,7 @@ class TForm1 : public QWidget {
   bool terminated_ = false;
   bool closing_ = false;
   bool settingsNotWrittenShown_ = false;
+  mutable std::unique_ptr<const MessageCatalogue> messages_;
 };
 
 }  // namespace pv

@@ -64,9 +64,15 @@ void SetCaption(TForm1& form, const QString& name, const QString& text) {
 
 }  // namespace
 
+const MessageCatalogue& TForm1::Texts() const {
+  if (!messages_) messages_ = std::make_unique<const MessageCatalogue>(CompanionPath(u".MSG"_s));
+  return *messages_;
+}
+
 void TForm1::ApplyMessageCatalogue() {
   // 1. Open.
-  const MessageCatalogue catalogue(CompanionPath(u".MSG"_s));
+  messages_ = std::make_unique<const MessageCatalogue>(CompanionPath(u".MSG"_s));
+  const MessageCatalogue& catalogue = *messages_;
   const auto caption = [&catalogue](const QString& key) {
     return catalogue.text(u"Caption"_s, key);
   };

@@ -88,8 +88,7 @@ void TForm1::abbExportClick() {
 }
 
 void TForm1::ShowExportFailure(const ExportResult& result, const QString& fileName) {
-  QString reason =
-      MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"ExportFailure"_s, ExportFailureKey(result.reason));
+  QString reason = Texts().text(u"ExportFailure"_s, ExportFailureKey(result.reason));
   if (reason.isEmpty()) {
     reason = result.text;  // a catalogue without the sentence: the export's own words
   } else {

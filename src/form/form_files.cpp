@@ -54,8 +54,7 @@ void TForm1::abbFSaveClick() {
     const int result = Doc().CommitSave(*write);
     if (result == CustumFileControl::kErrorFrameTooLarge) {
       // No numbered error text covers it; the catalogue has a message of its own.
-      const QString text =
-          MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"DialogMessage"_s, u"PanelTooLarge"_s);
+      const QString text = Texts().text(u"DialogMessage"_s, u"PanelTooLarge"_s);
       prompts.messageBox(this, text, u"Error"_s, kBoxOk | kBoxIconWarning);
     } else if (result != 0) {
       // The codec's name is the one it wrote to (a long name is shortened); none for a wrong extension.

@@ -100,14 +100,13 @@ QString TForm1::PictureFileFilter() const {
 QString TForm1::LoadFailureReason(LoadFailure failure, QSize picture) const {
   const QString key = LoadFailureKey(failure);
   if (key.isEmpty()) return {};
-  const QString text = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"LoadFailure"_s, key);
+  const QString text = Texts().text(u"LoadFailure"_s, key);
   if (failure != LoadFailure::kNoMemory) return text;
   return text.arg(picture.width()).arg(picture.height());
 }
 
 QString TForm1::WriteFailureReason(const QString& key, const QString& cause) const {
-  const QString text =
-      key.isEmpty() ? QString() : MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"WriteFailure"_s, key);
+  const QString text = key.isEmpty() ? QString() : Texts().text(u"WriteFailure"_s, key);
   return text.isEmpty() ? cause : text;
 }
 
@@ -237,7 +236,7 @@ void TForm1::tbInFrameOnChange() {
 }
 
 void TForm1::frmNoOnChange() {
-  const QString hintTemplate = MessageCatalogue(CompanionPath(u".MSG"_s)).text(u"Hint"_s, u"abbDelPic"_s);
+  const QString hintTemplate = Texts().text(u"Hint"_s, u"abbDelPic"_s);
   if (Doc().Inputs().TotalFrames() == 0) {
     LeadIn.clearBitmapList();
     ShowOutputFrame();

@@ -232,7 +232,7 @@ void TForm1::abbInsFClick() {
 }
 
 void TForm1::abbInsFAClick() {
-  const MessageCatalogue catalogue(CompanionPath(QStringLiteral(".MSG")));
+  const MessageCatalogue& catalogue = Texts();
   const auto caption = [&catalogue](const char16_t* key) {
     return catalogue.text(QStringLiteral("Caption"), QString::fromUtf16(key));
   };

@@ -348,6 +348,18 @@ TEST_F(InputWindow, AMovieSetsThePlaybackIntervalAndALaterStillKeepsIt) {
   EXPECT_EQ(f.TimerIn->interval(), 66);
 }
 
+// The frame-number box's hint comes from the catalogue the window read, not from the file again on
+// every frame shown (playback changes the box on every frame).
+TEST_F(InputWindow, FramesShownDoNotReadTheCatalogueAgain) {
+  TForm1& f = *form;
+  Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen)});
+  const QString hint = f.abbDelPic->toolTip();
+  ASSERT_TRUE(hint.contains(Path(u"b.png"_s)));
+  WriteFile(u"picvane.MSG"_s, "[Hint]\nabbDelPic=changed %f\n");
+  f.GoToInputFrame(1);
+  EXPECT_EQ(f.abbDelPic->toolTip(), QString(hint).replace(Path(u"b.png"_s), Path(u"a.png"_s)));
+}
+
 TEST_F(InputWindow, DeletingAndClearingFixTheRangeTheCutsAndTheView) {
   TForm1& f = *form;
   Import({Still(u"a.png"_s, kRed), Still(u"b.png"_s, kGreen), Still(u"c.png"_s, kBlue)});
