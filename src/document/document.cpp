@@ -445,7 +445,7 @@ std::optional<int> Document::CommitRun(CreationRun& run) {
   DocumentChanges what = DocumentChange::kOutputs | DocumentChange::kSelection | DocumentChange::kCuts;
   ForgetUndo(what);
   OutputLists lists = Outputs();
-  const OutputLists made{run.colour, run.mono, run.grWk};
+  OutputLists made{run.colour, run.mono, run.grWk};
   const int last = InsertOutputRun(lists, made, std::clamp(run.command.insertAt, 0, OutputCount()));
   CopyHolder(wk1_, run.wk1);
   CopyHolder(wk2_, run.wk2);

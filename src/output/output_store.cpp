@@ -1,6 +1,8 @@
 #include "output/output_store.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "colour/colour_conversion.h"
 
@@ -58,13 +60,23 @@ void DuplicateOutputFrame(OutputLists& lists, int a, int b) {
   lists.mono.setBitmapListIndex(at);
 }
 
-int InsertOutputRun(OutputLists& lists, const OutputLists& run, int p) {
+int InsertOutputRun(OutputLists& lists, OutputLists& run, int p) {
   const int frames = std::min(run.colour.bitmapListCount(), run.mono.bitmapListCount());
   if (frames == 0) return lists.mono.hasBitmapList() ? lists.mono.bitmapListIndex() : -1;
   const int at = InsertPosition(lists.colour, p);
-  for (int i = 0; i < frames; ++i) {
-    InsertAndSelect(lists.colour, run.colour.bitmapListItem(i), at + i);
-    InsertAndSelect(lists.mono, run.mono.bitmapListItem(i), at + i);
+  // The run's pictures are spliced in as they are: each frame is stored once, when it is made.
+  for (auto [list, made] : {std::pair{&lists.colour, &run.colour}, std::pair{&lists.mono, &run.mono}}) {
+    const int count = list->hasBitmapList() ? list->bitmapListCount() : 0;
+    const int from = std::min(at, count);
+    std::vector<QImage> pictures;
+    pictures.reserve(static_cast<std::size_t>(count + frames));
+    for (int i = 0; i < from; ++i) pictures.push_back(list->bitmapListItem(i));
+    for (int i = 0; i < frames; ++i) pictures.push_back(made->bitmapListItem(i));
+    for (int i = from; i < count; ++i) pictures.push_back(list->bitmapListItem(i));
+    made->clearBitmapList();
+    list->clearBitmapList();  // no second owner is left to copy a picture on its next change
+    list->setBitmapList(std::move(pictures));
+    list->setBitmapListIndex(from + frames - 1);
   }
   return at + frames - 1;
 }

@@ -32,10 +32,10 @@ void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& over
 // appends (and selects the appended frame); an a that is not a frame does nothing.
 void DuplicateOutputFrame(OutputLists& lists, int a, int b);
 
-// Inserts every frame of `run`'s two lists at p into the matching lists of `lists` (a p outside
-// 0..count appends); both then stand at the last frame inserted. Returns its index, or the current
-// index (-1 for empty lists) when `run` is empty.
-int InsertOutputRun(OutputLists& lists, const OutputLists& run, int p);
+// Moves every frame of `run`'s two lists to p in the matching lists of `lists` (a p outside
+// 0..count appends), leaving the run's lists empty; both then stand at the last frame inserted.
+// Returns its index, or the current index (-1 for empty lists) when `run` is empty.
+int InsertOutputRun(OutputLists& lists, OutputLists& run, int p);
 
 // Removes frame `index` from both lists; the following frames move down one index. An index that
 // is not a frame does nothing.
