@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,7 +63,13 @@ bool MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
   const int threads = std::min(threads_ > 0 ? threads_ : cores, count);
   {
     std::vector<std::jthread> helpers;
-    for (int t = 1; t < threads; ++t) helpers.emplace_back(convert);
+    for (int t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(convert);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had (memory is short): fewer do the frames
+      }
+    }
     convert();
   }
   if (std::any_of(made.begin(), made.end(),

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "imaging/kernels/dot_render.h"
@@ -131,9 +132,16 @@ ExportResult EncodeFrames(int count, QSize size, const std::function<QImage(int)
   {
     std::vector<std::jthread> workers;
     const int per = (count + threads - 1) / threads;
-    for (int t = 1; t < threads; ++t)
-      workers.emplace_back(encodeRange, t, t * per, std::min(count, (t + 1) * per));
+    int started = 1;
+    for (; started < threads; ++started) {
+      try {
+        workers.emplace_back(encodeRange, started, started * per, std::min(count, (started + 1) * per));
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had (memory is short): their ranges are encoded here
+      }
+    }
     encodeRange(0, 0, std::min(count, per));
+    for (int t = started; t < threads; ++t) encodeRange(t, t * per, std::min(count, (t + 1) * per));
   }
   for (int error : errors)
     if (error < 0)

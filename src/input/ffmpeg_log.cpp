@@ -14,12 +14,17 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcFfmpeg, "pv.ffmpeg")
 
-void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
+// Called on FFmpeg's threads, inside its C code: nothing may be thrown out of it. A line that cannot
+// be logged when memory is short is dropped.
+void LogCallback(void* avcl, int level, const char* fmt, va_list args) noexcept {
   if (level > AV_LOG_ERROR) return;
   char line[512];
   int prefix = 1;
   av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
-  qCDebug(lcFfmpeg, "%s", line);
+  try {
+    qCDebug(lcFfmpeg, "%s", line);
+  } catch (...) {
+  }
 }
 
 }  // namespace

@@ -191,14 +191,19 @@ bool TFrameControl::StartPrefetch(const TFrameData& f, std::vector<QImage>& repl
   Prefetch* self = p.get();  // outlives the worker: its future is destroyed first
   const QString fileName = p->fileName;
   const int length = f.WindowFrames;
-  p->loaded = std::async(std::launch::async, [source, self, fileName, next, length, previous = std::move(previous),
-                                               replaced = std::move(replaced)]() mutable {
-    previous.reset();  // waits for the previous worker
-    replaced.clear();
-    ReturnFreedMemory();
-    if (self->cancelled) return 0;
-    return source->LoadPicture(self->lead, fileName, next + 1, length);
-  });
+  try {
+    p->loaded =
+        std::async(std::launch::async, [source, self, fileName, next, length, previous = std::move(previous),
+                                        replaced = std::move(replaced)]() mutable {
+          previous.reset();  // waits for the previous worker
+          replaced.clear();
+          ReturnFreedMemory();
+          if (self->cancelled) return 0;
+          return source->LoadPicture(self->lead, fileName, next + 1, length);
+        });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had (memory is short): the window is read when shown
+  }
   prefetch_ = std::move(p);
   return true;
 }

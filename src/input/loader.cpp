@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -393,6 +394,28 @@ int CountMovieFrames(const QString& fileName) {
 
 namespace {
 
+// The size of the pictures a still or movie declares; invalid when it declares none.
+QSize DeclaredPictureSize(const QString& fileName, InputKind kind) {
+  if (kind == InputKind::kStill || kind == InputKind::kQtAnimation) return QImageReader(fileName).size();
+  if (kind != InputKind::kAvi && kind != InputKind::kMovie) return {};
+  std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, 1);
+  if (!decoder) return {};
+  const QSize size = decoder->frameSize();
+  KeepMovie(fileName, 1, std::move(decoder));
+  return size;
+}
+
+// True when the memory a decoder needs for pictures of `size` can be had now: the picture and as
+// much again for a still (the library's own buffers), a few frames for a movie's decoder.
+bool MemoryFor(QSize size, InputKind kind) {
+  const qint64 picture = qint64{size.width()} * size.height() * 4;
+  const qint64 bytes =
+      kind == InputKind::kStill || kind == InputKind::kQtAnimation ? 2 * picture : 8 * picture;
+  void* room = std::malloc(static_cast<size_t>(std::min<qint64>(bytes, qint64{1} << 40)));
+  std::free(room);
+  return room != nullptr;
+}
+
 // Why a readable file of the given kind does not load into `probe` as the store will load it.
 LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind) {
   if (kind == InputKind::kUnsupported) return LoadFailure::kNotSupported;
@@ -414,6 +437,13 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
   }
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
   if (PictureMemoryFailure()) return LoadFailure::kNoMemory;
+  // A decoder in a library (libtiff and libwebp under Qt's readers, libavcodec) that runs out of
+  // memory says only that it failed: when the memory its picture needs is not there now, that was
+  // the cause.
+  if (const QSize size = DeclaredPictureSize(fileName, kind); size.isValid() && !MemoryFor(size, kind)) {
+    RecordPictureMemoryFailure(size);
+    return LoadFailure::kNoMemory;
+  }
   if (kind == InputKind::kStill) {
     QSize size = StillHeaderSize(fileName);
     if (!size.isValid()) size = QImageReader(fileName).size();

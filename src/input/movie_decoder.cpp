@@ -23,15 +23,23 @@ std::atomic<std::int64_t> picturesDecoded{0};
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   AVCodecContext* codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-  if (codec && avcodec_parameters_to_context(codec, stream->codecpar) >= 0) {
+  const auto opened = [&](int count) {
+    if (avcodec_parameters_to_context(codec, stream->codecpar) < 0) return false;
+    codec->thread_count = count;
+    codec->pkt_timebase = stream->time_base;
+    return avcodec_open2(codec, decoder, nullptr) >= 0;
+  };
+  if (codec) {
     // A VP9 frame's entropy decoding waits for that of the frame before: beyond a few frame
     // threads it gets no faster, and each more thread holds frames and costs time to hand over.
     constexpr int kVp9Threads = 6;
     if (threads == 0 && stream->codecpar->codec_id == AV_CODEC_ID_VP9)
       threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kVp9Threads}));
-    codec->thread_count = threads;
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec, decoder, nullptr) >= 0) return codec;
+    if (opened(threads)) return codec;
+    // Threads that cannot be had (memory short) leave the decoder on the calling thread.
+    avcodec_free_context(&codec);
+    codec = threads != 1 ? avcodec_alloc_context3(decoder) : nullptr;
+    if (codec && opened(1)) return codec;
   }
   avcodec_free_context(&codec);
   return nullptr;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,73 @@ TEST_F(ConvertHostile, ASignalLeavesNoTemporaryFiles) {
               QStringList{});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Under an address-space limit, large pictures of every kind, a 4K movie and 300 stills either
+// convert or end with "not enough memory for ..." (exit 7): never an abort, a hang or another cause
+// (a decoder in a library that runs out says only that it failed; a thread that cannot be had is
+// done without).
+TEST_F(ConvertHostile, MemoryLimitsGiveOneAnswer) {
+#if defined(PV_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "AddressSanitizer takes more address space than the limits leave";
+#endif
+  if (QStandardPaths::findExecutable(u"prlimit"_s).isEmpty()) GTEST_SKIP() << "needs prlimit";
+  bool ok = false;
+  test::Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=8192x8192"_s, u"-frames:v"_s, u"1"_s,
+                Path(u"big.png"_s)},
+               &ok);
+  ASSERT_TRUE(ok);
+  for (const QString& kind : {u"jpg"_s, u"tif"_s, u"webp"_s}) {
+    test::Ffmpeg({u"-i"_s, Path(u"big.png"_s), Path(u"big."_s + kind)}, &ok);
+    ASSERT_TRUE(ok) << kind.toStdString();
+  }
+  test::Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=3840x2160:rate=25"_s, u"-frames:v"_s, u"20"_s,
+                u"-pix_fmt"_s, u"yuv420p"_s, Path(u"4k.mp4"_s)},
+               &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"stills"_s));
+  test::Ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=1280x720:rate=25"_s, u"-frames:v"_s, u"300"_s,
+                Path(u"stills/s%03d.png"_s)},
+               &ok);
+  ASSERT_TRUE(ok);
+
+  const QString inputs[] = {u"big.png"_s,  u"big.jpg"_s, u"big.tif"_s,
+                            u"big.webp"_s, u"4k.mp4"_s,  u"stills/*.png"_s};
+  int converted = 0, refused = 0;
+  for (const QString& input : inputs) {
+    for (const int mib : {300, 600, 1200, 1600}) {
+      SCOPED_TRACE((input + u" under "_s + QString::number(mib) + u" MiB"_s).toStdString());
+      QProcess p;
+      p.setWorkingDirectory(dir.path());
+      p.start(u"/bin/sh"_s,
+              {u"-c"_s,
+               u"exec prlimit --as=%1 \"$0\" --frames 10 --export-gif out.gif -o out.qla "_s.arg(qint64{mib}
+                                                                                                 << 20) +
+                   input,
+               QStringLiteral(PV_CONVERT_EXECUTABLE)});
+      ASSERT_TRUE(p.waitForFinished(300000));
+      const QString err = QString::fromUtf8(p.readAllStandardError());
+      ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+      if (p.exitCode() == 0) {
+        ++converted;
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+      } else {
+        ++refused;
+        EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
+        EXPECT_TRUE(err.contains(u": not enough memory for a "_s)) << err.toStdString();
+      }
+    }
+  }
+  EXPECT_GT(converted, 0);
+  EXPECT_GT(refused, 0) << "the limits reach the memory the inputs need";
 }
 
 }  // namespace
