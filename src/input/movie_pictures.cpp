@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 extern "C" {
@@ -45,10 +46,12 @@ void Receive(Decoding& d, std::vector<std::int64_t>& shown) {
 
 // Decodes the stream's packets from packet `from` (a key packet, or the start) up to packet `to`
 // (decode-order numbers of `packets`) and drains the decoder: the timestamps of the pictures it
-// gives, in its order. None when the reading cannot be placed there.
+// gives, in its order. `numbered`: each packet is sent with its decode-order number for its
+// timestamp, so that the pictures tell their packets where the stream's own timestamps do not.
+// None when the reading cannot be placed there.
 std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const AVFormatContext* model,
                                                 int stream, const std::vector<PacketInfo>& packets,
-                                                std::size_t from, std::size_t to) {
+                                                std::size_t from, std::size_t to, bool numbered) {
   Decoding d;
   d.format = OpenContainerLike(fileName, model, stream);
   if (!d.format) return std::nullopt;
@@ -67,9 +70,19 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
   bool placed = from == 0;
   if (!placed) {
     const PacketInfo& key = packets[from];
-    const std::int64_t target = key.dts != AV_NOPTS_VALUE ? std::min(key.dts, key.pts) : key.pts;
-    if (target == AV_NOPTS_VALUE || av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) < 0)
-      return std::nullopt;
+    const std::int64_t target = key.dts == AV_NOPTS_VALUE   ? key.pts
+                                : key.pts == AV_NOPTS_VALUE ? key.dts
+                                                            : std::min(key.dts, key.pts);
+    // By the packet's place in the file where the demuxer finds its way from any byte (a program
+    // stream's timestamp seek may land a group later) or there is no timestamp; else by it.
+    const char* name = d.format->iformat->name;
+    const bool byPlace =
+        key.pos >= 0 && !(d.format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+        (target == AV_NOPTS_VALUE || std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0);
+    const bool seeked = byPlace ? av_seek_frame(d.format, -1, key.pos, AVSEEK_FLAG_BYTE) >= 0
+                                : target != AV_NOPTS_VALUE &&
+                                      av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!seeked) return std::nullopt;
   }
   std::vector<std::int64_t> shown;
   while (av_read_frame(d.format, d.packet) >= 0) {
@@ -90,10 +103,12 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
       number = at;
       placed = true;
     }
-    if (number++ >= to) {
+    if (number >= to) {
       av_packet_unref(d.packet);
       break;
     }
+    if (numbered) d.packet->pts = d.packet->dts = static_cast<std::int64_t>(number);
+    ++number;
     while (avcodec_send_packet(d.codec, d.packet) == AVERROR(EAGAIN)) Receive(d, shown);
     av_packet_unref(d.packet);
     Receive(d, shown);
@@ -103,23 +118,14 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
   return shown;
 }
 
-// Judges packets from .. to - 1 by the pictures decoded over them: a packet whose timestamp is
-// none of theirs gives no picture. Of counted frames (no timestamps to tell them by) as many
-// packets as pictures are missing.
+// Judges packets from .. to - 1 by the pictures decoded over them: a packet whose timestamp (its
+// decode-order number when `numbered`) is none of theirs gives no picture.
 void Judge(Pictures& pictures, const std::vector<PacketInfo>& packets, std::size_t from, std::size_t to,
-           std::vector<std::int64_t> shown, bool timed) {
-  if (timed) {
-    std::sort(shown.begin(), shown.end());
-    for (std::size_t i = from; i < to; ++i)
-      if (!std::binary_search(shown.begin(), shown.end(), packets[i].pts)) pictures.gives[i] = false;
-    return;
-  }
-  std::size_t given = 0;
-  for (std::size_t i = from; i < to; ++i) given += pictures.gives[i];
-  for (std::size_t i = from; i < to && given > shown.size(); ++i) {
-    if (!pictures.gives[i]) continue;
-    pictures.gives[i] = false;
-    --given;
+           std::vector<std::int64_t> shown, bool numbered) {
+  std::sort(shown.begin(), shown.end());
+  for (std::size_t i = from; i < to; ++i) {
+    const std::int64_t ts = numbered ? static_cast<std::int64_t>(i) : packets[i].pts;
+    if (!std::binary_search(shown.begin(), shown.end(), ts)) pictures.gives[i] = false;
   }
 }
 
@@ -165,14 +171,16 @@ Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int s
   // Frames counted from the start with B-frames, or with timestamps that may not be the decoder's
   // order: the first group's pictures tell.
   doubtfulStart = doubtfulStart || sameTimes || (!timed && par->video_delay > 0);
-  const bool doubtfulEnd = timed && (doubtfulStart || (packets.back().flags & AV_PKT_FLAG_CORRUPT));
+  const bool doubtfulEnd = doubtfulStart || (packets.back().flags & AV_PKT_FLAG_CORRUPT);
   if (!doubtfulStart && !doubtfulEnd) return pictures;
 
-  bool timesHold = timed;
+  // Packets are told by their own timestamps where every one has its own and they hold; otherwise
+  // by their decode-order numbers sent in their place.
+  bool numbered = !timed;
   std::size_t judgedTo = 0;
   if (doubtfulStart) {
     qCDebug(lcPictures) << fileName << "decoded from its start up to packet" << groupEnd;
-    const auto shown = Decode(fileName, model, stream, packets, 0, groupEnd);
+    auto shown = Decode(fileName, model, stream, packets, 0, groupEnd, numbered);
     if (!shown) {
       qCDebug(lcPictures) << fileName << "cannot be decoded from its start";
       return pictures;
@@ -181,18 +189,20 @@ Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int s
       qCDebug(lcPictures) << fileName
                           << "has timestamps that are not the decoder's order: its frames are counted";
       pictures.timestampsInOrder = false;
-      timesHold = false;
+      numbered = true;
+      shown = Decode(fileName, model, stream, packets, 0, groupEnd, numbered);
+      if (!shown) return pictures;
     }
-    Judge(pictures, packets, 0, groupEnd, *shown, timesHold);
+    Judge(pictures, packets, 0, groupEnd, *shown, numbered);
     judgedTo = groupEnd;
   }
   // The last group, decoded from the key before so that its leading pictures have their references.
   const std::size_t lastKey = keys.empty() ? 0 : keys.back();
-  if (doubtfulEnd && timesHold && lastKey >= judgedTo && lastKey > 0) {
+  if (doubtfulEnd && lastKey >= judgedTo && lastKey > 0) {
     const std::size_t from = keys.size() > 1 ? keys[keys.size() - 2] : 0;
     qCDebug(lcPictures) << fileName << "decoded from packet" << from << "to its end";
-    if (const auto shown = Decode(fileName, model, stream, packets, from, n)) {
-      Judge(pictures, packets, lastKey, n, *shown, true);
+    if (const auto shown = Decode(fileName, model, stream, packets, from, n, numbered)) {
+      Judge(pictures, packets, lastKey, n, *shown, numbered);
     } else {
       qCDebug(lcPictures) << fileName << "cannot be decoded from its last key frames";
     }

@@ -83,14 +83,16 @@ Cut CopyCut(const QStringList& input, const QStringList& output = {}) {
   };
 }
 
-// The bytes from `fraction` of the file on, as a cut of a recording or a download broken off.
-Cut ByteCut(double fraction) {
+// The bytes from `from` of the file up to `to` of it, as a cut of a recording or a download broken
+// off.
+Cut ByteCut(double from, double to = 1.0) {
   return [=](const QString& source, const QString& target) {
     QFile in(source);
     QFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = in.readAll();
-    const QByteArray kept = bytes.mid(static_cast<qsizetype>(static_cast<double>(bytes.size()) * fraction));
+    const auto at = [&](double fraction) { return static_cast<qsizetype>(static_cast<double>(bytes.size()) * fraction); };
+    const QByteArray kept = bytes.mid(at(from), at(to) - at(from));
     return out.write(kept) == kept.size();
   };
 }
@@ -272,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                   CopyCut({u"-ss"_s, u"1.1"_s}, {u"-t"_s, u"4"_s})},
         Container{"ts_cut_at_a_byte", "c.ts", kH264, ByteCut(0.37)},
         Container{"mpg_cut_mid_group", "c.mpg", kMpeg2, ByteCut(0.41)},
+        Container{"ts_cut_at_two_bytes", "b.ts", kOpenH264, ByteCut(0.23, 0.871)},
         Container{
             "ts_pts_equal_dts_gstreamer", "g.ts", kH264 + QStringList{u"-f"_s, u"h264"_s},
             ToolCut(u"gst-launch-1.0"_s, {u"-q"_s, u"filesrc"_s, u"location=%1"_s, u"!"_s, u"h264parse"_s,
