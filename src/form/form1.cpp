@@ -159,8 +159,12 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   // IconList drawn in every size the theme holds.
   QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
                              << QDir(QFileInfo(ExecutablePath).absolutePath()).filePath(u"../share/icons"_s));
-  QIcon icon = QIcon::fromTheme(QStringLiteral(PV_APP_ID));
-  if (icon.availableSizes().size() < 2) icon = AppIconSet(1);
+  const QIcon theme = QIcon::fromTheme(QStringLiteral(PV_APP_ID));
+  QIcon icon;
+  if (!theme.isNull()) {
+    for (int size : kAppIconSizes) icon.addPixmap(theme.pixmap(QSize(size, size), 1.0));
+  }
+  if (icon.availableSizes().size() < static_cast<qsizetype>(std::size(kAppIconSizes))) icon = AppIconSet(1);
   setWindowIcon(icon);
   if (qApp != nullptr) QApplication::setWindowIcon(icon);
 
