@@ -35,12 +35,15 @@ void SelectItem(QComboBox* box, int index) {
   if (index < box->count()) box->setCurrentIndex(index);
 }
 
-// Page 2: ten frames made from the cuts with serpentine, stable Floyd-Steinberg, an effect previewed
-// on the current one, the mono views in the dots look.
+// Page 2: ten frames made from the cuts with serpentine, stable Floyd-Steinberg (or the dithering
+// list's item PICVANE_SCREENSHOT_DITHER), an effect previewed on the current one, the mono views in
+// the dots look.
 void PrepareEffectsPage(TForm1& form) {
   if (form.abbCutS->Down()) form.abbCutS->click();  // records the cut
   if (!form.abbExecute->isEnabled()) return;
-  SelectItem(form.cbDither, 4);
+  bool given = false;
+  const int dither = qEnvironmentVariableIntValue("PICVANE_SCREENSHOT_DITHER", &given);
+  SelectItem(form.cbDither, given ? dither : 4);
   form.ckSerpentine->setChecked(true);
   form.ckStable->setChecked(true);
   if (!form.ckDots->isChecked()) form.ckDots->click();
