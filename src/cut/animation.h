@@ -2,9 +2,11 @@
 // Animation creation: a run of N output frames from the start cut to the end cut, inserted into the
 // output lists. The first frame is the start cut, the last the end cut; the frames between come from
 // one of four families (zoom-pan, dissolve, wipe down, wipe right), each one way or there and back.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "cut/frame_rect.h"
@@ -53,6 +55,20 @@ class DissolveRandom {
 // Creation methods (the item index of the method list): family = method / 2, there and back when
 // the method is odd.
 enum CreationFamily : int { kZoomPan = 0, kDissolve = 1, kWipeDown = 2, kWipeRight = 3 };
+
+// The families in the order of the method list (each one way, then there and back), with the
+// converter's names; the converter's --method, the completion, the manual page and the catalogues'
+// method lists follow it (checked by a test).
+struct CreationFamilyEntry {
+  CreationFamily family;
+  std::string_view name;
+};
+inline constexpr std::array<CreationFamilyEntry, 4> kCreationFamilies{{
+    {kZoomPan, "zoom-pan"},
+    {kDissolve, "dissolve"},
+    {kWipeDown, "wipe-down"},
+    {kWipeRight, "wipe-right"},
+}};
 
 // Middle frames: each makes m frames and stores frame j (1..m) at p + j - 1; s = m + 1 steps lead
 // from the start picture to the end picture.

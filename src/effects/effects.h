@@ -1,6 +1,8 @@
 #pragma once
 // Image effects on output frames, and their application to every frame of the output lists.
+#include <array>
 #include <functional>
+#include <string_view>
 
 #include "imaging/lead.h"
 #include "output/output_store.h"
@@ -17,6 +19,23 @@ enum EffectIndex : int {
   kEffectMedian = 5,
   kEffectMedianEqualize = 6,  // median, then the lightness plane equalised
 };
+
+// The effects in the order of the effect list, with the converter's names; the converter's
+// --effect, the completion, the manual page and the catalogues' effect lists follow it (checked by
+// a test).
+struct EffectEntry {
+  EffectIndex effect;
+  std::string_view name;
+};
+inline constexpr std::array<EffectEntry, 7> kEffects{{
+    {kEffectNone, "none"},
+    {kEffectIntensity, "intensity"},
+    {kEffectContrast, "contrast"},
+    {kEffectSharpen, "sharpen"},
+    {kEffectInvert, "invert"},
+    {kEffectMedian, "median"},
+    {kEffectMedianEqualize, "median-equalize"},
+}};
 
 // Runs effect `effectIndex` on the holder's current picture. Strength (-1000..1000) is used by
 // the effects 1 to 3 only. `wk1` is a work holder for effect 6. Unknown indices change nothing.

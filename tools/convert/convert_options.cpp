@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include "cut/animation.h"
+#include "effects/effects.h"
+
 namespace pv::convert {
 
 namespace {
@@ -93,10 +96,9 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     return r;
   };
 
-  const QStringList methods{u"zoom-pan"_s, u"dissolve"_s, u"wipe-down"_s, u"wipe-right"_s};
+  const QStringList methods = MethodNames();
   const QStringList dithers = DitherNames();
-  const QStringList effects{u"none"_s,   u"intensity"_s, u"contrast"_s,       u"sharpen"_s,
-                            u"invert"_s, u"median"_s,    u"median-equalize"_s};
+  const QStringList effects = EffectNames();
   const QStringList decorations{u"plain"_s, u"outline"_s, u"shadow"_s, u"raised"_s, u"sunken"_s};
   const QStringList looks{u"plain"_s, u"dots"_s};
   bool textRangeGiven = false;
@@ -486,6 +488,18 @@ file (a folder, a device, a pipe) is refused (1).
 QStringList DitherNames() {
   QStringList names;
   for (const DitherMethodEntry& entry : kDitherMethods) names.append(Latin(entry.name));
+  return names;
+}
+
+QStringList MethodNames() {
+  QStringList names;
+  for (const CreationFamilyEntry& entry : kCreationFamilies) names.append(Latin(entry.name));
+  return names;
+}
+
+QStringList EffectNames() {
+  QStringList names;
+  for (const EffectEntry& entry : kEffects) names.append(Latin(entry.name));
   return names;
 }
 

@@ -102,8 +102,11 @@ ParseResult ParseConvertArguments(const QStringList& arguments);
 // The text of --help.
 QString ConvertUsage();
 
-// The --dither names, in the order of the dithering list.
+// The --dither, --method and --effect names, in the order of the dithering, method (one way only)
+// and effect lists.
 QStringList DitherNames();
+QStringList MethodNames();
+QStringList EffectNames();
 
 // The text of --version: the program's name and version.
 QString ConvertVersion();
