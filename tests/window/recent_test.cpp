@@ -2,6 +2,8 @@
 // window's lists, their menus on the load and import buttons and the desktop's recent list; the
 // title names the panel file and marks output frames that no file holds.
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -18,10 +20,11 @@ using namespace Qt::Literals::StringLiterals;
 
 class RecentTest : public WindowTest {
  protected:
-  // The menu the button shows on a right click (or the menu key).
+  // The menu the button shows on the menu key (or a right click).
   QMenu* MenuOf(TForm1& f, TABitBtn* button) {
     for (QMenu* old : f.findChildren<QMenu*>()) delete old;
-    emit button->customContextMenuRequested(QPoint(2, 2));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(button, &key);
     const QList<QMenu*> menus = f.findChildren<QMenu*>();
     return menus.size() == 1 ? menus.front() : nullptr;
   }
