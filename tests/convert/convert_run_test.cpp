@@ -1220,5 +1220,33 @@ TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
   }
 }
 
+// The --export-png frames are put in place as one set where the folder allows: a new folder, or one
+// of frames only, gets the whole new set at once (the old frames go); a folder holding other files
+// gets the frames one by one and keeps its other files. Nothing is left beside it.
+TEST_F(ConvertRun, ExportedFramesArePutInPlaceAsOneSet) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 5 --export-png @DIR/frames -o @DIR/x.qla"_s), 0)
+      << errText.toStdString();
+  ASSERT_EQ(QDir(Path(u"frames"_s)).entryList(QDir::Files).size(), 5u);
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"mixed"_s));
+  WriteFileBytes(u"mixed/notes.txt"_s, "mine");
+  WriteFileBytes(u"mixed/frame-004.png"_s, "old");
+  for (const QString& folder : {u"frames"_s, u"mixed"_s}) {
+    SCOPED_TRACE(folder.toStdString());
+    ASSERT_EQ(Run(u"@DIR/a.png --frames 3 --colour 1,2,3 --export-png @DIR/%1 -o @DIR/x.qla"_s.arg(folder)),
+              0)
+        << errText.toStdString();
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_FALSE(QImage(Path(u"%1/frame-%2.png"_s.arg(folder).arg(i, 3, 10, QChar(u'0')))).isNull());
+  }
+  EXPECT_EQ(QDir(Path(u"frames"_s)).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{u"frame-001.png"_s, u"frame-002.png"_s, u"frame-003.png"_s}))
+      << "the old set went as a whole";
+  EXPECT_EQ(Bytes(Path(u"mixed/notes.txt"_s)), "mine");
+  EXPECT_EQ(Bytes(Path(u"mixed/frame-004.png"_s)), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{u"a.png"_s, u"frames"_s, u"mixed"_s, u"x.qla"_s}));
+}
+
 }  // namespace
 }  // namespace pv::convert

@@ -5,11 +5,18 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 #include "colour/colour_conversion.h"
 #include "cut/frame_rect.h"
@@ -26,6 +33,7 @@
 #include "standard_input.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
+#include "storage/removal_on_signal.h"
 #include "text/text_render.h"
 
 namespace pv::convert {
@@ -91,31 +99,89 @@ class Reporter {
   bool progressShown_ = false;
 };
 
-// The --export-png folder: made when missing, and removed again (with every folder made for it)
-// unless the run succeeds.
+// The --export-png folder. Its frames are made in a fresh hidden folder beside it and put in place
+// as one set: renamed to the name when there is no folder yet, exchanged with the folder there when
+// it holds nothing but frames (the old set then goes), so that a kill leaves the old set or the new
+// one. A folder that holds other files gets the frames one by one. Folders made for it are removed
+// again unless the run succeeds.
 class ExportFolder {
  public:
   ExportFolder() = default;
   ExportFolder(const ExportFolder&) = delete;
   ExportFolder& operator=(const ExportFolder&) = delete;
   ~ExportFolder() {
+    if (!fresh_.isEmpty()) RemoveFrames(fresh_);
     for (auto it = made_.crbegin(); it != made_.crend(); ++it) QDir().rmdir(*it);
   }
 
   bool Prepare(const QString& path) {
     path_ = path;
-    QString missing = QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(path);
+    QString missing = QFileInfo(info.absolutePath()).absoluteFilePath();
     while (!QFileInfo::exists(missing) && QFileInfo(missing).dir().absolutePath() != missing) {
       made_.prepend(missing);  // outermost first
       missing = QFileInfo(missing).dir().absolutePath();
     }
-    return QDir().mkpath(path) && QFileInfo(path).isDir();
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    const bool exists = info.exists() || info.isSymLink();
+    if (exists && !info.isDir()) return false;
+    exchange_ = exists;
+    if (exists && !HoldsOnlyFrames(path)) return true;  // frames one by one
+    QByteArray fresh =
+        QFile::encodeName(QDir(info.absolutePath()).filePath(u"."_s + info.fileName() + u".XXXXXX"_s));
+    if (!::mkdtemp(fresh.data())) return false;
+    fresh_ = QFile::decodeName(fresh);
+    freshRemoval_ = RemovalOnSignal(fresh, RemovalOnSignal::Kind::kFolder);
+    return true;
   }
-  void Keep() { made_.clear(); }
-  QString FilePath(const QString& name) const { return QDir(path_).filePath(name); }
+  QString FilePath(const QString& name) const {
+    return QDir(fresh_.isEmpty() ? path_ : fresh_).filePath(name);
+  }
+
+  // Puts the fresh set in place once its frames are; the errno of a failure, else 0.
+  int PutInPlace() {
+    if (fresh_.isEmpty()) return 0;
+    const QByteArray from = QFile::encodeName(fresh_), to = QFile::encodeName(path_);
+    errno = 0;
+    const int rc = exchange_ ? static_cast<int>(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD,
+                                                            to.constData(), RENAME_EXCHANGE))
+                             : ::rename(from.constData(), to.constData());
+    if (rc != 0) return errno != 0 ? errno : EIO;
+    // After an exchange the fresh name holds the old set, which goes.
+    if (!exchange_) fresh_.clear();
+    freshRemoval_.reset();
+    return 0;
+  }
+  void Keep() {
+    made_.clear();
+    if (!fresh_.isEmpty()) RemoveFrames(fresh_);
+    fresh_.clear();
+  }
 
  private:
+  static bool IsFrameName(const QString& name) {
+    static const QRegularExpression kFrame(u"^frame-[0-9]{3,}\\.png$"_s);
+    return kFrame.match(name).hasMatch();
+  }
+  static bool HoldsOnlyFrames(const QString& folder) {
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(entries.begin(), entries.end(), [](const QFileInfo& e) {
+      return e.isFile() && !e.isSymLink() && IsFrameName(e.fileName());
+    });
+  }
+  // Removes the frames of a folder of this run's making, then the folder.
+  static void RemoveFrames(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+      if (IsFrameName(name)) QFile::remove(dir.filePath(name));
+    QDir().rmdir(folder);
+  }
+
   QString path_;
+  QString fresh_;  // the hidden folder of the new set; empty for frames one by one
+  bool exchange_ = false;
+  RemovalOnSignal freshRemoval_;
   QStringList made_;
 };
 
@@ -153,9 +219,9 @@ class RunOutputs {
   }
   int status() const { return status_; }
 
-  // Writes and syncs every file, puts them in place and copies out the standard output; 0 or the
-  // exit status after reporting.
-  int commit() {
+  // Writes and syncs every file, puts them in place (the panel file last, after `beforePanel`, which
+  // returns 0 or an errno) and copies out the standard output; 0 or the exit status after reporting.
+  int commit(const std::function<int()>& beforePanel = {}) {
     std::vector<Output*> all;
     for (auto* list : {&outputs_, &panel_})
       for (const auto& output : *list) all.push_back(output.get());
@@ -164,8 +230,16 @@ class RunOutputs {
         return writeFailed(*output);
     }
     for (Output* output : all) {
+      if (output == firstPanel() && beforePanel)
+        if (const int error = beforePanel(); error != 0)
+          return report_.error(
+              kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
       if (output->file && !output->file->commit()) return writeFailed(*output);
     }
+    if (panel_.empty() && beforePanel)
+      if (const int error = beforePanel(); error != 0)
+        return report_.error(
+            kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
     for (Output* output : all) {
       int error = 0;
       if (!output->file && !WriteAll(context_.outputFd, output->bytes, &error))
@@ -176,6 +250,7 @@ class RunOutputs {
   }
 
  private:
+  Output* firstPanel() const { return panel_.empty() ? nullptr : panel_.front().get(); }
   int writeFailed(const Output& output) {
     return report_.error(kErrorWrite, u"%1: %2: %3"_s.arg(output.name, CodecErrorText(kErrorWrite),
                                                         output.file->errorText()));
@@ -560,7 +635,8 @@ int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
   if (const int rc = ExportAnimations(o, doc, gifOutput, apngOutput, report); rc != 0) return rc;
 
   // Everything on the disk before anything is put in place; the panel file last.
-  if (const int rc = outputs.commit(); rc != 0) return rc;
+  if (const int rc = outputs.commit([&exportFolder] { return exportFolder.PutInPlace(); }); rc != 0)
+    return rc;
   exportFolder.Keep();
   return 0;
 }
