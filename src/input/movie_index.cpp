@@ -47,6 +47,8 @@ using Packets = PacketList<std::vector<PacketInfo>>;
 // repeated).
 bool Counts(const AVPacket* p, int stream) { return p->stream_index == stream && p->size > 0; }
 
+std::shared_ptr<StreamIndex> WithStartKeys(std::shared_ptr<StreamIndex> index, const Packets& list);
+
 // The index of the stream's packets; `pictures`: the packets that give a picture (the others are
 // not frames) and whether their timestamps are the decoder's order.
 std::shared_ptr<StreamIndex> IndexOf(const Packets& list, bool counted, const Pictures& pictures) {
@@ -82,7 +84,9 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& list, bool counted, const Pi
     index->packetOf.push_back(framePackets[static_cast<std::size_t>(f)]);
     index->pts.push_back(pts[static_cast<std::size_t>(f)]);
   }
-  // Every packet with a timestamp, by it, to tell a packet read after a seek.
+  // Every packet with a timestamp, by it, to tell a packet read after a seek; the frames' own list
+  // where every packet is a frame.
+  if (index->frames == index->packets) return WithStartKeys(index, list);
   std::vector<std::int32_t> byPts;
   for (std::size_t i = 0; i < packets.size(); ++i)
     if (packets[i].pts != AV_NOPTS_VALUE) byPts.push_back(static_cast<std::int32_t>(i));
@@ -91,6 +95,12 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& list, bool counted, const Pi
   });
   for (const std::int32_t i : byPts) index->packetPts.push_back(packets[static_cast<std::size_t>(i)].pts);
   index->packetByPts = std::move(byPts);
+  return WithStartKeys(index, list);
+}
+
+// The index's key packets and the key each frame decodes from.
+std::shared_ptr<StreamIndex> WithStartKeys(std::shared_ptr<StreamIndex> index, const Packets& list) {
+  const std::vector<PacketInfo>& packets = list.packets;
   for (const KeyPacket& key : list.keys) {
     const std::int64_t keyPts = packets[key.number].pts;
     if (keyPts == AV_NOPTS_VALUE) continue;
@@ -146,9 +156,9 @@ constexpr std::size_t kAgreeing = 64;
 struct Part {
   std::int64_t begin = 0, end = 0;
   bool last = false;
-  PacketList<std::deque<PacketInfo>> packets;    // in blocks: not copied as they grow
-  std::vector<Mark> head;                        // of the first packets
-  std::vector<Mark> tail;                        // of the packets from tailFrom on
+  PacketList<std::deque<PacketInfo>> packets;  // in blocks: not copied as they grow
+  std::vector<Mark> head;                      // of the first packets
+  std::vector<Mark> tail;                      // of the packets from tailFrom on
   std::size_t tailFrom = 0;
   bool complete = false;  // read as far as it must be, without an error
   // The packets it gives to the whole: keepFrom .. keepTo - 1.
@@ -477,6 +487,10 @@ std::int64_t StreamIndex::frameOf(std::int64_t ts) const {
 }
 
 std::int64_t StreamIndex::packetNumberOf(const AVPacket* p) const {
+  if (packetPts.empty()) {
+    const std::int64_t n = frameOf(p->pts);
+    return n >= 0 ? packetOf[static_cast<std::size_t>(n)] : -1;
+  }
   if (p->pts == AV_NOPTS_VALUE) return -1;
   const auto it = std::lower_bound(packetPts.begin(), packetPts.end(), p->pts);
   return it != packetPts.end() && *it == p->pts

@@ -38,8 +38,8 @@ struct StreamIndex {
   std::vector<std::int32_t> keys;
   std::vector<std::int64_t> keyTarget;
   std::vector<std::int64_t> keyFrame;  // the first frame shown from each on
-  // Timed: every packet's decode-order number by its timestamp (rising), also of those that give no
-  // picture.
+  // Timed, where some packets give no picture: every packet's decode-order number by its timestamp
+  // (rising), also of those (empty: every packet is a frame).
   std::vector<std::int64_t> packetPts;
   std::vector<std::int32_t> packetByPts;
 
