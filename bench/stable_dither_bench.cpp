@@ -3,7 +3,7 @@
 // one moving box (tests/support/shimmer_movie), so every output frame shows its own movie frame.
 //
 // Argument pair: the dithering choice (0 Burkes, 1 Jarvis, 3 Bayer 8x8, 4 Floyd-Steinberg,
-// 5 Atkinson, 6 Stucki, 7 Sierra, 11 blue noise) and 1 for stable. The movie frames are decoded
+// 5 Atkinson, 6 Stucki, 7 Sierra, 11 blue noise, 12 optimised) and 1 for stable. The movie frames are decoded
 // once beforehand, so the time is the creation's own work (cut, resample, mono conversion, store);
 // BM_MonoRun times the mono conversion alone over the same 60 colour frames. Counters: the share
 // of the still dots that change per frame (mean and worst pair, percent), the still dots' mean
@@ -134,7 +134,7 @@ void BM_MonoRun(benchmark::State& state) {
 }
 
 void Methods(benchmark::internal::Benchmark* b) {
-  for (int choice : {0, 1, 4, 5, 6, 7, 3, 11})
+  for (int choice : {0, 1, 4, 5, 6, 7, 3, 11, 12})
     for (int stable : {0, 1}) b->Args({choice, stable});
   b->ArgNames({"choice", "stable"})->Unit(benchmark::kMillisecond);
 }
