@@ -165,14 +165,6 @@ QSize MovieDecoder::frameSize() const {
   return d_->orientation.swapsSides() ? QSize(par->height, par->width) : QSize(par->width, par->height);
 }
 
-std::int64_t MovieDecoder::indexEntryCount() const {
-  return d_ && d_->stream ? avformat_index_get_entries_count(d_->stream) : 0;
-}
-
-std::int64_t MovieDecoder::containerFrameCount() const {
-  return d_ && d_->stream ? std::max<std::int64_t>(d_->stream->nb_frames, 0) : 0;
-}
-
 int MovieDecoder::frameDelayMs() const {
   if (!d_ || !d_->stream) return 0;
   AVRational r = d_->stream->avg_frame_rate;
@@ -180,12 +172,6 @@ int MovieDecoder::frameDelayMs() const {
   if (r.num <= 0 || r.den <= 0) return 0;
   return static_cast<int>(
       std::clamp<std::int64_t>(static_cast<std::int64_t>(r.den) * 1000 / r.num, 0, INT32_MAX));
-}
-
-std::int64_t MovieDecoder::streamFrameCount() const {
-  if (!d_ || !d_->stream) return 0;
-  if (d_->stream->nb_frames > 0) return d_->stream->nb_frames;
-  return avformat_index_get_entries_count(d_->stream);
 }
 
 bool MovieDecoder::intraOnly() const { return d_ && d_->intraOnly; }

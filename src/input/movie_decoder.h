@@ -61,15 +61,6 @@ class MovieDecoder {
   // Frame duration in whole milliseconds from the stream's frame rate; 0 when unknown.
   int frameDelayMs() const;
 
-  // libavformat's frame count of the stream (nb_frames, else the entries of its index); 0 when
-  // unknown.
-  std::int64_t streamFrameCount() const;
-
-  // The container's own frame count of the stream (nb_frames); 0 when it gives none.
-  std::int64_t containerFrameCount() const;
-  // Entries of the stream's index (for an AVI, its chunks); 0 without an index.
-  std::int64_t indexEntryCount() const;
-
   // Decodes the frames first .. first + count - 1 (0-based from the stream's first frame) and
   // hands each to onFrame as a 24-bit picture (QImage::Format_RGB888, 3 bytes a dot, upright), in
   // order. Seeks to a key frame from which `first` decodes, verifies where the seek landed (and
@@ -85,9 +76,6 @@ class MovieDecoder {
 
   // Off: decode takes one frame after another on one decoder for every stream (for comparisons).
   void setIndependentFrames(bool on) { independent_ = on; }
-
-  // True when decode(first, ...) would go on decoding from the last frame given, without a seek.
-  bool continues(int first) const;
 
   // Frame n (0-based) for readers that ask in rising order: decodes on from the last frame given,
   // converting only frame n, and seeks only when n lies before it or beyond the next key frame.

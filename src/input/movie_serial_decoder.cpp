@@ -239,7 +239,6 @@ void MovieDecoder::plan(const std::vector<int>& frames) {
   s.plan.erase(std::unique(s.plan.begin(), s.plan.end()), s.plan.end());
 }
 
-bool MovieDecoder::continues(int first) const { return d_ && d_->codec && d_->near(first); }
 
 int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&)>& onFrame) {
   decodeFailed_ = false;
