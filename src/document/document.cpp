@@ -397,27 +397,26 @@ void Document::SetColourCode(int code) {
 
 // ---- Import --------------------------------------------------------------------------------------
 
-int Document::ImportFile(const QString& fileName, int scale, bool after, LoadFailure* why) {
+Failure Document::ImportFile(const QString& fileName, int scale, bool after) {
   // As the window imports: the file's first window read stands in for its test load, so a still
   // is decoded once.
   std::vector<ImportedFile> files = PrepareImport(inputs_->Source(), QStringList{fileName}, {});
   ImportedFile& file = files.front();
-  if (why != nullptr) *why = file.why;
-  if (file.result != 0) return file.result;
+  if (file.result != 0) return file.Failed();
   InsertImported(file, scale, after);
-  return 0;
+  return {};
 }
 
-int Document::ImportFileUnread(const QString& fileName, int scale, bool after, LoadFailure* why) {
-  if (InputKindOf(fileName) != InputKind::kStill) return ImportFile(fileName, scale, after, why);
+Failure Document::ImportFileUnread(const QString& fileName, int scale, bool after) {
+  if (InputKindOf(fileName) != InputKind::kStill) return ImportFile(fileName, scale, after);
   const LoadFailure access = FileAccessFailure(fileName);
-  if (why != nullptr) *why = access;
   if (access != LoadFailure::kNone)
-    return access == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded;
+    return LoadFailureOf(access == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded, access,
+                         fileName);
   inputs_->InsertPrepared(PrepareFile(inputs_->Source(), fileName, FrameCountOf(fileName), false), scale,
                           after);
   Changed(DocumentChange::kInputs);
-  return 0;
+  return {};
 }
 
 void Document::InsertImported(ImportedFile& file, int scale, bool after) {
@@ -528,14 +527,13 @@ bool Document::StampText(const TextStamp& text, int first, int last) {
 
 // ---- Load, save, export ----------------------------------------------------------------------------
 
-int Document::OpenPanelFile(const QString& name, int* frames, LoadFailure* why) {
+Failure Document::OpenPanelFile(const QString& name, int* frames) {
   DocumentChanges what;
   ForgetUndo(what);
   *frames = 0;
-  const auto fail = [this, why, &what](LoadFailure reason) {
-    if (why != nullptr) *why = reason;
+  const auto fail = [this, &name, &what](LoadFailure reason) {
     Changed(what);
-    return kErrorNotLoaded;
+    return LoadFailureOf(kErrorNotLoaded, reason, name);
   };
   if (!QFileInfo(name).isFile()) return fail(FileAccessFailure(name));
   int count = 1;
@@ -545,7 +543,7 @@ int Document::OpenPanelFile(const QString& name, int* frames, LoadFailure* why) 
   }
   *frames = std::min(count, kMaxOutputFrames - OutputCount());
   Changed(what);
-  return 0;
+  return {};
 }
 
 int Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {

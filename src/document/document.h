@@ -148,6 +148,11 @@ struct ImportedFile {
   LoadFailure why = LoadFailure::kNone;
   QSize failedPicture;  // the picture that could not be made, when `why` is kNoMemory
   PreparedFile prepared;
+
+  // The failure as one value (nothing when it loads).
+  Failure Failed() const {
+    return result == 0 ? Failure{} : Failure::Of(result, LoadFailureKey(why), fileName, failedPicture);
+  }
 };
 
 // The frame counts of the files (FrameCountOf), for the insert question; reported file by file.
@@ -315,14 +320,14 @@ class Document : public QObject {
   void SetColourCode(int code);
 
   // ---- Import --------------------------------------------------------------------------------
-  // Test-loads and inserts one file after (or before) the current one: 0, or the error number
-  // (`why` tells the reason); the store is unchanged on an error.
-  int ImportFile(const QString& fileName, int scale, bool after, LoadFailure* why = nullptr);
+  // Test-loads and inserts one file after (or before) the current one; the store is unchanged on
+  // a failure (its number, reason and the file).
+  Failure ImportFile(const QString& fileName, int scale, bool after);
   // As ImportFile, but a still picture is not decoded: only its file is checked (there, a regular
   // file, readable), and the store reads it when a frame of it is first selected. For a creation
   // through a SequenceFrameReader, which decodes each still when its plan reaches it; a still that
   // does not decode then fails there.
-  int ImportFileUnread(const QString& fileName, int scale, bool after, LoadFailure* why = nullptr);
+  Failure ImportFileUnread(const QString& fileName, int scale, bool after);
   // Inserts a file that PrepareImport loaded; nothing for one that failed (its result is not 0).
   void InsertImported(ImportedFile& file, int scale, bool after);
 
@@ -360,9 +365,9 @@ class Document : public QObject {
 
   // ---- Load ----------------------------------------------------------------------------------
   // Starts a load of `name`: clears the undo history (whatever follows), names the file and gives
-  // how many of its frames fit beside the output frames. 0, or kErrorNotLoaded with *why telling
-  // the reason (when given).
-  int OpenPanelFile(const QString& name, int* frames, LoadFailure* why = nullptr);
+  // how many of its frames fit beside the output frames; a failure is kErrorNotLoaded with its
+  // reason.
+  Failure OpenPanelFile(const QString& name, int* frames);
   // Inserts the first `frames` frames of a read at index p and takes the file's colour code when
   // something was inserted; the read's error number otherwise, with nothing inserted. *next is
   // the position after the last inserted frame.

@@ -102,8 +102,9 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
     };
     int p = Doc().Mono().bitmapListIndex();
     int frames = 0;
-    LoadFailure why = LoadFailure::kNone;  // for the error box
-    int error = Doc().OpenPanelFile(name, &frames, &why);  // the undo history goes in any case
+    const Failure opened = Doc().OpenPanelFile(name, &frames);   // the undo history goes in any case
+    const LoadFailure why = LoadFailureOfKey(opened.reasonKey);  // for the error box
+    const int error = opened.Failed() ? opened.error : 0;
     if (QFileInfo(name).isFile()) DirImg = FolderOf(name);
     if (error == 0) {
       if (Doc().Mono().hasBitmapList()) {

@@ -353,8 +353,8 @@ TEST_F(ConvertRun, StillsImportedUnreadMakeTheFramesOfStillsTheStoreHolds) {
   for (int i = 0; i < 3; ++i) {
     const QString name = Path(u"p%1.jpg"_s.arg(i));
     ASSERT_TRUE(test::WriteJpeg(name, test::TexturedFrame(i, 96, 40), 85));
-    ASSERT_EQ(held.ImportFile(name, 100, true), 0);
-    ASSERT_EQ(unread.ImportFileUnread(name, 100, true), 0);
+    ASSERT_FALSE(held.ImportFile(name, 100, true).Failed());
+    ASSERT_FALSE(unread.ImportFileUnread(name, 100, true).Failed());
   }
   for (const SequenceFile& f : held.InputFiles()) EXPECT_FALSE(f.picture.isNull());
   for (const SequenceFile& f : unread.InputFiles()) EXPECT_TRUE(f.picture.isNull());

@@ -156,10 +156,11 @@ TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
     Fill(doc, c.outputFrames);
     if (c.outputFrames > 0) DocumentTestAccess::Snapshot(doc, 0, 1);
     int frames = -1;
-    LoadFailure why = LoadFailure::kNone;
-    EXPECT_EQ(doc.OpenPanelFile(c.file, &frames, &why), c.error);
+    const Failure opened = doc.OpenPanelFile(c.file, &frames);
+    EXPECT_EQ(opened.Failed() ? opened.error : 0, c.error);
     EXPECT_EQ(frames, c.frames);
-    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(opened.reasonKey, LoadFailureKey(c.why));
+    EXPECT_EQ(opened.file, opened.Failed() ? c.file : QString());
     EXPECT_EQ(doc.Undo().SnapshotCount(), 0);
     EXPECT_EQ(doc.OutputCount(), c.outputFrames);
   }

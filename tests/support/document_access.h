@@ -58,7 +58,7 @@ inline int SaveDocument(Document& doc, const QString& name) {
 inline int LoadDocument(Document& doc, const QString& name, int p, int* next) {
   *next = p;
   int frames = 0;
-  if (const int error = doc.OpenPanelFile(name, &frames); error != 0) return error;
+  if (const Failure opened = doc.OpenPanelFile(name, &frames); opened.Failed()) return opened.error;
   const std::unique_ptr<PanelFileRead> read = ReadPanelFile(doc.FileControl());
   return doc.CommitLoad(*read, p, frames, next);
 }

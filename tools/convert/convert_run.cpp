@@ -424,15 +424,20 @@ int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
 
 namespace {
 
+// A failure of the document's commands in the converter's words.
+int ReportFailure(const Failure& failure, Reporter& report) {
+  return report.error(failure.error,
+                      u"%1: %2"_s.arg(failure.file, LoadFailureText(LoadFailureOfKey(failure.reasonKey))));
+}
+
 // The inputs imported one after another, as the window imports them; 0, or the exit status after
 // reporting.
 int ImportInputs(const ConvertOptions& o, Document& doc, Reporter& report) {
   for (const QString& name : o.inputs) {
-    LoadFailure why = LoadFailure::kNone;
     ClearPictureMemoryFailure();
     // A still is decoded by the reader when the creation reaches it, and not held meanwhile.
-    if (const int rc = doc.ImportFileUnread(name, 100, true, &why); rc != 0)
-      return report.error(rc, u"%1: %2"_s.arg(name, LoadFailureText(why)));
+    if (const Failure failed = doc.ImportFileUnread(name, 100, true); failed.Failed())
+      return ReportFailure(failed, report);
     // The test load fitted, the store's own load of the file did not.
     if (const auto failed = PictureMemoryFailure())
       return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
@@ -442,12 +447,6 @@ int ImportInputs(const ConvertOptions& o, Document& doc, Reporter& report) {
   }
   if (doc.Inputs().TotalFrames() < 1) return report.error(kErrorNotLoaded, u"the inputs hold no frames"_s);
   return 0;
-}
-
-// A failure of the creation's job in the converter's words.
-int ReportFailure(const Failure& failure, Reporter& report) {
-  return report.error(failure.error,
-                      u"%1: %2"_s.arg(failure.file, LoadFailureText(LoadFailureOfKey(failure.reasonKey))));
 }
 
 // The cuts of the options on the job's frames, then the document's creation job; 0, or the exit
