@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSet>
 #include <QSizeGrip>
@@ -288,6 +289,27 @@ TEST_F(InputWindow, APictureThatCannotBeHeldIsReportedWithItsSize) {
   EXPECT_EQ(box.text, FileErrorText(7, f.ErrorText, big, f.LoadFailureReason(LoadFailure::kNoMemory, {400, 300})));
   EXPECT_TRUE(box.text.endsWith(u"400 x 300 の画像を作るためのメモリが足りません"_s)) << box.text.toStdString();
   EXPECT_EQ(ChainNames(), (std::vector<QString>{u"small.png"_s}));
+}
+
+// Phone photos open as the other stills do.
+TEST_F(InputWindow, HeicAndAvifStillsImportAndShow) {
+  TForm1& f = *form;
+  const QString png = Still(u"source.png"_s, kGreen, 64, 48);
+  for (const QString& name : {u"a.heic"_s, u"b.avif"_s}) {
+    QProcess encoder;
+    encoder.start(u"heif-enc"_s, {png, u"-o"_s, Path(name)});
+    ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0)
+        << encoder.readAllStandardError().toStdString();
+  }
+  prompts.clearCalls();
+  Import({Path(u"a.heic"_s), Path(u"b.avif"_s)});
+  EXPECT_EQ(prompts.count(PromptCall::kMessageBox), 0);
+  EXPECT_EQ(ChainNames(), (std::vector<QString>{u"a.heic"_s, u"b.avif"_s}));
+  for (const int frame : {1, 2}) {
+    f.GoToInputFrame(frame);
+    EXPECT_TRUE(Near(ShownColour(), kGreen)) << frame << ": " << std::hex << ShownColour();
+    EXPECT_EQ(f.LeadIn.bitmap().size(), QSize(64, 48));
+  }
 }
 
 // A still is checked by its header at import; one damaged further on is imported, and when it is
