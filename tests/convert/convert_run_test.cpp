@@ -672,6 +672,8 @@ TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
       {"--dither floyd-steinberg --serpentine", snake},
       {"--dither blue-noise --serpentine",
        DitherMethod::kBlueNoise},  // the ordered methods ignore --serpentine
+      {"--dither optimised", DitherMethod::kOptimised},
+      {"--dither optimised --eye-sigma 2.6", DitherChoice{DitherMethod::kOptimised, false, false, 2.6f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -682,6 +684,9 @@ TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
     for (const QImage& frame : frames) EXPECT_EQ(Levels(frame), expected(c.choice));
   }
   EXPECT_NE(expected(floyd), expected(snake));
+  EXPECT_NE(expected(DitherMethod::kOptimised),
+            expected(DitherChoice{DitherMethod::kOptimised, false, false, 2.6f}))
+      << "the eye width reaches the search";
 }
 
 // A movie with a still background and a moving box, made frame by frame with a fixed full cut:
