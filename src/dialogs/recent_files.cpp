@@ -36,32 +36,33 @@ QDomElement Child(QDomDocument& doc, QDomElement parent, const QString& name) {
   return child;
 }
 
+// The first child element `name` whose attribute `attribute` is `value`, made with that attribute
+// when there is none.
+QDomElement ChildWith(QDomDocument& doc, QDomElement parent, const QString& name, const QString& attribute,
+                      const QString& value, bool* made = nullptr) {
+  for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
+    if (e.attribute(attribute) == value) {
+      if (made) *made = false;
+      return e;
+    }
+  }
+  QDomElement e = parent.appendChild(doc.createElement(name)).toElement();
+  e.setAttribute(attribute, value);
+  if (made) *made = true;
+  return e;
+}
+
 // The freedesktop.org metadata block of a bookmark, made when there is none.
 QDomElement Metadata(QDomDocument& doc, QDomElement bookmark) {
-  QDomElement info = Child(doc, bookmark, u"info"_s);
-  for (QDomElement m = info.firstChildElement(u"metadata"_s); !m.isNull();
-       m = m.nextSiblingElement(u"metadata"_s))
-    if (m.attribute(u"owner"_s) == u"http://freedesktop.org"_s) return m;
-  QDomElement m = info.appendChild(doc.createElement(u"metadata"_s)).toElement();
-  m.setAttribute(u"owner"_s, u"http://freedesktop.org"_s);
-  return m;
+  return ChildWith(doc, Child(doc, bookmark, u"info"_s), u"metadata"_s, u"owner"_s,
+                   u"http://freedesktop.org"_s);
 }
 
 void Note(QDomDocument& doc, QDomElement root, const QString& file, const QString& stamp) {
   const QString href = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  QDomElement bookmark;
-  for (QDomElement b = root.firstChildElement(u"bookmark"_s); !b.isNull();
-       b = b.nextSiblingElement(u"bookmark"_s)) {
-    if (b.attribute(u"href"_s) == href) {
-      bookmark = b;
-      break;
-    }
-  }
-  if (bookmark.isNull()) {
-    bookmark = root.appendChild(doc.createElement(u"bookmark"_s)).toElement();
-    bookmark.setAttribute(u"href"_s, href);
-    bookmark.setAttribute(u"added"_s, stamp);
-  }
+  bool made = false;
+  QDomElement bookmark = ChildWith(doc, root, u"bookmark"_s, u"href"_s, href, &made);
+  if (made) bookmark.setAttribute(u"added"_s, stamp);
   bookmark.setAttribute(u"modified"_s, stamp);
   bookmark.setAttribute(u"visited"_s, stamp);
   QDomElement metadata = Metadata(doc, bookmark);
@@ -69,18 +70,8 @@ void Note(QDomDocument& doc, QDomElement root, const QString& file, const QStrin
   if (!mime.hasAttribute(u"type"_s))
     mime.setAttribute(u"type"_s, QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name());
   QDomElement applications = Child(doc, metadata, u"bookmark:applications"_s);
-  QDomElement application;
-  for (QDomElement a = applications.firstChildElement(u"bookmark:application"_s); !a.isNull();
-       a = a.nextSiblingElement(u"bookmark:application"_s)) {
-    if (a.attribute(u"name"_s) == kApplicationName) {
-      application = a;
-      break;
-    }
-  }
-  if (application.isNull()) {
-    application = applications.appendChild(doc.createElement(u"bookmark:application"_s)).toElement();
-    application.setAttribute(u"name"_s, kApplicationName);
-  }
+  QDomElement application =
+      ChildWith(doc, applications, u"bookmark:application"_s, u"name"_s, kApplicationName);
   application.setAttribute(u"exec"_s, kApplicationExec);
   application.setAttribute(u"modified"_s, stamp);
   application.setAttribute(u"count"_s, QString::number(application.attribute(u"count"_s).toInt() + 1));
