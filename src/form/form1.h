@@ -4,11 +4,12 @@
 // them together; the work of each command lives in its subsystem's folder.
 //
 // Controls carry the names of the form description (abbExecute, tbOutPre, ...) as member pointers and
-// as their objectName. Imaging holders: every imaging instance is a plain TLEAD member under its own
-// name (LeadIn, LeadCLF, ...). The visible ones also have a LeadView widget that paints the holder,
-// named with the suffix "View" (LeadInView paints LeadIn, LeadColorView paints LeadColor, ...); the
-// widget carries the holder's position and size on the window, the holder carries the pictures and
-// the painting properties.
+// as their objectName; they are declared in Form1Controls (form1_controls.h) and the catalogue's
+// texts in Form1Texts (form1_texts.h), which TForm1 takes in. Imaging holders: every imaging instance is a
+// plain TLEAD member under its own name (LeadIn, LeadCLF, ...). The visible ones also have a LeadView widget
+// that paints the holder, named with the suffix "View" (LeadInView paints LeadIn, LeadColorView paints
+// LeadColor, ...); the widget carries the holder's position and size on the window, the holder carries the
+// pictures and the painting properties.
 //
 // Life: the constructor runs the construction steps, then frmMainOnCreate(), then connects the
 // handlers of the subsystems (Connect<Subsystem>Handlers(), see the sections below). Closing runs
@@ -44,6 +45,8 @@
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "form/command_state.h"
+#include "form/form1_controls.h"
+#include "form/form1_texts.h"
 #include "imaging/lead.h"
 #include "input/frame_store.h"
 #include "input/loader.h"
@@ -88,7 +91,7 @@ QString ExportFailureKey(ExportResult::Reason reason);
 // The one main window; set first thing in its constructor, cleared by its destructor.
 extern TForm1* Form1;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   Q_OBJECT
 
  public:
@@ -201,20 +204,6 @@ class TForm1 : public QWidget {
   QString AnimeURL;
   std::array<int32_t, 4> DefaultLevels{};
 
-  // Catalogue texts.
-  ErrorTexts ErrorText;                  // 0 to 13
-  std::array<QString, 4> InsertPosText;  // Messages 0 to 3
-  std::array<QString, 6> FileTypeText;   // File 0 to 5
-  QString DefaultFontName;
-  QString StartPosText;
-  QString EndPosText;
-  QString EndConfirmCaption;
-  QString EndConfirmText;
-  QString PictureDialogTitle;  // LEADDlg1
-  QString SaveDialogTitle;     // SaveDialog1
-  QString OpenDialogTitle;     // OpenDialog1
-  QString PreviewCaption;      // FilePreview
-  QString WorkingText;         // status bar text of long work: "%1" frames of "%2" done
   // The confirmation dialog's texts; present from creation step 15 until the close handler.
   std::unique_ptr<ConfirmTexts> Confirm;
   const ConfirmTexts& ConfirmDialogTexts() const;
@@ -253,153 +242,8 @@ class TForm1 : public QWidget {
   LeadView* LeadEfMonoView = nullptr;
   LeadView* LeadFontView = nullptr;
 
-  // ==== Controls ===============================================================================
-  // Tool bar.
-  TPanel* Panel1 = nullptr;
-  TABitBtn* abbInPic = nullptr;
-  TABitBtn* abbDelPic = nullptr;
-  TABitBtn* abbInClr = nullptr;
-  TABitBtn* abbFLoad = nullptr;
-  TABitBtn* abbFSave = nullptr;
-  TABitBtn* abbExport = nullptr;
-  TABitBtn* abbHelp = nullptr;
-  TABitBtn* abbHPAccess = nullptr;
-  TABitBtn* abbEnd = nullptr;
-  // Logo.
-  QLabel* Image1 = nullptr;
-  QLabel* Image1_2 = nullptr;
-  QLabel* Image1_3 = nullptr;
-
-  QTabWidget* PageControl1 = nullptr;
-
-  // TabSheet1: input view, input frames, cuts, creation.
-  QWidget* TabSheet1 = nullptr;
-  TPanel* PanelIn = nullptr;
-  TPanel* Panel10 = nullptr;
-  TTrackBar* tbInFrame = nullptr;
-  QLabel* Label2 = nullptr;  // "フレームNo."
-  QLineEdit* FrmNo = nullptr;
-  TABitBtn* abbInFrameTop = nullptr;
-  TABitBtn* abbInFrameBack = nullptr;
-  TABitBtn* abbInFramePlay = nullptr;
-  TABitBtn* abbInFramePause = nullptr;
-  TABitBtn* abbInFrameStop = nullptr;
-  TABitBtn* abbInFrameNext = nullptr;
-  TABitBtn* abbInFrameEnd = nullptr;
-  QLabel* Label3 = nullptr;  // "サイズ"
-  QComboBox* cbScale = nullptr;
-  QLabel* Label6 = nullptr;  // "%"
-  TPanel* Panel6 = nullptr;  // heading of the cut controls
-  TABitBtn* abbCutS = nullptr;
-  TABitBtn* abbCutE = nullptr;
-  TABitBtn* abbAreaResize = nullptr;
-  QCheckBox* ckLink = nullptr;
-  QCheckBox* ckFix = nullptr;
-  TPanel* Panel33 = nullptr;  // heading of the creation controls
-  QLabel* Label4 = nullptr;   // "作成方法"
-  QComboBox* cbCutK = nullptr;
-  QLabel* Label5 = nullptr;  // "取込みフレーム数"
-  QLineEdit* MkFrm = nullptr;
-  TUpDown* udGetFrm = nullptr;
-  TABitBtn* abbExecute = nullptr;
-
-  // TabSheet2: effects.
-  QWidget* TabSheet2 = nullptr;
-  TPanel* Panel25 = nullptr;
-  QLabel* Label8 = nullptr;
-  QLabel* Label9 = nullptr;
-  TPanel* Panel26 = nullptr;  // holds LeadEfColorView
-  TPanel* Panel27 = nullptr;  // holds LeadEfMonoView
-  TPanel* Panel19 = nullptr;  // heading of the effect
-  QComboBox* cbEffect = nullptr;
-  TTrackBar* tbEffect = nullptr;
-  TPanel* Panel18 = nullptr;  // heading of the dithering
-  QComboBox* cbDither = nullptr;
-  QCheckBox* ckSerpentine = nullptr;
-  QCheckBox* ckStable = nullptr;  // stable across frames
-  TABitBtn* abbUndo = nullptr;
-  TABitBtn* abbDesideEfA = nullptr;
-
-  // TabSheet3: text.
-  QWidget* TabSheet3 = nullptr;
-  TPanel* Panel15 = nullptr;  // heading of the text view
-  TPanel* Panel24 = nullptr;  // holds LeadFontView
-  TPanel* Panel14 = nullptr;  // heading of the text input
-  QPlainTextEdit* Memo1 = nullptr;
-  int Memo1Tag = 6;           // line limit
-  TPanel* Panel16 = nullptr;  // heading of the font
-  QListWidget* FontList = nullptr;
-  QLabel* Label19 = nullptr;  // "サイズ"
-  QLineEdit* FontSize = nullptr;
-  TUpDown* udFont = nullptr;
-  QLabel* Label11 = nullptr;  // "pt"
-  QCheckBox* cboxBold = nullptr;
-  QCheckBox* cboxItalic = nullptr;
-  QCheckBox* cboxUnderL = nullptr;
-  QCheckBox* cboxStrikeOut = nullptr;
-  TPanel* Panel17 = nullptr;  // heading of the colours and decoration
-  QLabel* Label16 = nullptr;
-  QComboBox* cbFColor = nullptr;
-  QLabel* Label17 = nullptr;
-  QComboBox* cbFEffect = nullptr;
-  QLabel* Label18 = nullptr;  // "背景色"
-  QComboBox* cbFontB = nullptr;
-  QLabel* Label12 = nullptr;
-  TTrackBar* tbFontAngle = nullptr;
-  QLabel* Label20 = nullptr;
-  TABitBtn* abbUndo2 = nullptr;
-  TABitBtn* abbInsFont = nullptr;
-  TABitBtn* abbInsFontA = nullptr;
-
-  // Output preview.
-  TPanel* Panel3 = nullptr;
-  TPanel* Panel29 = nullptr;  // "ソース"
-  TPanel* Panel12 = nullptr;  // holds LeadColorView
-  TPanel* Panel30 = nullptr;  // "プレビュー"
-  TPanel* Panel22 = nullptr;  // holds LeadMonoView
-
-  // Output frame editing.
-  TPanel* Panel11 = nullptr;
-  TPanel* Panel28 = nullptr;  // heading "フレーム編集"
-  TTrackBar* tbOutPre = nullptr;
-  QLabel* Label1 = nullptr;  // "フレーム"
-  QLineEdit* OutPreFrm = nullptr;
-  QLabel* Label10 = nullptr;  // "Max.90"
-  TABitBtn* abbOutPreStop = nullptr;
-  TABitBtn* abbOutPrePlay = nullptr;
-  TABitBtn* abbOutPrePause = nullptr;
-  TABitBtn* abbOutPreRep = nullptr;
-  TABitBtn* abbOutPreBack = nullptr;
-  TABitBtn* abbOutPreNext = nullptr;
-  TABitBtn* abbOutPreDel = nullptr;
-  TABitBtn* abbOutPreClr = nullptr;
-  QCheckBox* ckDots = nullptr;  // the mono views in the device's dots look
-
-  // Mono colour.
-  TPanel* Panel20 = nullptr;
-  TPanel* Panel21 = nullptr;  // heading "背景色"
-  QLabel* Label13 = nullptr;  // "Red"
-  QLabel* Label14 = nullptr;  // "Green"
-  QLabel* Label15 = nullptr;  // "Blue"
-  TTrackBar* tbRed = nullptr;
-  TTrackBar* tbGreen = nullptr;
-  TTrackBar* tbBlue = nullptr;
-
-  QStatusBar* StatusBar1 = nullptr;
-  std::array<QLabel*, 3> StatusPanels{};
-  // Shown in the status bar while long work runs (form_work.h).
-  QProgressBar* WorkProgressBar = nullptr;
-  QPushButton* btnCancelWork = nullptr;
   // The window's long work: one job at a time (form_work.h).
   std::unique_ptr<LongWork> Work;
-
-  // Non-visual.
-  QTimer* TimerIn = nullptr;
-  QTimer* TimerOutPre = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* Help1 = nullptr;
-  QAction* About1 = nullptr;
-  std::vector<QPixmap> IconList;
 
   // ==== input (form_input.cpp) =======================================================
   // Import, input navigation and playback handlers.
@@ -451,7 +295,7 @@ class TForm1 : public QWidget {
   void FitCutToPicture(FrameRect& cut);         // onto the displayed picture of LeadIn
   void CentreViewOnCut(FrameRect& cut);         // also puts the cut on the current input frame
   void KeepCutVisible(FrameRect& cut);
-  void RefreshCutPreview(FrameRect& cut);  // the cut as the panel shows it, in LeadColor and LeadMono
+  void RefreshCutPreview(FrameRect& cut);     // the cut as the panel shows it, in LeadColor and LeadMono
   void ShowCutStatus(const FrameRect& rect);  // the status bar panel of the record's kind
   void abbCutSClick();
   void abbCutEClick();
@@ -608,10 +452,10 @@ class TForm1 : public QWidget {
   void abbExportClick();
   // Catalogue texts of the export.
   struct ExportTexts {
-    QString title;     // of the file dialog
-    QString gifType;   // file type descriptions of the filter
+    QString title;    // of the file dialog
+    QString gifType;  // file type descriptions of the filter
     QString apngType;
-    QString failed;    // first line of the error box; the export's reason follows
+    QString failed;  // first line of the error box; the export's reason follows
     ExportOptionsTexts options;
   };
   ExportTexts ExportText;
