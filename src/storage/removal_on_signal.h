@@ -10,11 +10,11 @@ namespace pv {
 
 class RemovalOnSignal {
  public:
-  enum class Kind { kFile, kFolder };
+  // A file; an empty folder once its files are gone; a folder whose files (not folders) go with it.
+  enum class Kind { kFile, kFolder, kFolderOfFiles };
 
   RemovalOnSignal() = default;
-  // Registers `path` (a file, or an empty folder once its files are gone). Best effort: with the
-  // table full the name is not registered.
+  // Registers `path`. Best effort: with the table full the name is not registered.
   RemovalOnSignal(const QByteArray& path, Kind kind);
   ~RemovalOnSignal() { reset(); }
   RemovalOnSignal(RemovalOnSignal&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -195,7 +196,7 @@ TEST_F(PendingFileTest, TheReplacedFileKeepsItsHardLinksAndOwner) {
 }
 
 // Where the file system makes no nameless files, the new file is a hidden one beside the target,
-// and a signal that ends the program removes it.
+// and a signal that ends the program removes it, as it removes a folder of new files.
 TEST_F(PendingFileTest, AHiddenNewFileGoesWithASignal) {
   Put(u"target"_s, "old");
   const pid_t child = ::fork();
@@ -206,6 +207,12 @@ TEST_F(PendingFileTest, AHiddenNewFileGoesWithASignal) {
     PendingFile file(Path(u"target"_s));
     if (!file.open() || !file.write(QByteArray("half"))) ::_exit(3);
     if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 2) ::_exit(4);
+    // A folder of new files goes with its files.
+    const QByteArray folder = QFile::encodeName(Path(u".set"_s));
+    if (::mkdir(folder.constData(), 0700) != 0) ::_exit(6);
+    const RemovalOnSignal set(folder, RemovalOnSignal::Kind::kFolderOfFiles);
+    for (const char* name : {"/frame-001.png", "/frame-002.png"})
+      if (::close(::open(folder + name, O_WRONLY | O_CREAT, 0600)) != 0) ::_exit(7);
     ::raise(SIGTERM);
     ::_exit(5);
   }
@@ -213,7 +220,8 @@ TEST_F(PendingFileTest, AHiddenNewFileGoesWithASignal) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"target"_s});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{u"target"_s});
   EXPECT_EQ(Read(u"target"_s), "old");
 }
 

@@ -131,7 +131,7 @@ class ExportFolder {
         QFile::encodeName(QDir(info.absolutePath()).filePath(u"."_s + info.fileName() + u".XXXXXX"_s));
     if (!::mkdtemp(fresh.data())) return false;
     fresh_ = QFile::decodeName(fresh);
-    freshRemoval_ = RemovalOnSignal(fresh, RemovalOnSignal::Kind::kFolder);
+    freshRemoval_ = RemovalOnSignal(fresh, RemovalOnSignal::Kind::kFolderOfFiles);
     return true;
   }
   QString FilePath(const QString& name) const {
@@ -147,15 +147,18 @@ class ExportFolder {
                                                             to.constData(), RENAME_EXCHANGE))
                              : ::rename(from.constData(), to.constData());
     if (rc != 0) return errno != 0 ? errno : EIO;
-    // After an exchange the fresh name holds the old set, which goes.
-    if (!exchange_) fresh_.clear();
-    freshRemoval_.reset();
+    // After an exchange the fresh name holds the old set, which goes (also on a signal).
+    if (!exchange_) {
+      fresh_.clear();
+      freshRemoval_.reset();
+    }
     return 0;
   }
   void Keep() {
     made_.clear();
     if (!fresh_.isEmpty()) RemoveFrames(fresh_);
     fresh_.clear();
+    freshRemoval_.reset();
   }
 
  private:
