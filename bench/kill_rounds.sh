@@ -69,7 +69,7 @@ for ((r = 0; r < rounds; ++r)); do
     [ -n "$name" ] || continue
     visible[$s]=$((visible[$s] + 1))
     echo "round $r ($s): left beside the outputs: $name" >&2
-  done < <(comm -13 <(cut -c69- old.sums | sort) <(cd out && find . -mindepth 1 ! -type d | cut -c3- | sort))
+  done < <(comm -13 <(cut -c69- old.sums | sort) <(cd out && find . -mindepth 1 ! -type d | cut -c3- | sort; find . -mindepth 1 -type d -empty | cut -c3- | sort) | sort)
   while read -r name; do
     [ -n "$name" ] || continue
     leftover[$s]=$((leftover[$s] + 1))

@@ -207,7 +207,8 @@ bool PendingFile::resolveTarget(struct stat* existing, bool* exists) {
 bool PendingFile::createNew() {
 #if defined(O_TMPFILE)
   if (NamelessFilesCanBeLinked()) {
-    const QByteArray folder = FolderOf(target_);
+    const QByteArray folder =
+        newFileFolder_.isEmpty() ? FolderOf(target_) : QFile::encodeName(newFileFolder_) + '/';
     errno = 0;
     fd_ = gCalls.open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0) return true;
@@ -216,7 +217,9 @@ bool PendingFile::createNew() {
   }
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = HiddenBeside(target_);
+    temporary_ = newFileFolder_.isEmpty()
+                     ? HiddenBeside(target_)
+                     : HiddenBeside(QFile::encodeName(newFileFolder_) + '/' + BaseOf(target_));
     temporaryRemoval_ = RemovalOnSignal(temporary_, RemovalOnSignal::Kind::kFile);
     errno = 0;
     fd_ = gCalls.open(temporary_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

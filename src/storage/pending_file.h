@@ -56,6 +56,10 @@ QString StorageErrorKey(int error);
 class PendingFile {
  public:
   explicit PendingFile(const QString& path);
+  // The new file made in `folder` (on the target's file system) instead of the target's folder,
+  // which then need not exist before commit(): a set of files put in place in a folder of its own.
+  // Before open().
+  void setNewFileFolder(const QString& folder) { newFileFolder_ = folder; }
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -97,6 +101,7 @@ class PendingFile {
   bool copyInPlace();
 
   QString path_;
+  QString newFileFolder_;
   QByteArray target_;     // the name put in place over: the path, or a link's target
   QByteArray temporary_;  // the hidden new file while it is written, when it has a name
   RemovalOnSignal temporaryRemoval_;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include "colour/colour_conversion.h"
 #include "cut/frame_rect.h"
@@ -126,16 +128,42 @@ class ExportFolder {
     const bool exists = info.exists() || info.isSymLink();
     if (exists && !info.isDir()) return false;
     exchange_ = exists;
-    if (exists && !HoldsOnlyFrames(path)) return true;  // frames one by one
-    QByteArray fresh =
-        QFile::encodeName(QDir(info.absolutePath()).filePath(u"."_s + info.fileName() + u".XXXXXX"_s));
-    if (!::mkdtemp(fresh.data())) return false;
-    fresh_ = QFile::decodeName(fresh);
-    freshRemoval_ = RemovalOnSignal(fresh, RemovalOnSignal::Kind::kFolderOfFiles);
+    // The fresh folder is made only when the first frame is (a kill before leaves nothing).
+    wantFresh_ = !exists || HoldsOnlyFrames(path);
     return true;
   }
-  QString FilePath(const QString& name) const {
+  QString FilePath(const QString& name) {
+    if (wantFresh_) {
+      // Only named here: the folder is made when the frames are put in it, in the commit, so that a
+      // kill before leaves nothing.
+      wantFresh_ = false;
+      const QFileInfo info(path_);
+      fresh_ = QDir(info.absolutePath())
+                   .filePath(u"."_s + info.fileName() + u"."_s +
+                             QString::number(QRandomGenerator::global()->generate(), 36));
+    }
     return QDir(fresh_.isEmpty() ? path_ : fresh_).filePath(name);
+  }
+  // Where the frames' new files are made until the commit: the folder beside which the set goes.
+  QString NewFileFolder() const { return fresh_.isEmpty() ? QString() : QFileInfo(path_).absolutePath(); }
+  // Makes the fresh folder for the frames' commit; 0 or the errno.
+  int MakeFresh() {
+    if (fresh_.isEmpty()) {
+      // Frames one by one: into a folder made for the run when there is none.
+      if (path_.isEmpty() || QFileInfo(path_).isDir()) return 0;
+      if (!QDir().mkdir(path_)) return EIO;
+      made_.append(QFileInfo(path_).absoluteFilePath());
+      return 0;
+    }
+    const QByteArray fresh = QFile::encodeName(fresh_);
+    freshRemoval_ = RemovalOnSignal(fresh, RemovalOnSignal::Kind::kFolderOfFiles);
+    if (::mkdir(fresh.constData(), 0777) != 0) {
+      const int error = errno;
+      freshRemoval_.reset();
+      fresh_.clear();
+      return error;
+    }
+    return 0;
   }
 
   // Puts the fresh set in place once its frames are; the errno of a failure, else 0.
@@ -183,6 +211,7 @@ class ExportFolder {
 
   QString path_;
   QString fresh_;  // the hidden folder of the new set; empty for frames one by one
+  bool wantFresh_ = false;
   bool exchange_ = false;
   RemovalOnSignal freshRemoval_;
   QStringList made_;
@@ -203,11 +232,12 @@ class RunOutputs {
   };
 
   // Opens an output; null after reporting why, with the exit status in status().
-  Output* add(const QString& name, bool panel = false) {
+  Output* add(const QString& name, bool panel = false, const QString& newFileFolder = {}) {
     auto output = std::make_unique<Output>();
     output->name = name;
     if (name != QString::fromUtf16(kStandardStream)) {
       output->file = std::make_unique<PendingFile>(name);
+      output->file->setNewFileFolder(newFileFolder);
       if (!output->file->open()) {
         status_ = report_.error(kErrorOpen, output->file->refused()
                                                 ? u"%1: not a regular file; it is not replaced"_s.arg(name)
@@ -222,9 +252,10 @@ class RunOutputs {
   }
   int status() const { return status_; }
 
-  // Writes and syncs every file, puts them in place (the panel file last, after `beforePanel`, which
-  // returns 0 or an errno) and copies out the standard output; 0 or the exit status after reporting.
-  int commit(const std::function<int()>& beforePanel = {}) {
+  // Writes and syncs every file, puts them in place (after `beforeAll`, the panel file last, after
+  // `beforePanel`; each returns 0 or an errno) and copies out the standard output; 0 or the exit
+  // status after reporting.
+  int commit(const std::function<int()>& beforeAll = {}, const std::function<int()>& beforePanel = {}) {
     std::vector<Output*> all;
     for (auto* list : {&outputs_, &panel_})
       for (const auto& output : *list) all.push_back(output.get());
@@ -232,6 +263,10 @@ class RunOutputs {
       if (output->file && !(output->file->write(output->bytes) && output->file->sync()))
         return writeFailed(*output);
     }
+    if (beforeAll)
+      if (const int error = beforeAll(); error != 0)
+        return report_.error(
+            kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
     for (Output* output : all) {
       if (output == firstPanel() && beforePanel)
         if (const int error = beforePanel(); error != 0)
@@ -277,14 +312,14 @@ QByteArray PngBytes(const QImage& picture) {
 
 // Makes the frames as the device shows them, each mono frame in the ramp of the colour code, as
 // outputs of the run.
-bool WritePngs(const TLEAD& mono, int count, int code, const PanelGeometry& panel, const ExportFolder& folder,
+bool WritePngs(const TLEAD& mono, int count, int code, const PanelGeometry& panel, ExportFolder& folder,
                RunOutputs& outputs, Reporter& report) {
   TLEAD shown;
   for (int i = 0; i < count; ++i) {
     shown.setBitmap(mono.bitmapListItem(i));
     ApplyColourRamp(shown, code, panel);
     const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
-    RunOutputs::Output* output = outputs.add(path);
+    RunOutputs::Output* output = outputs.add(path, false, folder.NewFileFolder());
     if (!output) return false;
     output->bytes = PngBytes(shown.bitmap().convertToFormat(QImage::Format_RGB32));
     if (output->bytes.isEmpty()) {
@@ -637,7 +672,9 @@ int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
   if (const int rc = ExportAnimations(o, doc, gifOutput, apngOutput, report); rc != 0) return rc;
 
   // Everything on the disk before anything is put in place; the panel file last.
-  if (const int rc = outputs.commit([&exportFolder] { return exportFolder.PutInPlace(); }); rc != 0)
+  if (const int rc = outputs.commit([&exportFolder] { return exportFolder.MakeFresh(); },
+                                    [&exportFolder] { return exportFolder.PutInPlace(); });
+      rc != 0)
     return rc;
   exportFolder.Keep();
   return 0;
