@@ -9,7 +9,9 @@
 // .qla (abbFSaveClick against the document's save in one call on this thread) and the export of
 // a GIF at scale 8 with dots (abbExportClick against ExportAnimation of the document's request). Start-up:
 // the window's construction and show (before the event loop runs: all of it a stall) and the opening of the
-// movie named on the command line once the window has painted (OpenFiles).
+// movie named on the command line once the window has painted (OpenFiles). The jumps to the last and
+// back to the first input frame (abbInFrameEndClick, abbInFrameTopClick) against the store's selection
+// of those frames on this thread.
 //
 // Usage: window_stall_bench [width height frames [no-store-baseline]] (default 1920 1080 250);
 // PV_STALL_SCREENSHOT=file.png saves the window while the creation shows its progress. The movie is made with
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,6 +37,7 @@
 #include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
+#include "widgets/track_bar.h"
 #include "widgets/up_down.h"
 
 namespace {
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
   pv::test::ScriptedPrompts prompts;
   Figures importNow, importBase, createNow, createBase, startOpen;
   Figures effectNow, effectBase, saveNow, saveBase, exportNow, exportBase;
+  Figures jumpEndNow, jumpEndBase, jumpTopNow, jumpTopBase;
   qint64 constructMs = 0;
   {
     QElapsedTimer construct;
@@ -127,6 +132,10 @@ int main(int argc, char** argv) {
     pv::TForm1 f(prompts, exe);
     f.show();
     importNow = Measure([&] { f.ImportPictureFiles({movie}); });
+    jumpEndNow = Measure([&] { f.abbInFrameEndClick(); });
+    jumpTopNow = Measure([&] { f.abbInFrameTopClick(); });
+    if (f.FrmNo->text() != u"1"_s || f.tbInFrame->value() != 1 || !f.Doc().SelectedInputLoaded())
+      std::fprintf(stderr, "the jumps ended at frame %s\n", qPrintable(f.FrmNo->text()));
     SetRun(f, frames);
     // PV_STALL_SCREENSHOT=file.png: the window as it shows the creation's progress.
     if (const QString shot = qEnvironmentVariable("PV_STALL_SCREENSHOT"); !shot.isEmpty())
@@ -151,6 +160,9 @@ int main(int argc, char** argv) {
     f.show();
     importBase = Measure([&] { f.Doc().ImportFile(movie, 100, true); });
     f.SetInputFrameRange(f.Doc().Inputs().TotalFrames());
+    // The jumps as the store made them on this thread: the selection decodes the frame's window.
+    jumpEndBase = Measure([&] { f.Doc().SelectInputFrame(f.Doc().Inputs().TotalFrames() - 1); });
+    jumpTopBase = Measure([&] { f.Doc().SelectInputFrame(0); });
     SetRun(f, frames);
     const pv::CreationCommand command{f.Doc().StartCut(), f.Doc().EndCut(), 90, 0, 0, f.CurrentDither()};
     if (storeBaseline) createBase = Measure([&] { pv::test::CreateFromStore(f.Doc(), command); });
@@ -171,6 +183,10 @@ int main(int argc, char** argv) {
   const auto row = [](const char* name, const Figures& figures) {
     std::printf("%-32s %10lld %14lld\n", name, figures.wallMs, figures.longestGapMs);
   };
+  row("jump to last frame, job (now)", jumpEndNow);
+  row("jump to last, UI thread (base)", jumpEndBase);
+  row("jump to first frame, job (now)", jumpTopNow);
+  row("jump to first, UI thread (base)", jumpTopBase);
   row("effect on 90, worker (now)", effectNow);
   row("effect on 90, UI thread (base)", effectBase);
   row("save .qla, worker (now)", saveNow);

@@ -290,6 +290,10 @@ class Document : public QObject {
   // follows it.
   const TLEAD& SelectInputFrame(int index);
   bool SelectedInputLoaded() const { return inputs_->SelectedFrameLoaded(); }
+  // The pictures of a movie window read away from the store (ReadWindow of
+  // Inputs().WindowToRead(index)), then input frame `index` selected as SelectInputFrame does; false
+  // when the input files have changed since.
+  bool TakeInputWindow(WindowRead read) { return inputs_->TakeWindow(std::move(read)); }
   // A still that did not decode when selected, named once (TFrameControl::TakeStillFailure).
   QString TakeInputStillFailure() { return inputs_->TakeStillFailure(); }
   // The zoom of the file that holds input frame `frameNo` (1-based).

@@ -288,6 +288,8 @@ class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   void ConnectCutHandlers();
   // Takes a shown cut outline off (ending an editing whose button is up), then moves tbInFrame to n.
   void GoToInputFrame(int n);
+  // GoToInputFrame, with the frame's movie window decoded by a job when it is not in memory.
+  void JumpToInputFrame(int n);
   // Fit, centre the view on it, previews, outline; records the start cut's size in LastCut*. The
   // functions that take a cut change the caller's copy; the caller puts it into the document.
   void PlaceCut(FrameRect& cut);

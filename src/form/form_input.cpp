@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "form/form1.h"
@@ -272,15 +273,37 @@ void TForm1::FrmNoKeyUp() {
 
 void TForm1::InstallDigitFilter(QLineEdit* box) { box->installEventFilter(new DigitFilter(box)); }
 
+void TForm1::JumpToInputFrame(int n) {
+  std::optional<WindowRead> read = Doc().Inputs().WindowToRead(n - 1);
+  if (!read) {
+    GoToInputFrame(n);
+    return;
+  }
+  // The frame's window is decoded off this thread; the frame is shown once it is in the store.
+  auto window = std::make_shared<WindowRead>(std::move(*read));
+  LongWork::Job job;
+  job.statusText = WorkingText;
+  job.work = [window, source = &Doc().InputSource()](const WorkProgress&) { ReadWindow(*source, *window); };
+  job.done = [this, window, n](bool finished) {
+    if (!finished || !Doc().TakeInputWindow(std::move(*window))) return;
+    if (tbInFrame->value() == n) {
+      frmNoOnChange();
+    } else {
+      GoToInputFrame(n);
+    }
+  };
+  Work->Start(std::move(job));
+}
+
 void TForm1::abbInFrameTopClick() {
   RunGuarded(this, [this] {
-    if (tbInFrame->value() > tbInFrame->minimum()) GoToInputFrame(tbInFrame->minimum());
+    if (tbInFrame->value() > tbInFrame->minimum()) JumpToInputFrame(tbInFrame->minimum());
   });
 }
 
 void TForm1::abbInFrameEndClick() {
   RunGuarded(this, [this] {
-    if (tbInFrame->value() < tbInFrame->maximum()) GoToInputFrame(tbInFrame->maximum());
+    if (tbInFrame->value() < tbInFrame->maximum()) JumpToInputFrame(tbInFrame->maximum());
   });
 }
 

@@ -238,6 +238,11 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
     }
   }
   f.Lead->setBitmapListIndex(local - f.WindowStart);
+  AfterWindowRead(f, replaced);
+  return true;
+}
+
+void TFrameControl::AfterWindowRead(const TFrameData& f, std::vector<QImage>& replaced) {
   // A worker started now frees what the window replaced before it reads.
   if (!StartPrefetch(f, replaced)) {
     // Freeing a window of large pictures and returning the memory can take longer than a
@@ -251,7 +256,66 @@ bool TFrameControl::LoadWindow(TFrameData& f, int n, bool force) {
       replaced.clear();  // no thread to be had (memory is short): freed here
     }
   }
+}
+
+void ReadWindow(PictureSource& source, WindowRead& read) {
+  TLEAD lead;
+  lead.setBitmapDelay(read.delayBefore);
+  read.readResult = source.LoadPicture(lead, read.fileName, read.windowStart + 1, read.windowFrames);
+  const int count = lead.hasBitmapList() ? lead.bitmapListCount() : 0;
+  read.pictures.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) read.pictures.push_back(lead.bitmapListItem(i));
+  lead.clearBitmapList();
+  read.delay = lead.bitmapDelay();
+}
+
+std::optional<WindowRead> TFrameControl::WindowToRead(int n) const {
+  if (!current_ || n < 0 || n >= totalFrames_) return std::nullopt;
+  const TFrameData* f = head_;
+  while (f && !(f->FirstFrame <= n && n < f->FirstFrame + f->FrameCount)) f = f->Next;
+  if (!f || f->IsStill()) return std::nullopt;
+  const int local = n - f->FirstFrame;
+  const int inWindow = local - f->WindowStart;
+  if (f == current_ && inWindow >= 0 && inWindow < f->WindowFrames) return std::nullopt;
+  WindowRead read;
+  read.frame = n;
+  read.file = f;
+  read.fileName = f->FileName;
+  read.windowStart = (local / f->WindowFrames) * f->WindowFrames;
+  read.windowFrames = f->WindowFrames;
+  read.delayBefore = f->Lead->bitmapDelay();
+  read.revision = revision_;
+  return read;
+}
+
+bool TFrameControl::TakeWindow(WindowRead read) {
+  if (read.revision != revision_) return false;
+  TFrameData* f = head_;
+  while (f && f != read.file) f = f->Next;
+  if (!f || f->FileName != read.fileName || f->WindowFrames != read.windowFrames) return false;
+  if (f != current_) MakeCurrent(*f);
+  DropPrefetch();
+  std::vector<QImage> replaced;
+  const int held = f->Lead->hasBitmapList() ? f->Lead->bitmapListCount() : 0;
+  replaced.reserve(static_cast<std::size_t>(held));
+  for (int i = 0; i < held; ++i) replaced.push_back(f->Lead->bitmapListItem(i));
+  f->WindowStart = read.windowStart;
+  if (read.pictures.empty()) {
+    f->Lead->clearBitmapList();
+  } else {
+    f->Lead->setBitmapList(std::move(read.pictures));
+  }
+  // The loader sets the delay only from a stream that has a rate; otherwise it stays.
+  if (read.delay != read.delayBefore) f->Lead->setBitmapDelay(read.delay);
+  AfterWindowRead(*f, replaced);
+  SelectFrame(read.frame);
   return true;
+}
+
+void TFrameControl::MakeCurrent(TFrameData& f) {
+  DropPrefetch();
+  ReleaseFrames(*current_);
+  current_ = &f;
 }
 
 void TFrameControl::Insert(const QString& fileName, int scale, bool after) {
@@ -305,6 +369,7 @@ void TFrameControl::Link(TFrameData* f, int scale, bool after, const std::functi
     head_ = tail_ = f;
   }
 
+  ++revision_;
   f->FirstFrame = start;
   f->Scale = scale;
   current_ = f;
@@ -328,6 +393,7 @@ void TFrameControl::DeleteCurrent() {
   TFrameData* s = c->Next;
   const int k = c->FrameCount;
   DropPrefetch();
+  ++revision_;
   delete c;
 
   if (s) {
@@ -348,6 +414,7 @@ void TFrameControl::DeleteCurrent() {
 }
 
 void TFrameControl::Clear() {
+  ++revision_;
   stillFailure_.clear();
   DropPrefetch();
   TFrameData* f = head_;
@@ -377,9 +444,7 @@ TLEAD& TFrameControl::SelectFrame(int n) {
   if (f == current_) {
     LoadWindow(*f, n, false);
   } else {
-    DropPrefetch();
-    ReleaseFrames(*current_);
-    current_ = f;
+    MakeCurrent(*f);
     LoadWindow(*f, n, true);
   }
   // A window that ended early (a frame that did not decode) holds only the frames before it.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,25 @@ struct PreparedFile {
 // `source` without a store. Thread-safe when the source is.
 PreparedFile PrepareFile(PictureSource& source, const QString& fileName, int frameCount, bool readWindow);
 
+// A movie window that selecting a frame would read from its file: what a worker needs to read it
+// away from the store, and what the store checks when the pictures come back.
+struct WindowRead {
+  int frame = 0;                     // the frame asked for (0-based, whole sequence)
+  const TFrameData* file = nullptr;  // compared only, never dereferenced off the store's thread
+  QString fileName;
+  int windowStart = 0;  // file-local
+  int windowFrames = 0;
+  int delayBefore = 0;   // BitmapDelay of the file's holder
+  quint64 revision = 0;  // TFrameControl::Revision() when it was asked
+  // Filled by ReadWindow.
+  int readResult = 0;
+  std::vector<QImage> pictures;
+  int delay = 0;
+};
+
+// Reads the window `read` names through `source` into `read`. Thread-safe when the source is.
+void ReadWindow(PictureSource& source, WindowRead& read);
+
 class TFrameControl {
  public:
   static constexpr int kWindowFrames = 100;
@@ -153,6 +173,16 @@ class TFrameControl {
   // nullptr on an empty store.
   TFrameData* FindFile(int number) const;
 
+  // Changes with every change of the chain (insert, delete, clear).
+  quint64 Revision() const { return revision_; }
+  // The movie window SelectFrame(n) would read from its file; nothing when it would read none (the
+  // frame is in the current window, a still, a number outside the sequence).
+  std::optional<WindowRead> WindowToRead(int n) const;
+  // Takes the pictures of a window read by ReadWindow as SelectFrame would have read them and
+  // selects the frame asked for, as SelectFrame does. False, and nothing changes, when the chain
+  // has changed since WindowToRead.
+  bool TakeWindow(WindowRead read);
+
   // FileName of the current file; empty on an empty store.
   QString CurrentFileName() const;
 
@@ -196,6 +226,10 @@ class TFrameControl {
   // the worker first frees `replaced` (taken over only when it starts) and returns freed memory.
   bool StartPrefetch(const TFrameData& f, std::vector<QImage>& replaced);
   void DropPrefetch();
+  // Starts the read-ahead after f's window, or else frees `replaced` on a thread of its own.
+  void AfterWindowRead(const TFrameData& f, std::vector<QImage>& replaced);
+  // Makes f current, releasing the frames of the file that stops being current.
+  void MakeCurrent(TFrameData& f);
 
   PictureSource& source_;
   TFrameData* head_ = nullptr;
@@ -210,6 +244,7 @@ class TFrameControl {
   qint64 readAheadBudget_ = DefaultReadAheadBudget();
   std::unique_ptr<Prefetch> prefetch_;  // the one read-ahead worker and its pictures, or none
   std::future<void> freeing_;           // frees a replaced window when no worker does
+  quint64 revision_ = 0;
 };
 
 }  // namespace pv

@@ -13,9 +13,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,49 @@ TEST_F(FrameStoreTest, MovieWindowsOfHundredFramesAreLoadedOnlyWhenLeft) {
   ASSERT_EQ(source.loads.size(), 4u);
   EXPECT_EQ(source.loads[3].firstFrame, 101);
   EXPECT_EQ(store.Current()->WindowStart, 100);
+}
+
+TEST_F(FrameStoreTest, AWindowReadAwayFromTheStoreSelectsAsASynchronousRead) {
+  const QString a = File(u"a.avi"_s, 250), b = File(u"b.avi"_s, 30), still = File(u"c.png"_s, 1);
+  store.InsertAfter(a, 100);
+  store.InsertAfter(b, 100);
+  store.InsertAfter(still, 100);
+  // Frames that need no read: in the current window, a still, outside the sequence.
+  store.SelectFrame(0);
+  for (int n : {0, 99, 280, -1, 281}) EXPECT_FALSE(store.WindowToRead(n)) << n;
+
+  // Across windows and files, the last window short and one that breaks off early.
+  source.brokenFrom[a] = 210;
+  for (int n : {249, 120, 260, 5, 205}) {
+    std::optional<pv::WindowRead> read = store.WindowToRead(n);
+    ASSERT_TRUE(read) << n;
+    const std::size_t loads = source.loads.size();
+    pv::ReadWindow(source, *read);
+    ASSERT_TRUE(store.TakeWindow(std::move(*read)));
+    EXPECT_EQ(source.loads.size(), loads + 1) << "the window is read once, away from the store";
+    EXPECT_EQ(store.CurrentFrame(), n);
+    EXPECT_EQ(store.SelectedFrameLoaded(), n < 210 || n >= 250) << n;
+    if (store.SelectedFrameLoaded()) {
+      EXPECT_EQ(Selected(n), n < 250 ? FrameMark(1, n) : FrameMark(2, n - 250));
+    }
+    EXPECT_EQ(source.loads.size(), loads + 1) << "selecting the frame reads nothing more";
+  }
+  ExpectConsistentChain();
+
+  // A change of the chain in between: the pictures are refused and the store keeps its window.
+  for (const std::function<void()>& change : std::vector<std::function<void()>>{
+           [&] { store.DeleteCurrent(); }, [&] { store.InsertAfter(still, 100); }, [&] { store.Clear(); }}) {
+    store.Clear();
+    store.InsertAfter(a, 100);
+    std::optional<pv::WindowRead> read = store.WindowToRead(249);
+    ASSERT_TRUE(read);
+    pv::ReadWindow(source, *read);
+    change();
+    EXPECT_FALSE(store.TakeWindow(std::move(*read)));
+    if (store.Current() != nullptr) {
+      EXPECT_NE(store.Current()->WindowStart, 200);
+    }
+  }
 }
 
 TEST(FrameStoreWindow, LargePicturesHaveShorterWindows) {

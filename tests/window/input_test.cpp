@@ -24,6 +24,7 @@
 #include "support/document_access.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/wait_for_work.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
 #include "widgets/panel.h"
@@ -456,13 +457,41 @@ TEST_F(InputWindow, StepButtonsMoveAcrossMovieWindowsAndStopAtTheEnds) {
   EXPECT_EQ(FrameIndexOfColour(ShownColour()), 100);
   f.abbInFrameBackClick();
   EXPECT_EQ(FrameIndexOfColour(ShownColour()), 99);
+  // The last window is decoded by a job: until it ends, the frame shown stays.
   f.abbInFrameEndClick();
+  EXPECT_EQ(f.FrmNo->text(), u"100"_s);
+  ASSERT_TRUE(test::WaitForLongWork(f));
   EXPECT_EQ(f.FrmNo->text(), u"250"_s);
+  EXPECT_EQ(f.tbInFrame->value(), 250);
   EXPECT_EQ(FrameIndexOfColour(ShownColour()), 249);
+  EXPECT_TRUE(f.Doc().SelectedInputLoaded());
   f.abbInFrameNextClick();
   EXPECT_EQ(f.tbInFrame->value(), 250);
   f.abbInFrameTopClick();
+  ASSERT_TRUE(test::WaitForLongWork(f));
+  EXPECT_EQ(f.FrmNo->text(), u"1"_s);
   EXPECT_EQ(FrameIndexOfColour(ShownColour()), 0);
+}
+
+TEST_F(InputWindow, AJumpCancelledOrOvertakenByAChangeOfTheFilesCommitsNothing) {
+  TForm1& f = *form;
+  const QString movie = Movie(u"long.avi"_s, {VideoStream(250, 0, 0, 8, 8)});
+  Import({movie});
+  f.GoToInputFrame(120);
+
+  f.abbInFrameEndClick();
+  f.Work->Cancel();  // as Esc
+  ASSERT_TRUE(test::WaitForLongWork(f));
+  EXPECT_EQ(f.FrmNo->text(), u"120"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 119);
+
+  // The files change while the window is decoded: its pictures belong to a store that is gone.
+  f.abbInFrameTopClick();
+  f.Doc().ClearInputs();
+  f.Doc().ImportFile(movie, 100, true);
+  ASSERT_TRUE(test::WaitForLongWork(f));
+  EXPECT_EQ(f.FrmNo->text(), u"120"_s);
+  EXPECT_EQ(f.tbInFrame->value(), 120);
 }
 
 TEST_F(InputWindow, TypingFrameNumbers) {
