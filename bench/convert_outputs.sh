@@ -39,3 +39,12 @@ run mixed.qla $in/p.png $in/m480.avi $in/s01.jpg --frames 45 --method wipe-down 
 "$conv" --help >"$out/help.txt" 2>&1; echo $? >"$out/help.rc"
 run missing.qla $in/nope.avi
 run bad.qla $in/m480.avi --frames 0
+# the panel-file front end: --info, --thumbnail, and the frames as PNG pictures
+"$conv" --info "$out/still.qll" >"$out/info-still.txt" 2>&1; echo $? >"$out/info-still.rc"
+"$conv" --info "$out/stable.qla" >"$out/info-anim.txt" 2>&1; echo $? >"$out/info-anim.rc"
+"$conv" --info "$in/p.png" >"$out/info-bad.txt" 2>&1; echo $? >"$out/info-bad.rc"
+"$conv" --info "$in/nope.qla" >"$out/info-missing.txt" 2>&1; echo $? >"$out/info-missing.rc"
+"$conv" --thumbnail "$out/stable.qla" "$out/thumb.png" --size 100 >"$out/thumb.stdout" 2>"$out/thumb.stderr"; echo $? >"$out/thumb.rc"
+"$conv" --thumbnail "$in/nope.qla" "$out/thumb-missing.png" >"$out/thumb-missing.stdout" 2>"$out/thumb-missing.stderr"; echo $? >"$out/thumb-missing.rc"
+run pngs.qla $in/m480.avi --frames 5 --colour 2,1,0 --export-png "$out/pngs"
+for f in "$out"/pngs/*; do cp "$f" "$out/pngs-${f##*/}"; done

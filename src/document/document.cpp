@@ -598,4 +598,61 @@ ExportRequest Document::ExportRequestOf(const QString& path, int scale, ExportLo
   return request;
 }
 
+ExportResult Document::AnimationBytes(AnimationFormat format, int scale, ExportLook look, int delayMs,
+                                      QByteArray& bytes) const {
+  ExportRequest request = ExportRequestOf({}, scale, look);
+  request.delayMs = delayMs;
+  return EncodeAnimation(request, format, bytes);
+}
+
+QImage Document::DeviceFrame(int index) const {
+  TLEAD shown;
+  shown.setBitmap(mono_.bitmapListItem(index));
+  ApplyColourRamp(shown, monoColorCode_, panel_);
+  return shown.bitmap().convertToFormat(QImage::Format_RGB32);
+}
+
+// ---- Panel files without a document ------------------------------------------------------------
+
+PanelFileFirst ReadPanelFileFirst(const QString& name, bool checkAccess) {
+  PanelFileFirst file;
+  CustumFileControl codec;
+  file.kind = codec.SetFileName(name);
+  if (file.kind == CustumFileControl::kNoPanelFile) return file;
+  if (checkAccess) {
+    if (const LoadFailure why = FileAccessFailure(codec.FileName); why != LoadFailure::kNone) {
+      file.access = LoadFailureOf(kErrorOpen, why, name);
+      return file;
+    }
+  }
+  TLEAD frames, scratch;
+  file.result = codec.ReadFrames(frames, scratch, 1);
+  if (file.result != 0 || frames.bitmapListCount() < 1) return file;
+  file.frames = codec.DeclaredFrames;
+  frames.setBitmapListIndex(0);
+  file.width = static_cast<int>(frames.srcWidth());
+  file.height = static_cast<int>(frames.srcHeight());
+  file.bits = frames.bitmapBits();
+  file.colour = codec.MonoColor;
+  file.first = frames.bitmapListItem(0);
+  return file;
+}
+
+QImage PanelFileThumbnail(const PanelFileFirst& file, const PanelGeometry& panel, int size) {
+  const QImage& first = file.first;
+  const int side = std::max(first.width(), first.height());
+  const int width = std::max(1, first.width() * size / side);
+  const int height = std::max(1, first.height() * size / side);
+  const int scale = std::clamp(size / side, 1, kMaxExportScale);
+  return RenderDeviceFrame(first, ColourRamp(file.colour, panel), scale, ExportLook::kPlain)
+      .convertToFormat(QImage::Format_RGB32)
+      .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QString FailureReasonText(const Failure& failure) {
+  return LoadFailureText(LoadFailureOfKey(failure.reasonKey));
+}
+
+MovieDecodeCounts MovieDecodeCountsSoFar() { return {MoviePacketsSent(), MoviePicturesDecoded()}; }
+
 }  // namespace pv

@@ -26,6 +26,7 @@
 
 #include "cut/animation.h"
 #include "cut/frame_rect.h"
+#include "effects/effects.h"
 #include "export/preview_export.h"
 #include "files/custum_file_control.h"
 #include "imaging/error_numbers.h"
@@ -194,6 +195,35 @@ struct EffectRun {
 std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkProgress& progress = {});
 
 // ---- Panel files ---------------------------------------------------------------------------------
+
+// The header and the first frame of a panel file, read apart from any document.
+struct PanelFileFirst {
+  int kind = CustumFileControl::kNoPanelFile;  // of the name; no read without a panel file's name
+  Failure access;  // when asked for: the file is missing, not a regular file or not readable
+  int result = 0;  // 0, or the reader's error number
+  int frames = 0;  // the frames the header declares; 0 when no frame reads
+  int width = 0, height = 0, bits = 0;  // of the first frame (when one reads)
+  int colour = 0;                       // the colour code (when a frame reads)
+  QImage first;
+};
+
+// Names the file by its kind and, unless something before fails, reads its header and first frame;
+// with `checkAccess` the file is checked first (the failure then in `access`, nothing read).
+PanelFileFirst ReadPanelFileFirst(const QString& name, bool checkAccess);
+
+// The first frame of `file` in its colour on `panel` as it fits size x size pixels (aspect kept):
+// whole-dot blocks as large as fit, then the last step to the size without smoothing the dots.
+QImage PanelFileThumbnail(const PanelFileFirst& file, const PanelGeometry& panel, int size);
+
+// The English words of a failure's reason (the converter's messages).
+QString FailureReasonText(const Failure& failure);
+
+// The movie packets sent to the decoders and the pictures they gave, in this process so far.
+struct MovieDecodeCounts {
+  std::int64_t packets = 0;
+  std::int64_t pictures = 0;
+};
+MovieDecodeCounts MovieDecodeCountsSoFar();
 
 // The frames of a panel file, read apart from the document.
 struct PanelFileRead {
@@ -389,6 +419,11 @@ class Document : public QObject {
   // ---- Export --------------------------------------------------------------------------------
   // The mono frames in the colour of the colour code, for ExportAnimation (which may run anywhere).
   ExportRequest ExportRequestOf(const QString& path, int scale, ExportLook look) const;
+  // The mono frames as an animation of `format` with `delayMs` between frames, as bytes.
+  ExportResult AnimationBytes(AnimationFormat format, int scale, ExportLook look, int delayMs,
+                              QByteArray& bytes) const;
+  // Mono frame `index` (0-based) as the device shows it in the colour code: one pixel a dot, RGB32.
+  QImage DeviceFrame(int index) const;
 
  private:
   friend struct DocumentTestAccess;  // tests: fixtures of output frames and undo snapshots

@@ -4,8 +4,7 @@
 
 #include <optional>
 
-#include "cut/animation.h"
-#include "effects/effects.h"
+#include "document/document.h"
 
 namespace pv::convert {
 

@@ -4,8 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "colour/colour_conversion.h"
-#include "export/preview_export.h"
+#include "document/document.h"
 #include "imaging/dither_choice.h"
 
 namespace pv::convert {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageWriter>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -20,23 +21,15 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include "colour/colour_conversion.h"
-#include "cut/frame_rect.h"
 #include "document/document.h"
-#include "effects/effects.h"
-#include "export/preview_export.h"
-#include "files/custum_file_control.h"
 #include "imaging/error_numbers.h"
 #include "imaging/picture_memory.h"
-#include "input/load_failure.h"
-#include "input/movie_decoder.h"
 #include "settings/companion.h"
 #include "settings/settings.h"
 #include "standard_input.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
 #include "storage/removal_on_signal.h"
-#include "text/text_render.h"
 
 namespace pv::convert {
 
@@ -310,18 +303,13 @@ QByteArray PngBytes(const QImage& picture) {
   return bytes;
 }
 
-// Makes the frames as the device shows them, each mono frame in the ramp of the colour code, as
-// outputs of the run.
-bool WritePngs(const TLEAD& mono, int count, int code, const PanelGeometry& panel, ExportFolder& folder,
-               RunOutputs& outputs, Reporter& report) {
-  TLEAD shown;
+// Makes the frames as the device shows them, in the colour code, as outputs of the run.
+bool WritePngs(const Document& doc, int count, ExportFolder& folder, RunOutputs& outputs, Reporter& report) {
   for (int i = 0; i < count; ++i) {
-    shown.setBitmap(mono.bitmapListItem(i));
-    ApplyColourRamp(shown, code, panel);
     const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
     RunOutputs::Output* output = outputs.add(path, false, folder.NewFileFolder());
     if (!output) return false;
-    output->bytes = PngBytes(shown.bitmap().convertToFormat(QImage::Format_RGB32));
+    output->bytes = PngBytes(doc.DeviceFrame(i));
     if (output->bytes.isEmpty()) {
       report.line(u"%1: the picture cannot be encoded"_s.arg(path));
       return false;
@@ -350,33 +338,23 @@ CentredCut LargestCentredCut(int W, int H, int viewW, int viewH) {
 
 int RunInfo(const QString& file, const ConvertContext& context) {
   Reporter report(context);
-  CustumFileControl codec;
-  const int kind = codec.SetFileName(file);
-  if (kind == CustumFileControl::kNoPanelFile)
+  const PanelFileFirst read = ReadPanelFileFirst(file, true);
+  if (read.kind == CustumFileControl::kNoPanelFile)
     return report.error(kErrorOpen, u"%1: not a panel file (.qll or .qla)"_s.arg(file));
-  if (const LoadFailure why = FileAccessFailure(codec.FileName); why != LoadFailure::kNone)
-    return report.error(kErrorOpen, u"%1: %2"_s.arg(file, LoadFailureText(why)));
+  if (read.access.Failed())
+    return report.error(kErrorOpen, u"%1: %2"_s.arg(file, FailureReasonText(read.access)));
   // The header and the first frame say all that is printed.
-  TLEAD frames, scratch;
-  const int rc = codec.ReadFrames(frames, scratch, 1);
-  if (rc != 0) return report.error(CodecStatus(rc), u"%1: %2"_s.arg(file, CodecErrorText(rc)));
-
-  const int count = frames.bitmapListCount() > 0 ? codec.DeclaredFrames : 0;
-  int width = 0, height = 0, bits = 0;
-  if (count > 0) {
-    frames.setBitmapListIndex(0);
-    width = static_cast<int>(frames.srcWidth());
-    height = static_cast<int>(frames.srcHeight());
-    bits = frames.bitmapBits();
-  }
+  if (read.result != 0)
+    return report.error(CodecStatus(read.result), u"%1: %2"_s.arg(file, CodecErrorText(read.result)));
+  const bool any = read.frames > 0;
   if (context.out) {
     QTextStream& out = *context.out;
-    out << "kind: " << (kind == CustumFileControl::kStillFile ? "still" : "animation") << '\n';
-    out << "frames: " << count << '\n';
-    out << "width: " << width << '\n';
-    out << "height: " << height << '\n';
-    out << "bits: " << bits << '\n';
-    out << "colour: " << (count > 0 ? codec.MonoColor : 0) << '\n';
+    out << "kind: " << (read.kind == CustumFileControl::kStillFile ? "still" : "animation") << '\n';
+    out << "frames: " << read.frames << '\n';
+    out << "width: " << (any ? read.width : 0) << '\n';
+    out << "height: " << (any ? read.height : 0) << '\n';
+    out << "bits: " << (any ? read.bits : 0) << '\n';
+    out << "colour: " << (any ? read.colour : 0) << '\n';
     out.flush();
   }
   return 0;
@@ -414,13 +392,13 @@ int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& 
 // Makes the animated previews asked for into their outputs (each may be none).
 int ExportAnimations(const ConvertOptions& o, const Document& doc, RunOutputs::Output* gif,
                      RunOutputs::Output* apng, Reporter& report) {
-  ExportRequest request = doc.ExportRequestOf({}, o.exportScale, o.exportLook);
-  request.delayMs = o.delayMs;
   const std::pair<RunOutputs::Output*, AnimationFormat> targets[] = {{gif, AnimationFormat::kGif},
                                                                      {apng, AnimationFormat::kApng}};
   for (const auto& [output, format] : targets) {
     if (!output) continue;
-    if (const ExportResult r = EncodeAnimation(request, format, output->bytes); !r.ok())
+    if (const ExportResult r =
+            doc.AnimationBytes(format, o.exportScale, o.exportLook, o.delayMs, output->bytes);
+        !r.ok())
       return report.error(kErrorWrite, u"%1: %2"_s.arg(output->name, r.text));
   }
   return 0;
@@ -432,24 +410,15 @@ int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
   Reporter report(context);
   PanelGeometry panel;
   if (const int rc = ReadPanel(o, context, report, panel); rc != 0) return rc;
-  CustumFileControl codec;
-  if (codec.SetFileName(o.thumbnailInput) == CustumFileControl::kNoPanelFile)
+  const PanelFileFirst read = ReadPanelFileFirst(o.thumbnailInput, false);
+  if (read.kind == CustumFileControl::kNoPanelFile)
     return report.error(kErrorOpen, u"%1: not a panel file (.qla or .qll)"_s.arg(o.thumbnailInput));
-  TLEAD frames, scratch;
-  const int rc = codec.ReadFrames(frames, scratch, 1);
-  if (rc != 0) return report.error(CodecStatus(rc), u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(rc)));
-  if (frames.bitmapListCount() < 1)
+  if (read.result != 0)
+    return report.error(CodecStatus(read.result),
+                        u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(read.result)));
+  if (read.first.isNull())
     return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(kErrorNotLoaded)));
-
-  const QImage first = frames.bitmapListItem(0);
-  const int side = std::max(first.width(), first.height());
-  const int width = std::max(1, first.width() * o.thumbnailSize / side);
-  const int height = std::max(1, first.height() * o.thumbnailSize / side);
-  // Whole-dot blocks as large as fit, then the last step to the size without smoothing the dots.
-  const int scale = std::clamp(o.thumbnailSize / side, 1, kMaxExportScale);
-  const QImage shown = RenderDeviceFrame(first, ColourRamp(codec.MonoColor, panel), scale, ExportLook::kPlain)
-                           .convertToFormat(QImage::Format_RGB32)
-                           .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const QImage shown = PanelFileThumbnail(read, panel, o.thumbnailSize);
 
   RunOutputs outputs(context, report);
   RunOutputs::Output* output = outputs.add(o.thumbnailOutput);
@@ -464,8 +433,7 @@ namespace {
 
 // A failure of the document's commands in the converter's words.
 int ReportFailure(const Failure& failure, Reporter& report) {
-  return report.error(failure.error,
-                      u"%1: %2"_s.arg(failure.file, LoadFailureText(LoadFailureOfKey(failure.reasonKey))));
+  return report.error(failure.error, u"%1: %2"_s.arg(failure.file, FailureReasonText(failure)));
 }
 
 // The inputs imported one after another, as the window imports them; 0, or the exit status after
@@ -561,8 +529,9 @@ int CreateFrames(const ConvertOptions& o, const ConvertContext& context, Documen
   if (!made || job->Failed()) return frameFailed();
   if (context.reportDecodedFrames) {
     // Every packet of the run: the import's test load's too.
-    report.line(u"decoded movie frames: %1"_s.arg(MoviePacketsSent()));
-    report.line(u"decoded movie pictures: %1"_s.arg(MoviePicturesDecoded()));
+    const MovieDecodeCounts counts = MovieDecodeCountsSoFar();
+    report.line(u"decoded movie frames: %1"_s.arg(counts.packets));
+    report.line(u"decoded movie pictures: %1"_s.arg(counts.pictures));
   }
   return 0;
 }
@@ -650,7 +619,6 @@ int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
   if (const int rc = ApplyEffect(o, doc, report); rc != 0) return rc;
   if (o.hasText) StampText(o, companionExecutable, doc);
   doc.SetColourCode(o.colourCode);
-  const TLEAD& mono = doc.Mono();
   const int count = doc.OutputCount();
 
   // The panel file: the mono frames' levels, the colour code in every record.
@@ -667,7 +635,7 @@ int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
     if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(panelOutput->name, CodecErrorText(rc)));
   }
 
-  if (!o.exportPngDir.isEmpty() && !WritePngs(mono, written, o.colourCode, panel, exportFolder, outputs, report))
+  if (!o.exportPngDir.isEmpty() && !WritePngs(doc, written, exportFolder, outputs, report))
     return outputs.status() != 0 ? outputs.status() : kErrorOpen;
   if (const int rc = ExportAnimations(o, doc, gifOutput, apngOutput, report); rc != 0) return rc;
 

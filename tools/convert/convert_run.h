@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "convert_options.h"
-#include "input/frame_store.h"
 
 class QTextStream;
 
