@@ -38,7 +38,7 @@ struct PacketList {
   void add(const AVPacket* p) {
     if (packets.empty()) firstPos = p->pos;
     if (p->flags & AV_PKT_FLAG_KEY) keys.push_back({packets.size(), p->dts});
-    packets.push_back({p->pts, p->dts, p->pos, p->flags});
+    packets.push_back({p->pts, p->dts, p->pos, p->flags, p->size});
   }
 };
 using Packets = PacketList<std::vector<PacketInfo>>;
@@ -63,7 +63,10 @@ std::shared_ptr<StreamIndex> IndexOf(const Packets& list, bool counted, const Pi
   bool allTimed = true;
   if (packets.size() <= static_cast<std::size_t>(INT32_MAX)) {
     for (std::size_t i = 0; i < packets.size(); ++i) {
-      if (!pictures.gives[i]) continue;
+      if (!pictures.gives[i]) {
+        index->silent.push_back(static_cast<std::int32_t>(i));
+        continue;
+      }
       framePackets.push_back(static_cast<std::int32_t>(i));
       pts.push_back(packets[i].pts);
       allTimed = allTimed && packets[i].pts != AV_NOPTS_VALUE;
@@ -478,6 +481,10 @@ std::vector<std::int32_t> PresentationOrder(const std::vector<std::int64_t>& pts
     }
   }
   return order;
+}
+
+bool StreamIndex::givesNone(std::int64_t packet) const {
+  return std::binary_search(silent.begin(), silent.end(), packet);
 }
 
 std::int64_t StreamIndex::frameOf(std::int64_t ts) const {

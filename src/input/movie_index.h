@@ -42,11 +42,15 @@ struct StreamIndex {
   // (rising), also of those (empty: every packet is a frame).
   std::vector<std::int64_t> packetPts;
   std::vector<std::int32_t> packetByPts;
+  // The decode-order numbers of the packets found to give no picture (rising).
+  std::vector<std::int32_t> silent;
 
   // Frame number of a presentation timestamp; -1 when no frame has it.
   std::int64_t frameOf(std::int64_t ts) const;
   // Decode-order number of a packet (timed streams), of a frame or not; -1 when unknown.
   std::int64_t packetNumberOf(const AVPacket* p) const;
+  // Whether the packet of that decode-order number was found to give no picture.
+  bool givesNone(std::int64_t packet) const;
 };
 
 // The numbers of packets with the timestamps `pts` in the order of their timestamps (any order for

@@ -20,7 +20,7 @@ Q_LOGGING_CATEGORY(lcPictures, "pv.input.pictures")
 
 // Packets of a group looked through for leading pictures.
 constexpr std::size_t kLeadingLook = 1024;
-// How far back from the packet a seek is aimed at its landing is looked for.
+// How many packets before the one a seek is aimed at it may land.
 constexpr std::size_t kLandingLook = 4096;
 
 struct Decoding {
@@ -44,11 +44,17 @@ void Receive(Decoding& d, std::vector<std::int64_t>& shown) {
   }
 }
 
+// Sends the packet to the decoder and takes the pictures it gives.
+void Send(Decoding& d, AVPacket* packet, std::vector<std::int64_t>& shown) {
+  while (avcodec_send_packet(d.codec, packet) == AVERROR(EAGAIN)) Receive(d, shown);
+  Receive(d, shown);
+}
+
 // Decodes the stream's packets from packet `from` (a key packet, or the start) up to packet `to`
-// (decode-order numbers of `packets`) and drains the decoder: the timestamps of the pictures it
-// gives, in its order. `numbered`: each packet is sent with its decode-order number for its
-// timestamp, so that the pictures tell their packets where the stream's own timestamps do not.
-// None when the reading cannot be placed there.
+// (decode-order numbers of `packets`; from a key packet: to the end) and drains the decoder: the
+// timestamps of the pictures it gives, in its order. `numbered`: each packet is sent with its
+// decode-order number for its timestamp, so that the pictures tell their packets where the
+// stream's own timestamps do not. None when the reading cannot be placed there.
 std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const AVFormatContext* model,
                                                 int stream, const std::vector<PacketInfo>& packets,
                                                 std::size_t from, std::size_t to, bool numbered) {
@@ -66,55 +72,73 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
   d.codec->thread_count = 0;
   if (avcodec_open2(d.codec, decoder, nullptr) < 0) return std::nullopt;
 
-  std::size_t number = 0;  // of the next packet read
-  bool placed = from == 0;
-  if (!placed) {
-    const PacketInfo& key = packets[from];
-    const std::int64_t target = key.dts == AV_NOPTS_VALUE   ? key.pts
-                                : key.pts == AV_NOPTS_VALUE ? key.dts
-                                                            : std::min(key.dts, key.pts);
-    // By the packet's place in the file where the demuxer finds its way from any byte (a program
-    // stream's timestamp seek may land a group later) or there is no timestamp; else by it.
-    const char* name = d.format->iformat->name;
-    const bool byPlace =
-        key.pos >= 0 && !(d.format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
-        (target == AV_NOPTS_VALUE || std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0);
-    const bool seeked = byPlace ? av_seek_frame(d.format, -1, key.pos, AVSEEK_FLAG_BYTE) >= 0
-                                : target != AV_NOPTS_VALUE &&
-                                      av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
-    if (!seeked) return std::nullopt;
-  }
   std::vector<std::int64_t> shown;
-  while (av_read_frame(d.format, d.packet) >= 0) {
-    if (d.packet->stream_index != stream || d.packet->size <= 0) {
+  if (from == 0) {
+    std::size_t number = 0;  // of the next packet read
+    while (number < to && av_read_frame(d.format, d.packet) >= 0) {
+      if (d.packet->stream_index == stream && d.packet->size > 0) {
+        if (numbered) d.packet->pts = d.packet->dts = static_cast<std::int64_t>(number);
+        ++number;
+        Send(d, d.packet, shown);
+      }
       av_packet_unref(d.packet);
-      continue;
     }
-    if (!placed) {
-      // Where the seek landed: the packet of the same place and decoding time, at or before `from`.
-      const std::size_t earliest = from > kLandingLook ? from - kLandingLook : 0;
-      std::size_t at = from + 1;
-      for (std::size_t i = from + 1; i-- > earliest;)
-        if (packets[i].pos == d.packet->pos && packets[i].dts == d.packet->dts) {
-          at = i;
-          break;
-        }
-      if (at > from) return std::nullopt;
-      number = at;
-      placed = true;
-    }
-    if (number >= to) {
-      av_packet_unref(d.packet);
-      break;
-    }
-    if (numbered) d.packet->pts = d.packet->dts = static_cast<std::int64_t>(number);
-    ++number;
-    while (avcodec_send_packet(d.codec, d.packet) == AVERROR(EAGAIN)) Receive(d, shown);
-    av_packet_unref(d.packet);
-    Receive(d, shown);
+    Send(d, nullptr, shown);
+    return shown;
   }
-  avcodec_send_packet(d.codec, nullptr);
-  Receive(d, shown);
+
+  const PacketInfo& key = packets[from];
+  const std::int64_t target = key.dts == AV_NOPTS_VALUE   ? key.pts
+                              : key.pts == AV_NOPTS_VALUE ? key.dts
+                                                          : std::min(key.dts, key.pts);
+  // By the packet's place in the file where the demuxer finds its way from any byte (a program
+  // stream's timestamp seek may land a group later) or there is no timestamp; else by it.
+  const char* name = d.format->iformat->name;
+  const bool byPlace =
+      key.pos >= 0 && !(d.format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+      (target == AV_NOPTS_VALUE || std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0);
+  const bool seeked = byPlace ? av_seek_frame(d.format, -1, key.pos, AVSEEK_FLAG_BYTE) >= 0
+                              : target != AV_NOPTS_VALUE &&
+                                    av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
+  if (!seeked) return std::nullopt;
+  // A demuxer that finds its way from a byte may cut the first packets after the seek otherwise
+  // than a reading from the start and give the following ones other timestamps. The packets read
+  // to the end are the last ones of the index, one for one: they are told from the end, each
+  // checked by its size and key flag from packet `from` on, and sent with the index's timestamps.
+  const std::size_t n = packets.size();
+  std::vector<AVPacket*> read;
+  const auto freeRead = [&read] {
+    for (AVPacket*& p : read) av_packet_free(&p);
+  };
+  bool whole = true;  // read to the end
+  while (whole && av_read_frame(d.format, d.packet) >= 0) {
+    if (d.packet->stream_index == stream && d.packet->size > 0) {
+      AVPacket* kept = read.size() < n - from + kLandingLook ? av_packet_alloc() : nullptr;
+      whole = kept != nullptr;
+      if (!kept) break;
+      av_packet_move_ref(kept, d.packet);
+      read.push_back(kept);
+    }
+    av_packet_unref(d.packet);
+  }
+  const std::size_t m = read.size();
+  bool placed = whole && m >= n - from && m <= n;
+  for (std::size_t j = m > n - from ? m - (n - from) : 0; placed && j < m; ++j) {
+    const PacketInfo& p = packets[n - m + j];
+    placed = p.size == read[j]->size && (p.flags & AV_PKT_FLAG_KEY) == (read[j]->flags & AV_PKT_FLAG_KEY);
+  }
+  if (!placed) {
+    freeRead();
+    return std::nullopt;
+  }
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::size_t number = n - m + j;
+    read[j]->pts = numbered ? static_cast<std::int64_t>(number) : packets[number].pts;
+    read[j]->dts = numbered ? static_cast<std::int64_t>(number) : packets[number].dts;
+    Send(d, read[j], shown);
+  }
+  freeRead();
+  Send(d, nullptr, shown);
   return shown;
 }
 

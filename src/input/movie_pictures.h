@@ -20,6 +20,7 @@ namespace pv {
 struct PacketInfo {
   std::int64_t pts, dts, pos;
   int flags;  // AV_PKT_FLAG_*
+  int size;
 };
 
 struct Pictures {

@@ -170,8 +170,8 @@ bool MovieDecoder::State::nextFrame(std::int64_t* number, bool* error) {
     countSent(1);
     if (sentNumber >= 0) lastSent = sentNumber;
     // A packet that does not decode leaves a gap in the timestamps; counted frames cannot tell
-    // one, so it fails their run.
-    if (sent < 0 && !timed()) {
+    // one, so it fails their run unless the index found that packet to give no picture.
+    if (sent < 0 && !timed() && !index->givesNone(sentNumber)) {
       *error = true;
       running = false;
       return false;
