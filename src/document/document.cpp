@@ -546,7 +546,7 @@ Failure Document::OpenPanelFile(const QString& name, int* frames) {
   return {};
 }
 
-int Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {
+Failure Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {
   *fileControl_ = read.control;
   *next = p;
   DocumentChanges what;
@@ -561,7 +561,7 @@ int Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {
   wk1_.clearBitmapList();
   wk2_.clearBitmapList();
   Changed(what);
-  return read.result;
+  return read.result == 0 ? Failure{} : Failure::Of(read.result, {}, fileControl_->FileName);
 }
 
 PanelFileWrite Document::SaveInputOf(const QString& name) {
@@ -574,10 +574,10 @@ PanelFileWrite Document::SaveInputOf(const QString& name) {
   return write;
 }
 
-int Document::CommitSave(PanelFileWrite& write) {
+Failure Document::CommitSave(PanelFileWrite& write) {
   *fileControl_ = write.control;
   grWk_.clearBitmapList();
-  return write.result;
+  return write.result == 0 ? Failure{} : Failure::Of(write.result, {}, fileControl_->FileName);
 }
 
 int Document::PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const {

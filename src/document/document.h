@@ -403,15 +403,16 @@ class Document : public QObject {
   // reason.
   Failure OpenPanelFile(const QString& name, int* frames);
   // Inserts the first `frames` frames of a read at index p and takes the file's colour code when
-  // something was inserted; the read's error number otherwise, with nothing inserted. *next is
-  // the position after the last inserted frame.
-  int CommitLoad(PanelFileRead& read, int p, int frames, int* next);
+  // something was inserted; a failed read inserts nothing and gives its error number with the
+  // file's name. *next is the position after the last inserted frame.
+  Failure CommitLoad(PanelFileRead& read, int p, int frames, int* next);
 
   // ---- Save ----------------------------------------------------------------------------------
   // Names the file and takes copies of the mono frames with the colour code (on the owning thread).
   PanelFileWrite SaveInputOf(const QString& name);
-  // Takes the file control back after WritePanelFile; returns its result.
-  int CommitSave(PanelFileWrite& write);
+  // Takes the file control back after WritePanelFile; a failed write gives the writer's error
+  // number with the name the file control has (empty for a name without a panel file's extension).
+  Failure CommitSave(PanelFileWrite& write);
   // The panel file of the mono frames' levels with the colour code, as bytes, in the kind that
   // `control` was named for (a still file holds the first frame): 0, or the codec's error number.
   int PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const;

@@ -51,7 +51,8 @@ void TForm1::abbFSaveClick() {
   work.cancelling = LongWork::kNotCancellable;
   work.work = [write](const WorkProgress& progress) { WritePanelFile(*write, progress); };
   work.done = [this, write, name](bool) {
-    const int result = Doc().CommitSave(*write);
+    const Failure failed = Doc().CommitSave(*write);
+    const int result = failed.Failed() ? failed.error : 0;
     if (result == CustumFileControl::kErrorFrameTooLarge) {
       // No numbered error text covers it; the catalogue has a message of its own.
       const QString text = Texts().text(u"DialogMessage"_s, u"PanelTooLarge"_s);
@@ -129,7 +130,8 @@ void TForm1::LoadPanelFile(const QString& name, int insertAnswer) {
           return;
         }
         int at = p;
-        const int error = Doc().CommitLoad(**read, p, frames, &at);
+        const Failure failed = Doc().CommitLoad(**read, p, frames, &at);
+        const int error = failed.Failed() ? failed.error : 0;
         if (error == 0) NotePanelFile(name, whole);
         show(error, at, why);
       };

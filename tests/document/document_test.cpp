@@ -124,6 +124,36 @@ TEST(DocumentPanelFile, SavedFramesLoadBackWithTheColourCode) {
   }
 }
 
+TEST(DocumentPanelFile, AFailedWriteOrReadGivesItsNumberAndTheFile) {
+  QTemporaryDir dir;
+  Document doc;
+  Fill(doc, 3);
+  const QString unwritable = dir.filePath(QStringLiteral("no/such/folder.qla"));
+  PanelFileWrite write = doc.SaveInputOf(unwritable);
+  WritePanelFile(write);
+  const Failure saved = doc.CommitSave(write);
+  EXPECT_EQ(saved.error, kErrorOpen);
+  EXPECT_EQ(saved.file, unwritable);
+
+  // A file cut short after its header: the count opens, the read fails and inserts nothing.
+  const QString path = dir.filePath(QStringLiteral("three.qla"));
+  ASSERT_EQ(test::SaveDocument(doc, path), 0);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() / 2));
+  }
+  int frames = 0;
+  ASSERT_FALSE(doc.OpenPanelFile(path, &frames).Failed());
+  const std::unique_ptr<PanelFileRead> read = ReadPanelFile(doc.FileControl());
+  int next = -1;
+  const Failure loaded = doc.CommitLoad(*read, 1, frames, &next);
+  EXPECT_TRUE(loaded.Failed());
+  EXPECT_EQ(loaded.error, read->result);
+  EXPECT_EQ(loaded.file, path);
+  EXPECT_EQ(next, 1);
+  EXPECT_EQ(doc.OutputCount(), 3);
+}
+
 TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
   QTemporaryDir dir;
   Document saved;

@@ -52,7 +52,8 @@ inline std::optional<int> CreateFromStore(Document& doc, const CreationCommand& 
 inline int SaveDocument(Document& doc, const QString& name) {
   PanelFileWrite write = doc.SaveInputOf(name);
   WritePanelFile(write);
-  return doc.CommitSave(write);
+  const Failure failed = doc.CommitSave(write);
+  return failed.Failed() ? failed.error : 0;
 }
 
 inline int LoadDocument(Document& doc, const QString& name, int p, int* next) {
@@ -60,7 +61,8 @@ inline int LoadDocument(Document& doc, const QString& name, int p, int* next) {
   int frames = 0;
   if (const Failure opened = doc.OpenPanelFile(name, &frames); opened.Failed()) return opened.error;
   const std::unique_ptr<PanelFileRead> read = ReadPanelFile(doc.FileControl());
-  return doc.CommitLoad(*read, p, frames, next);
+  const Failure failed = doc.CommitLoad(*read, p, frames, next);
+  return failed.Failed() ? failed.error : 0;
 }
 
 inline ExportResult ExportDocument(const Document& doc, const QString& path, int scale, ExportLook look) {
