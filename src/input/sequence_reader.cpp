@@ -49,13 +49,6 @@ struct SequenceFrameReader::Ahead {
 
 SequenceFrameReader::~SequenceFrameReader() { StopAhead(); }
 
-void SequenceFrameReader::Plan(std::vector<int> frames) {
-  std::vector<FramePart> parts;
-  parts.reserve(frames.size());
-  for (const int n : frames) parts.push_back({n, {}});
-  Plan(std::move(parts));
-}
-
 void SequenceFrameReader::Plan(std::vector<FramePart> frames) {
   StopAhead();
   parts_ = std::move(frames);

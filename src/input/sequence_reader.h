@@ -65,14 +65,13 @@ class SequenceFrameReader {
   int TotalFrames() const { return total_; }
 
   // The frames the caller is going to ask for, in the order it will ask them (0-based numbers of
-  // the whole sequence). Optional: with it the reader decodes ahead on a thread of its own (a few
-  // pictures, an intra-only movie's frames and the next stills side by side) and lets stills go
-  // after their last use; what Frame returns stays the same. A frame asked for out of the plan
-  // ends the decoding ahead.
-  void Plan(std::vector<int> frames);
-  // The same, each frame with the part of its picture that is going to be taken: of a movie frame
-  // only the union of the plan's parts of it is then made (and a margin), the rest left black; of
-  // a JPEG still that the store holds no picture of, the rows of that union.
+  // the whole sequence), each with the part of its picture that is going to be taken. Optional:
+  // with it the reader decodes ahead on a thread of its own (a few pictures, an intra-only movie's
+  // frames and the next stills side by side) and lets stills go after their last use; what Frame
+  // returns stays the same. A frame asked for out of the plan ends the decoding ahead. Of a movie
+  // frame only the union of the plan's parts of it is made (and a margin), the rest left black (a
+  // default part: the whole picture); of a JPEG still that the store holds no picture of, the rows
+  // of that union.
   void Plan(std::vector<FramePart> frames);
 
   // Frame n (0-based, whole sequence) as the loader gives it: 24 bits a dot, upright. Null when it

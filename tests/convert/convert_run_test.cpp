@@ -33,6 +33,7 @@
 #include "storage/pending_file.h"
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
+#include "support/frame_plan.h"
 #include "support/image_compare.h"
 #include "support/shimmer_movie.h"
 #include "support/write_faults.h"
@@ -287,7 +288,7 @@ TEST_F(ConvertRun, TheReaderGivesTheStoresStillsWithoutDecodingThemAgain) {
   for (const bool planned : {false, true}) {
     SCOPED_TRACE(planned);
     SequenceFrameReader reader(files, 1);
-    if (planned) reader.Plan(asked);
+    if (planned) reader.Plan(test::WholeFrames(asked));
     for (const int n : asked) {
       const QImage frame = reader.Frame(n);
       EXPECT_IMAGES_EQ(frame, loaded[static_cast<std::size_t>(n)]);
@@ -319,7 +320,7 @@ TEST_F(ConvertRun, TheReaderDecodesPlannedStillsAheadAsTheLoaderDoes) {
   for (const bool planned : {false, true}) {
     SCOPED_TRACE(planned);
     SequenceFrameReader reader(files, 1);
-    if (planned) reader.Plan(asked);
+    if (planned) reader.Plan(test::WholeFrames(asked));
     std::map<int, qint64> pictureOf;
     for (const int n : asked) {
       const QImage frame = reader.Frame(n);
@@ -339,7 +340,7 @@ TEST_F(ConvertRun, TheReaderDecodesPlannedStillsAheadAsTheLoaderDoes) {
   WriteFileBytes(u"s3.jpg"_s, whole.left(whole.size() / 2));
   SequenceFrameReader reader(files, 1);
   EXPECT_EQ(reader.FrameSize(3), QSize(48, 32));
-  reader.Plan(asked);
+  reader.Plan(test::WholeFrames(asked));
   for (const int n : {0, 0, 1, 2, 2, 2})
     EXPECT_IMAGES_EQ(reader.Frame(n), loaded[static_cast<std::size_t>(n)]);
   EXPECT_TRUE(reader.Frame(3).isNull());

@@ -5,6 +5,7 @@
 #include "input/movie_reader.h"
 #include "input/sequence_reader.h"
 #include "support/fixtures.h"
+#include "support/frame_plan.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -184,7 +185,7 @@ TEST_P(MovieExact, ThePlannedFramesAreFfmpegsAndSoIsOneBetweenThem) {
   for (const int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     SequenceFrameReader reader({SequenceFile{movie, 0, count, false, {}}}, threads);
-    reader.Plan(plan);
+    reader.Plan(test::WholeFrames(plan));
     for (const int k : plan) {
       if (k > between && k - 9 < between) {
         EXPECT_EQ(NumberIn(reader.Frame(between)), expected[static_cast<std::size_t>(between)])
@@ -633,7 +634,7 @@ TEST(MovieDecoded, UnplannedFramesThatNoneRefersToAreSkipped) {
     const std::int64_t sentBefore = MoviePacketsSent();
     const std::int64_t decodedBefore = MoviePicturesDecoded();
     SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false, {}}}, threads);
-    reader.Plan(plan);
+    reader.Plan(test::WholeFrames(plan));
     for (const int k : plan) ASSERT_EQ(NumberIn(reader.Frame(k)), k);
     const std::int64_t skipped = (MoviePacketsSent() - sentBefore) - (MoviePicturesDecoded() - decodedBefore);
     EXPECT_GE(skipped, skippable(plan.back() - 10));
@@ -669,7 +670,7 @@ TEST(SequencePlan, PlannedFramesAreTheUnplannedOnes) {
     SCOPED_TRACE(leave);
     SequenceFrameReader planned(files, 2);
     SequenceFrameReader unplanned(files, 2);
-    planned.Plan(plan);
+    planned.Plan(test::WholeFrames(plan));
     for (std::size_t i = 0; i < plan.size(); ++i) {
       if (leave && i == 9) {
         EXPECT_EQ(NumberIn(planned.Frame(40)), NumberIn(unplanned.Frame(40)));
