@@ -170,14 +170,22 @@ struct Part {
 
 Mark MarkOf(const AVPacket* p) { return {p->pos, p->pts, p->dts, p->duration, p->size, p->flags}; }
 
+// Whether a stream found as `a` in one opening is the one found as `b` in another. A program
+// stream's demuxer may tell MPEG-1 video from the start of a cut file and MPEG-2 once it has read
+// a picture's extension: one decoder's two names.
+bool SameCodec(AVCodecID a, AVCodecID b) {
+  const auto family = [](AVCodecID c) { return c == AV_CODEC_ID_MPEG2VIDEO ? AV_CODEC_ID_MPEG1VIDEO : c; };
+  return family(a) == family(b);
+}
+
 // The file opened again as `model` was, so that its demuxer's timestamp handling starts the same,
 // with the streams found and all but `stream` discarded; nullptr when it differs.
 AVFormatContext* OpenLike(const QString& fileName, const AVFormatContext* model, int stream) {
   AVFormatContext* format = OpenContainer(fileName, model->iformat);
-  const bool same = format && avformat_find_stream_info(format, nullptr) >= 0 &&
-                    format->nb_streams == model->nb_streams &&
-                    format->streams[stream]->id == model->streams[stream]->id &&
-                    format->streams[stream]->codecpar->codec_id == model->streams[stream]->codecpar->codec_id;
+  const bool same =
+      format && avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == model->nb_streams &&
+      format->streams[stream]->id == model->streams[stream]->id &&
+      SameCodec(format->streams[stream]->codecpar->codec_id, model->streams[stream]->codecpar->codec_id);
   if (!same) {
     avformat_close_input(&format);
     return nullptr;

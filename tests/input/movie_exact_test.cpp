@@ -277,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
         Container{"mpg_cut_mid_group", "c.mpg", kMpeg2, ByteCut(0.41)},
         Container{"ts_cut_at_two_bytes", "b.ts", kOpenH264, ByteCut(0.23, 0.871)},
         Container{"mpg_cut_at_two_bytes", "d.mpg", kMpeg2, ByteCut(0.19, 0.74)},
+        // Opened again, its start tells MPEG-1 video where the whole reading told MPEG-2.
+        Container{"mpg_cut_at_two_bytes_told_mpeg1", "e.mpg", kMpeg2, ByteCut(0.19, 0.80)},
         Container{
             "ts_pts_equal_dts_gstreamer", "g.ts", kH264 + QStringList{u"-f"_s, u"h264"_s},
             ToolCut(u"gst-launch-1.0"_s, {u"-q"_s, u"filesrc"_s, u"location=%1"_s, u"!"_s, u"h264parse"_s,
