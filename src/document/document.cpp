@@ -580,12 +580,13 @@ Failure Document::CommitSave(PanelFileWrite& write) {
   return write.result == 0 ? Failure{} : Failure::Of(write.result, {}, fileControl_->FileName);
 }
 
-int Document::PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const {
+Failure Document::PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const {
   TLEAD levels;
   // The levels are the frames' own, whatever colour they are shown in.
   PanelLevelFrames(mono_, OutputCount(), levels);
   control.MonoColor = monoColorCode_;
-  return control.WriteFrames(levels, bytes);
+  const int result = control.WriteFrames(levels, bytes);
+  return result == 0 ? Failure{} : Failure::Of(result, {}, control.FileName);
 }
 
 ExportRequest Document::ExportRequestOf(const QString& path, int scale, ExportLook look) const {

@@ -414,8 +414,9 @@ class Document : public QObject {
   // number with the name the file control has (empty for a name without a panel file's extension).
   Failure CommitSave(PanelFileWrite& write);
   // The panel file of the mono frames' levels with the colour code, as bytes, in the kind that
-  // `control` was named for (a still file holds the first frame): 0, or the codec's error number.
-  int PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const;
+  // `control` was named for (a still file holds the first frame); a failure gives the codec's error
+  // number with the control's file name.
+  Failure PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const;
 
   // ---- Export --------------------------------------------------------------------------------
   // The mono frames in the colour of the colour code, for ExportAnimation (which may run anywhere).

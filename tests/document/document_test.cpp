@@ -154,6 +154,20 @@ TEST(DocumentPanelFile, AFailedWriteOrReadGivesItsNumberAndTheFile) {
   EXPECT_EQ(doc.OutputCount(), 3);
 }
 
+TEST(DocumentPanelFile, FramesLargerThanAPanelFileHoldsGiveTheNumberAndTheFile) {
+  Document doc;
+  PanelGeometry panel;
+  panel.width = 300;
+  doc.SetPanel(panel);
+  Fill(doc, 1);
+  CustumFileControl control;
+  control.SetFileName(QStringLiteral("wide.qla"));
+  QByteArray bytes;
+  const Failure failed = doc.PanelFileBytes(control, bytes);
+  EXPECT_EQ(failed.error, kErrorFrameTooLarge);
+  EXPECT_EQ(failed.file, QStringLiteral("wide.qla"));
+}
+
 TEST(DocumentPanelFile, OpeningGivesTheFramesThatFitAndClearsTheHistory) {
   QTemporaryDir dir;
   Document saved;

@@ -631,8 +631,8 @@ int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
                       .arg(count));
     if (o.output != stream && QFileInfo(codec.FileName).fileName() != QFileInfo(o.output).fileName())
       report.line(u"note: the name is shortened to %1"_s.arg(codec.FileName));
-    const int rc = doc.PanelFileBytes(codec, panelOutput->bytes);
-    if (rc != 0) return report.error(rc, u"%1: %2"_s.arg(panelOutput->name, CodecErrorText(rc)));
+    if (const Failure failed = doc.PanelFileBytes(codec, panelOutput->bytes); failed.Failed())
+      return report.error(failed.error, u"%1: %2"_s.arg(panelOutput->name, CodecErrorText(failed.error)));
   }
 
   if (!o.exportPngDir.isEmpty() && !WritePngs(doc, written, exportFolder, outputs, report))
