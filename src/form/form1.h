@@ -57,31 +57,15 @@
 #include "undo/undo_control.h"
 #include "widgets/number_box.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
+// The controls' classes are declared in form1_controls.h.
 class QModelIndex;
 class QPainter;
 class QStyleOptionViewItem;
-class QAction;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QStatusBar;
-class QTabWidget;
-class QTimer;
 
 namespace pv {
 
 class LeadView;
 class LongWork;
-class TABitBtn;
-class TPanel;
-class TTrackBar;
-class TUpDown;
 
 class TForm1;
 // The key of an export failure's sentence in the catalogue's section "ExportFailure"; empty for
