@@ -119,8 +119,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
                           settings.readAheadBudgetMB > 0 ? qint64{settings.readAheadBudgetMB} << 20 : 0);
   ckStable->setChecked(settings.stableFrames);
   // An eye width outside the method's range leaves the default.
-  if (settings.eyeSigma >= kMinEyeSigma && settings.eyeSigma <= kMaxEyeSigma)
-    EyeSigma = static_cast<float>(settings.eyeSigma);
+  EyeSigma = EyeSigmaOr(settings.eyeSigma, EyeSigma);
   ckDots->setChecked(settings.dotsView);
   ckDotsClick();
 

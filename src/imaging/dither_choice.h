@@ -31,6 +31,11 @@ inline constexpr float kMinEyeSigma = 0.5f;
 inline constexpr float kMaxEyeSigma = 3.0f;
 inline constexpr float kDefaultEyeSigma = 1.1f;
 
+// `value` when it lies in the method's range, else `otherwise`.
+inline float EyeSigmaOr(double value, float otherwise) {
+  return value >= kMinEyeSigma && value <= kMaxEyeSigma ? static_cast<float>(value) : otherwise;
+}
+
 // A method on its own is the plain choice of it.
 struct DitherChoice {
   constexpr DitherChoice(DitherMethod m = DitherMethod::kBurkes, bool snake = false, bool keep = false,

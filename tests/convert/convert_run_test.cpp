@@ -675,7 +675,14 @@ TEST_F(ConvertRun, DitherNameAndSerpentineReachTheMonoFrames) {
        DitherMethod::kBlueNoise},  // the ordered methods ignore --serpentine
       {"--dither optimised", DitherMethod::kOptimised},
       {"--dither optimised --eye-sigma 2.6", DitherChoice{DitherMethod::kOptimised, false, false, 2.6f}},
+      // The settings' eye width where --eye-sigma gives none; one out of range is passed over.
+      {"--dither optimised --settings @DIR/eye.INI",
+       DitherChoice{DitherMethod::kOptimised, false, false, 2.6f}},
+      {"--dither optimised --settings @DIR/eye.INI --eye-sigma 1.1", DitherMethod::kOptimised},
+      {"--dither optimised --settings @DIR/far.INI", DitherMethod::kOptimised},
   };
+  WriteFileBytes(u"eye.INI"_s, "[Options]\nEyeSigma=2.6\n");
+  WriteFileBytes(u"far.INI"_s, "[Options]\nEyeSigma=9\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     ASSERT_EQ(Run(u"@DIR/a.png --frames 2 %1 -o @DIR/d.qla"_s.arg(QString::fromUtf8(c.options))), 0)

@@ -275,11 +275,12 @@ ParseResult ParseConvertArguments(const QStringList& arguments) {
     } else if (name == u"--eye-sigma"_s) {
       bool ok = false;
       const double v = value.trimmed().toDouble(&ok);
-      if (!ok || !(v >= kMinEyeSigma && v <= kMaxEyeSigma))
+      if (!ok || EyeSigmaOr(v, 0) == 0)
         return fail(u"bad value for %1: \"%2\" (%3 to %4)"_s.arg(name, value)
                         .arg(kMinEyeSigma, 0, 'f', 1)
                         .arg(kMaxEyeSigma, 0, 'f', 1));
       o.eyeSigma = static_cast<float>(v);
+      o.eyeSigmaGiven = true;
     } else if (name == u"--strength"_s) {
       const auto v = IntIn(value, -1000, 1000);
       if (!v) return badRange(-1000, 1000);
@@ -421,7 +422,7 @@ Creation:
                            Without a cut: the largest rectangle of the view shape, centred.
 %DITHER%  --eye-sigma S            the eye's blur in dots that optimised works with, 0.5 to 3.0 (default
                            %EYE%: from arm's length to across a room; smaller for a close look,
-                           larger for far away)
+                           larger for far away; the settings' [Options] EyeSigma when it gives one)
   --serpentine             error diffusion scans every other row right to left (the ordered
                            methods and none ignore it)
   --stable                 stable across frames: where the picture does not change from one

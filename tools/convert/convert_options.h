@@ -44,6 +44,7 @@ struct ConvertOptions {
   CutOption end;
   DitherMethod ditherMethod = DitherMethod::kBurkes;
   float eyeSigma = kDefaultEyeSigma;  // the optimised method's eye width in dots
+  bool eyeSigmaGiven = false;         // by --eye-sigma, which wins over the settings' EyeSigma
   bool serpentine = false;
   bool stable = false;  // keep the dots of still parts from frame to frame
   int colourCode = 63;

@@ -367,21 +367,26 @@ QString CompanionExecutable(const ConvertContext& context) {
 }
 
 // The panel geometry and levels of --settings (which must be read), else of the companion settings
-// file when it can be read, as the window does, else the defaults; 0, or the exit status after
-// reporting.
-int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& report,
-              PanelGeometry& panel) {
+// file when it can be read, as the window does, else the defaults, with that file's eye width
+// (*eyeSigma, when asked; 0 without one); 0, or the exit status after reporting.
+int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& report, PanelGeometry& panel,
+              double* eyeSigma = nullptr) {
   panel = PanelGeometry{};
+  if (eyeSigma) *eyeSigma = 0;
   SettingsReport found;
   if (!o.settingsFile.isEmpty()) {
     if (!QFileInfo::exists(o.settingsFile))
       return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
-    panel = ReadSettings(o.settingsFile, &found).panel;
+    const Settings read = ReadSettings(o.settingsFile, &found);
+    panel = read.panel;
+    if (eyeSigma) *eyeSigma = read.eyeSigma;
     if (!found.unreadable.isEmpty())
       return report.error(kErrorNotLoaded, u"%1: the settings file cannot be read: %2"_s.arg(
                                                o.settingsFile, found.unreadable));
   } else if (const QString ini = SettingsFileToRead(CompanionExecutable(context)); !ini.isEmpty()) {
-    panel = ReadSettings(ini, &found).panel;
+    const Settings read = ReadSettings(ini, &found);
+    panel = read.panel;
+    if (eyeSigma) *eyeSigma = read.eyeSigma;
     if (!found.unreadable.isEmpty())
       report.line(u"note: %1 cannot be read (%2); the default panel is used"_s.arg(ini, found.unreadable));
   }
@@ -570,13 +575,16 @@ void StampText(const ConvertOptions& o, const QString& companionExecutable, Docu
 
 // The run of the options: the document made from the inputs and changed as they ask, then its
 // outputs.
-int RunDocument(const ConvertOptions& o, const ConvertContext& context) {
+int RunDocument(const ConvertOptions& given, const ConvertContext& context) {
   Reporter report(context);
   const QString companionExecutable = CompanionExecutable(context);
 
-  // Panel geometry and levels.
+  // Panel geometry and levels, and the settings' eye width where --eye-sigma gives none.
+  ConvertOptions o = given;
   PanelGeometry panel;
-  if (const int rc = ReadPanel(o, context, report, panel); rc != 0) return rc;
+  double settingsEyeSigma = 0;
+  if (const int rc = ReadPanel(o, context, report, panel, &settingsEyeSigma); rc != 0) return rc;
+  if (!o.eyeSigmaGiven) o.eyeSigma = EyeSigmaOr(settingsEyeSigma, o.eyeSigma);
   if (panel.viewWidth() < 1 || panel.viewHeight() < 1) {
     report.line(u"the panel of %1 x %2 dots (view %3 x %4) is not supported"_s.arg(panel.width)
                     .arg(panel.height)
