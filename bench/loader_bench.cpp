@@ -191,14 +191,14 @@ void BM_LoadMovieFrames(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The decoder alone, with a thread count: 1 (none) or 0 (automatic), and the intra-only frames
-// decoded side by side (1) or one after another on one decoder (0).
+// The decoder alone, with a thread count: 1 (the intra-only frames one after another on one
+// decoder), 0 (automatic: side by side, one decoder a core up to 8) or another count of decoders
+// side by side.
 void BM_MovieDecoderThreads(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   if (MoviePath().isEmpty()) return state.SkipWithError("no movie");
   for (auto _ : state) {
     pv::MovieDecoder decoder;
-    decoder.setIndependentFrames(state.range(1) != 0);
     if (!decoder.open(MoviePath(), 0, 1, 25, 0, threads)) return state.SkipWithError("open failed");
     int n = 0;
     decoder.decode(0, 100, [&n](QImage&& frame) {
@@ -222,7 +222,7 @@ BENCHMARK(BM_LoadMovieFrames)
     ->Args({101, 100})
     ->Args({150, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MovieDecoderThreads)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieDecoderThreads)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   pv::TuneAllocatorForFrameWindows();

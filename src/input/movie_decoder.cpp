@@ -142,6 +142,9 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
     const bool palette = par->codec_id == AV_CODEC_ID_RAWVIDEO && par->bits_per_coded_sample <= 8;
     s.intraOnly = (desc->props & AV_CODEC_PROP_INTRA_ONLY) != 0 && s.index->timed && !palette;
   }
+  // An intra-only stream's packets go to as many decoders side by side as threads, up to 8.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  s.sideBySide = std::min(threads > 0 ? static_cast<unsigned>(threads) : cores, 8u);
   if (built) {
     s.rewindToStart();
   } else {
@@ -154,8 +157,6 @@ bool MovieDecoder::openImpl(const QString& fileName, bool avi, int streamIndex, 
 std::int64_t MoviePacketsSent() { return packetsSent.load(); }
 
 std::int64_t MoviePicturesDecoded() { return picturesDecoded.load(); }
-
-std::int64_t MovieDecoder::decodedFrames() const { return d_ ? d_->decoded.load() : 0; }
 
 std::int64_t MovieDecoder::frameCount() const { return d_ && d_->index ? d_->index->frames : 0; }
 

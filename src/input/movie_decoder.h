@@ -29,9 +29,10 @@ class MovieDecoder {
   // Opens the file's stream `streamIndex` (AVI stream order, which is libavformat's order for AVI
   // files) and its decoder. scale / rate is the stream's frame duration and start its first frame
   // position, from its stream header; 0 for scale or rate takes the duration libavformat reports.
-  // threads: the decoder's thread count
-  // (0 = automatic, 1 = none). False when the file, the stream or its decoder cannot be opened,
-  // the stream is not a video stream, or its frames exceed kMaxPictureDots.
+  // threads: the decoder's thread count (0 = automatic, 1 = none), and the decoders an intra-only
+  // stream's frames are decoded on side by side (at most 8; 0: one a core; 1: one frame after
+  // another on the stream's decoder). False when the file, the stream or its decoder cannot be
+  // opened, the stream is not a video stream, or its frames exceed kMaxPictureDots.
   bool open(const QString& fileName, int streamIndex, std::uint32_t scale, std::uint32_t rate,
             std::uint32_t start, int threads = 1);
 
@@ -71,11 +72,9 @@ class MovieDecoder {
   // A run whose first frame lies a little after the last frame given goes on decoding from there
   // instead of seeking back to a key frame.
   // The frames of an intra-only stream (every frame a key frame, such as MJPEG) are decoded side
-  // by side on up to 8 threads, each packet by a decoder of its own, with the same result.
+  // by side on the decoders open gave them, each packet by a decoder of its own, with the same
+  // result.
   int decode(int first, int count, const std::function<void(QImage&&)>& onFrame);
-
-  // Off: decode takes one frame after another on one decoder for every stream (for comparisons).
-  void setIndependentFrames(bool on) { independent_ = on; }
 
   // Frame n (0-based) for readers that ask in rising order: decodes on from the last frame given,
   // converting only frame n, and seeks only when n lies before it or beyond the next key frame.
@@ -102,9 +101,6 @@ class MovieDecoder {
   // True for a stream whose every frame decodes on its own (MJPEG and the like).
   bool intraOnly() const;
 
-  // Packets sent to the decoders since open (also those of frames passed over), for benchmarks.
-  std::int64_t decodedFrames() const;
-
  private:
   struct State;
   bool openImpl(const QString& fileName, bool avi, int streamIndex, std::uint32_t scale, std::uint32_t rate,
@@ -112,7 +108,6 @@ class MovieDecoder {
   std::unique_ptr<State> d_;
   Failure failure_ = Failure::kNone;
   bool decodeFailed_ = false;
-  bool independent_ = true;
 };
 
 }  // namespace pv

@@ -64,11 +64,7 @@ struct MovieDecoder::State {
   std::int64_t firstTimestamp = 0;  // stream time base: where the start is
   Orientation orientation;
   std::shared_ptr<const StreamIndex> index;
-  std::atomic<std::int64_t> decoded{0};  // packets sent to the decoders
-  void countSent(std::int64_t packets) {
-    decoded += packets;
-    packetsSent += packets;
-  }
+  void countSent(std::int64_t packets) { packetsSent += packets; }
 
   // The reading position. held: a packet read but not sent yet. needKey: packets are passed over
   // up to the next key packet (after a seek). minFrame: frames before it are passed over (those of
@@ -187,6 +183,9 @@ struct MovieDecoder::State {
     }
   };
   bool intraOnly = false;
+  // The decoders an intra-only stream's packets are decoded on side by side; 1: one after another
+  // on `codec`.
+  std::size_t sideBySide = 1;
   std::vector<std::unique_ptr<Worker>> workers;
 
   // Frames first .. first + count - 1 of an intra-only timed stream, read here in order from the

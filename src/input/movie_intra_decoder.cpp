@@ -10,12 +10,6 @@ namespace pv {
 
 namespace {
 
-// Decoders for up to 8 packets at once, one per core.
-std::size_t SideBySide(std::size_t packets) {
-  return std::min<std::size_t>(
-      {std::max(1u, std::thread::hardware_concurrency()), 8u, std::max<std::size_t>(packets, 1)});
-}
-
 // Whether the decoded picture is the packet's own, as its timestamp tells: only then is it the
 // frame the index promised.
 bool ShowsPacket(const AVFrame* frame, const AVPacket* packet) {
@@ -59,7 +53,7 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
   resumeAfterRun();
 
   const std::size_t n = packets.size();
-  const std::size_t wantedWorkers = SideBySide(n);
+  const std::size_t wantedWorkers = std::min(sideBySide, std::max<std::size_t>(n, 1));
   while (workers.size() < wantedWorkers) {
     auto w = std::make_unique<Worker>();
     w->frame = av_frame_alloc();
@@ -125,7 +119,7 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
   resumeAfterRun();
 
   const std::size_t n = packets.size();
-  const std::size_t wantedWorkers = SideBySide(n);
+  const std::size_t wantedWorkers = std::min(sideBySide, std::max<std::size_t>(n, 1));
   // A decoder carries tables from one packet to the next (a damaged packet decodes with those of
   // the one before): the first decoder starts afresh as a new serial one would, or goes on from the
   // last packet of the run it continues; the others decode the packet before their share first.
@@ -237,7 +231,7 @@ std::vector<QImage> MovieDecoder::framesAt(const std::vector<int>& frames,
   const bool rising =
       std::adjacent_find(frames.begin(), frames.end(), std::greater_equal<>()) == frames.end();
   const bool inStream = frames.front() >= 0 && frames.back() < s.index->frames;
-  if (s.intraOnly && independent_ && rising && inStream && frames.size() > 1) {
+  if (s.intraOnly && s.sideBySide > 1 && rising && inStream && frames.size() > 1) {
     s.keepLast(-1, {}, {});
     images = s.decodeSparse(frames, regions);
     if (!images.empty()) {

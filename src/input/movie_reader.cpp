@@ -6,10 +6,7 @@
 namespace pv {
 
 MovieFrameReader::MovieFrameReader(const QString& fileName, int threads)
-    : fileName_(fileName), threads_(threads), decoder_(OpenMovie(fileName, threads)) {
-  // A decoder kept from an earlier use counts from here on.
-  if (decoder_) decodedBefore_ = decoder_->decodedFrames();
-}
+    : fileName_(fileName), threads_(threads), decoder_(OpenMovie(fileName, threads)) {}
 
 MovieFrameReader::~MovieFrameReader() {
   if (decoder_) decoder_->plan({});  // a kept decoder serves whoever takes it next
@@ -25,7 +22,6 @@ QImage MovieFrameReader::frame(int n, const std::optional<QRect>& region) {
   // Animations that only Qt reads: through the loader, one frame at a time.
   TLEAD one;
   if (LoadPicture(one, fileName_, n + 1, 1) != 1 || one.bitmapListCount() != 1) return {};
-  otherDecoded_ += n + 1;
   return one.bitmapListItem(0);
 }
 
@@ -44,9 +40,5 @@ std::vector<QImage> MovieFrameReader::frames(const std::vector<int>& numbers,
 bool MovieFrameReader::intraOnly() const { return decoder_ && decoder_->intraOnly(); }
 
 QSize MovieFrameReader::frameSize() const { return decoder_ ? decoder_->frameSize() : QSize(); }
-
-std::int64_t MovieFrameReader::decodedFrames() const {
-  return (decoder_ ? decoder_->decodedFrames() - decodedBefore_ : 0) + otherDecoded_;
-}
 
 }  // namespace pv

@@ -6,7 +6,6 @@
 #include <QSize>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,15 +44,10 @@ class MovieFrameReader {
   // read the file.
   QSize frameSize() const;
 
-  // Packets decoded so far by this reader (also those decoded only to reach a later frame).
-  std::int64_t decodedFrames() const;
-
  private:
   QString fileName_;
   int threads_ = 0;
   std::unique_ptr<MovieDecoder> decoder_;  // null for files the decoder does not read
-  std::int64_t decodedBefore_ = 0;  // by the decoder before this reader took it
-  std::int64_t otherDecoded_ = 0;  // frames read through the loader instead
 };
 
 }  // namespace pv

@@ -247,7 +247,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
   if (first >= s.index->frames) return 0;
   count = static_cast<int>(std::min<std::int64_t>(count, s.index->frames - first));
   s.keepLast(-1, {}, {});
-  if (s.intraOnly && independent_) {
+  if (s.intraOnly && s.sideBySide > 1) {
     const bool continuing = s.running && s.lastOut >= 0 && s.lastOut + 1 == first;
     if (!continuing) s.seekFor(first, 0);
     bool failed = false;

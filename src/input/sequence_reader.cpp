@@ -149,7 +149,6 @@ void SequenceFrameReader::RunAhead() {
       images = movie.frames(local, regions);
       i += numbers.size();
     }
-    CountDecoded();
     LetStillsGo(i);
     const bool failed = images.size() < numbers.size() || images.front().isNull();
     {
@@ -165,10 +164,6 @@ void SequenceFrameReader::RunAhead() {
     a.done = true;
   }
   a.changed.notify_all();
-}
-
-void SequenceFrameReader::CountDecoded() {
-  decoded_.store(closedDecoded_ + (movie_ ? movie_->decodedFrames() : 0), std::memory_order_relaxed);
 }
 
 const SequenceFile* SequenceFrameReader::FileOf(int n) const {
@@ -232,7 +227,6 @@ QImage SequenceFrameReader::Direct(int n, const SequenceFile* f) {
     frame = MovieOf(*f).frame(n - f->firstFrame, RegionOf(n, *f));
     if (frame.isNull()) return Fail(n, f, LoadFailure::kFrameNotDecoded);
   }
-  CountDecoded();
   // Stills the rest of the plan does not ask for are let go.
   const auto at = std::find(plan_.begin(), plan_.end(), n);
   LetStillsGo(at == plan_.end() ? plan_.size() : static_cast<std::size_t>(at - plan_.begin()) + 1);
@@ -258,7 +252,6 @@ std::optional<QRect> SequenceFrameReader::RegionOf(int n, const SequenceFile& fi
 
 MovieFrameReader& SequenceFrameReader::MovieOf(const SequenceFile& file) {
   if (!movie_ || movie_->fileName() != file.fileName) {
-    closedDecoded_ += movie_ ? movie_->decodedFrames() : 0;
     movie_ = std::make_unique<MovieFrameReader>(file.fileName, threads_);
     movie_->plan(PlannedFramesOf(file.fileName));
   }
@@ -409,8 +402,6 @@ TLEAD& SequenceFrameReader::Select(int n) {
   picture_.setBitmapList(std::move(pictures));
   return picture_;
 }
-
-std::int64_t SequenceFrameReader::DecodedFrames() const { return decoded_.load(std::memory_order_relaxed); }
 
 int ChainSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   const InputKind kind = InputKindOf(fileName);

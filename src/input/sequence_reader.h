@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -95,10 +94,6 @@ class SequenceFrameReader {
   const QString& FailedFile() const { return failedFile_; }
   LoadFailure Failure() const { return failure_; }
 
-  // Movie packets sent to the decoders so far, also those of frames decoded only to reach a later
-  // one.
-  std::int64_t DecodedFrames() const;
-
  private:
   const SequenceFile* FileOf(int n) const;
   QImage Fail(int n, const SequenceFile* file, LoadFailure why);
@@ -137,16 +132,13 @@ class SequenceFrameReader {
   MovieFrameReader& MovieOf(const SequenceFile& file);
   // The plan's frames of a file, numbered in the file (of every place in the sequence it has).
   std::vector<int> PlannedFramesOf(const QString& fileName) const;
-  void CountDecoded();
 
   // The decoding ahead of the plan. While it runs, its thread alone uses movie_ and stills_.
   struct Ahead;
   std::unique_ptr<Ahead> ahead_;
   void RunAhead();
   void StopAhead();
-  std::atomic<std::int64_t> decoded_{0};
   std::unique_ptr<MovieFrameReader> movie_;  // the one movie decoder open; the creation goes through the files in order
-  std::int64_t closedDecoded_ = 0;           // frames decoded by movie readers already closed
   // The last few frames given: a creation asks for its cut frames again.
   static constexpr std::size_t kKeptFrames = 3;
   std::vector<std::pair<int, QImage>> kept_;

@@ -28,6 +28,7 @@
 #include "files/custum_file_control.h"
 #include "imaging/picture_memory.h"
 #include "input/loader.h"
+#include "input/movie_decoder.h"
 #include "input/sequence_reader.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
@@ -249,16 +250,20 @@ TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFra
     SequenceFrameReader select(SequenceOf(store), 0);
     // The creation's order: the end cut, the start cut, then rising with gaps, one repeated.
     const std::vector<int> wanted{129, 0, 0, 5, 11, 12, 30, 31, 64, 65, 65, 100, 128, 129};
-    for (const int n : wanted) {
-      SCOPED_TRACE(n);
-      TLEAD expected;
-      ASSERT_EQ(LoadPicture(expected, path, n + 1, 1), 1);
-      EXPECT_IMAGES_EQ(select.Select(n).bitmap(), expected.bitmapListItem(0));
-    }
+    const std::int64_t sentBefore = MoviePacketsSent();
+    std::vector<QImage> selected;
+    for (const int n : wanted) selected.push_back(select.Select(n).bitmap());
+    const std::int64_t sent = MoviePacketsSent() - sentBefore;
     EXPECT_EQ(select.FailedFrame(), 0);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      SCOPED_TRACE(wanted[i]);
+      TLEAD expected;
+      ASSERT_EQ(LoadPicture(expected, path, wanted[i] + 1, 1), 1);
+      EXPECT_IMAGES_EQ(selected[i], expected.bitmapListItem(0));
+    }
     // At most every frame once for the rising run plus the end frame's group of pictures twice
     // (asked for first and last); the windowed reading decoded 230.
-    EXPECT_LE(select.DecodedFrames(), 130 + 2 * 20);
+    EXPECT_LE(sent, 130 + 2 * 20);
   }
 }
 

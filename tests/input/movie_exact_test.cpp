@@ -595,9 +595,10 @@ TEST(MovieDecoded, PacketsAreTheFramesAskedAndThoseFromTheirKeyFrame) {
                  &ok);
     ASSERT_TRUE(ok);
     const std::vector<int> numbers = FfmpegNumbers(movie);
+    const std::int64_t sentBefore = MoviePacketsSent();
     SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false, {}}}, 1);
     for (const int k : c.asked) EXPECT_EQ(NumberIn(reader.Frame(k)), numbers.at(static_cast<std::size_t>(k)));
-    EXPECT_EQ(reader.DecodedFrames(), c.packets);
+    EXPECT_EQ(MoviePacketsSent() - sentBefore, c.packets);
   }
 }
 

@@ -54,7 +54,8 @@ std::vector<int> Range(int first, int count) {
   return v;
 }
 
-// One decode run on a fresh decoder, or two runs back to back on one (a window continuing the last).
+// One decode run on a fresh decoder, or two runs back to back on one (a window continuing the last):
+// an intra-only stream's frames side by side on four decoders, or one after another on one.
 struct Runs {
   std::vector<int> delivered;
   std::vector<bool> failed;
@@ -63,8 +64,7 @@ struct Runs {
 Runs DecodeRuns(const QString& movie, bool independent, const std::vector<std::pair<int, int>>& runs) {
   Runs r;
   MovieDecoder decoder;
-  decoder.setIndependentFrames(independent);
-  EXPECT_TRUE(decoder.openBest(movie));
+  EXPECT_TRUE(decoder.openBest(movie, independent ? 4 : 1));
   for (const auto& [first, count] : runs) {
     r.delivered.push_back(decoder.decode(first, count, [&r](QImage&& f) { r.frames.push_back(std::move(f)); }));
     r.failed.push_back(decoder.decodeFailed());
