@@ -11,7 +11,7 @@
 
 #include <csignal>
 #include <cstddef>
-#include <type_traits>
+#include <functional>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -23,16 +23,14 @@
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/process_run.h"
 
 namespace pv::convert {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-struct Ran {
-  int status = -1;  // the exit status, or minus the signal that ended the program
-  QString err;
-};
+using test::Ran;
 
 class ConvertHostile : public ::testing::Test {
  public:
@@ -67,22 +65,13 @@ class ConvertHostile : public ::testing::Test {
   }
 
   // Runs the converter in the test folder through the shell, so that `arguments` may make any bytes
-  // with printf ("$(printf '\377')"); QProcess would pass its arguments as UTF-8.
-  template <typename Meanwhile = std::nullptr_t>
-  Ran Run(const QString& arguments, Meanwhile meanwhile = nullptr) const {
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"TMPDIR"_s, Path(u"tmp"_s));
-    p.setProcessEnvironment(environment);
-    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + arguments, QStringLiteral(PV_CONVERT_EXECUTABLE)});
-    EXPECT_TRUE(p.waitForStarted(60000));
-    if constexpr (!std::is_same_v<Meanwhile, std::nullptr_t>) meanwhile(p);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    Ran ran;
-    ran.err = QString::fromUtf8(p.readAllStandardError());
-    ran.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return ran;
+  // with printf ("$(printf '\377')").
+  Ran Run(const QString& arguments, std::function<void(QProcess&)> meanwhile = {}) const {
+    test::ProcessRun how;
+    how.folder = dir.path();
+    how.temporaryFolder = Path(u"tmp"_s);
+    how.meanwhile = std::move(meanwhile);
+    return test::RunShell(u"exec \"$0\" "_s + arguments, QStringLiteral(PV_CONVERT_EXECUTABLE), how);
   }
 
   QTemporaryDir dir;
@@ -231,28 +220,24 @@ TEST_F(ConvertHostile, MemoryLimitsGiveOneAnswer) {
 
   const QString inputs[] = {u"big.png"_s,  u"big.jpg"_s, u"big.tif"_s,
                             u"big.webp"_s, u"4k.mp4"_s,  u"stills/*.png"_s};
+  test::ProcessRun how;
+  how.folder = dir.path();
+  how.seconds = 300;
   int converted = 0, refused = 0;
   for (const QString& input : inputs) {
     for (const int mib : {300, 600, 1200, 1600}) {
       SCOPED_TRACE((input + u" under "_s + QString::number(mib) + u" MiB"_s).toStdString());
-      QProcess p;
-      p.setWorkingDirectory(dir.path());
-      p.start(u"/bin/sh"_s,
-              {u"-c"_s,
-               u"exec prlimit --as=%1 \"$0\" --frames 10 --export-gif out.gif -o out.qla "_s.arg(qint64{mib}
-                                                                                                 << 20) +
-                   input,
-               QStringLiteral(PV_CONVERT_EXECUTABLE)});
-      ASSERT_TRUE(p.waitForFinished(300000));
-      const QString err = QString::fromUtf8(p.readAllStandardError());
-      ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
-      if (p.exitCode() == 0) {
+      const QString limited = u"exec prlimit --as=%1 \"$0\" "_s.arg(qint64{mib} << 20);
+      const Ran ran = test::RunShell(limited + u"--frames 10 --export-gif out.gif -o out.qla "_s + input,
+                                     QStringLiteral(PV_CONVERT_EXECUTABLE), how);
+      ASSERT_NE(ran.status, -1) << ran.err.toStdString();
+      if (ran.status == 0) {
         ++converted;
-        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_TRUE(ran.err.isEmpty()) << ran.err.toStdString();
       } else {
         ++refused;
-        EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
-        EXPECT_TRUE(err.contains(u": not enough memory for a "_s)) << err.toStdString();
+        EXPECT_EQ(ran.status, 7) << ran.err.toStdString();
+        EXPECT_TRUE(ran.err.contains(u": not enough memory for a "_s)) << ran.err.toStdString();
       }
     }
   }

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -36,6 +35,7 @@
 #include "support/fixtures.h"
 #include "support/frame_plan.h"
 #include "support/image_compare.h"
+#include "support/process_run.h"
 #include "support/shimmer_movie.h"
 #include "support/write_faults.h"
 
@@ -1105,15 +1105,14 @@ TEST_F(ConvertRun, FileNamesKeepTheBytesGiven) {
   const QByteArray folder = QFile::encodeName(dir.path()) + '/';
   Picture(u"a.png"_s, qRgb(255, 255, 255));
   ASSERT_EQ(::rename(folder + "a.png", folder + "in-\x82\xa0.png"), 0);
-  const QString exe = QStringLiteral(PV_CONVERT_EXECUTABLE);
+  // The shell's printf makes the bytes.
+  test::ProcessRun inFolder;
+  inFolder.folder = dir.path();
   const auto run = [&](const QString& arguments) {
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    // The shell's printf makes the bytes; QProcess would pass its arguments as UTF-8.
-    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + arguments, exe});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    errText = QString::fromUtf8(p.readAllStandardError());
-    return p.exitCode();
+    const test::Ran ran =
+        test::RunShell(u"exec \"$0\" "_s + arguments, QStringLiteral(PV_CONVERT_EXECUTABLE), inFolder);
+    errText = ran.err;
+    return ran.status;
   };
   EXPECT_EQ(run(u"\"$(printf 'in-\\202\\240.png')\" --frames 2 -o \"$(printf 'out-\\377.qla')\" "
                 u"--export-gif \"$(printf 'g-\\377.gif')\""_s),
@@ -1147,19 +1146,14 @@ TEST_F(ConvertRun, ExecutableExitStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());
-    QProcess p;
-    p.start(exe, c.args);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), c.status) << p.readAllStandardError().toStdString();
+    const test::Ran ran = test::RunProcess(exe, c.args);
+    EXPECT_EQ(ran.status, c.status) << ran.err.toStdString();
   }
   EXPECT_EQ(ReadBack(Path(u"ok.qla"_s)).size(), 5u);
 
-  QProcess version;
-  version.start(exe, {u"--version"_s});
-  ASSERT_TRUE(version.waitForFinished(60000));
-  EXPECT_EQ(version.exitCode(), 0);
-  EXPECT_EQ(version.readAllStandardOutput(), "picvane-convert " PV_FILE_VERSION "\n");
+  const test::Ran version = test::RunProcess(exe, {u"--version"_s});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "picvane-convert " PV_FILE_VERSION "\n");
 }
 
 // The shipped thumbnailer entry, its placeholders filled in as a file manager does, runs the
@@ -1184,10 +1178,8 @@ TEST_F(ConvertRun, ThumbnailerEntryRunsTheConverter) {
     a.replace(u"%o"_s, Path(u"thumb.png"_s));
     a.replace(u"%s"_s, u"256"_s);
   }
-  QProcess p;
-  p.start(QStringLiteral(PV_CONVERT_EXECUTABLE), exec);
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const test::Ran ran = test::RunProcess(QStringLiteral(PV_CONVERT_EXECUTABLE), exec);
+  EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
   EXPECT_IMAGES_EQ(QImage(Path(u"thumb.png"_s)), test::SolidImage(256, 86, qRgb(0, 0, 255)));
 }
 
@@ -1212,11 +1204,8 @@ TEST_F(ConvertRun, LibraryLogLinesNeedVerbose) {
   WriteFileBytes(u"cut.avi"_s, movie.left(movie.size() / 2));
 
   // The lines of standard error that are not the converter's own.
-  const auto foreignLines = [&exe](QStringList args) {
-    QProcess p;
-    p.start(exe, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+  const auto foreignLines = [&exe](const QStringList& args) {
+    QStringList lines = test::RunProcess(exe, args).err.split(u'\n', Qt::SkipEmptyParts);
     lines.removeIf([](const QString& l) { return l.startsWith(u"picvane-convert: "_s); });
     return lines;
   };

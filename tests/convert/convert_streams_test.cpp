@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include "support/animation_probe.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
+#include "support/process_run.h"
 #include "support/write_faults.h"
 
 namespace pv::convert {
@@ -29,11 +29,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-struct Ran {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using test::Ran;
 
 class ConvertStreams : public ::testing::Test {
  protected:
@@ -45,19 +41,13 @@ class ConvertStreams : public ::testing::Test {
   QString Path(const QString& name) const { return dir.filePath(name); }
 
   // Runs the program with `input` on standard input; "@DIR" in an argument is the test folder.
+  // TMPDIR is where the copy of standard input goes.
   Ran Run(QStringList args, const QByteArray& input = {}) const {
     for (QString& a : args) a.replace(u"@DIR"_s, dir.path());
-    QProcess p;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"TMPDIR"_s, Path(u"tmp"_s));  // where the copy of standard input goes
-    p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(PV_CONVERT_EXECUTABLE), args);
-    EXPECT_TRUE(p.waitForStarted(60000));
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    test::ProcessRun how;
+    how.temporaryFolder = Path(u"tmp"_s);
+    how.input = input;
+    return test::RunProcess(QStringLiteral(PV_CONVERT_EXECUTABLE), args, how);
   }
 
   QByteArray Bytes(const QString& path) const {
@@ -139,7 +129,7 @@ TEST_F(ConvertStreams, EachOutputOnStandardOutputIsTheFileItWouldWrite) {
     }
   }
   const Ran still = Run(creation + QStringList{u"-o"_s, u"qll:-"_s});
-  EXPECT_TRUE(still.err.contains("note: standard output is a still file")) << still.err.toStdString();
+  EXPECT_TRUE(still.err.contains(u"note: standard output is a still file"_s)) << still.err.toStdString();
 }
 
 // A failing run writes nothing on standard output and exits with its error.
@@ -175,12 +165,10 @@ TEST_F(ConvertStreams, AFailingRunWritesNothingOnStandardOutput) {
 TEST_F(ConvertStreams, AReaderThatHasGoneIsAWriteError) {
   ASSERT_TRUE(test::WritePng(Path(u"a.png"_s), test::SolidImage(320, 110, qRgb(255, 255, 255)), false));
   // The reader ends before the run writes: the write fails with a broken pipe.
-  QProcess p;
-  p.start(u"bash"_s, {u"-c"_s, u"\"$1\" \"$2\" --frames 3 -o - | true; exit \"${PIPESTATUS[0]}\""_s, u"bash"_s,
-                      QStringLiteral(PV_CONVERT_EXECUTABLE), Path(u"a.png"_s)});
-  ASSERT_TRUE(p.waitForFinished(120000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 5) << p.readAllStandardError().toStdString();
+  const Ran ran = test::RunProcess(
+      u"bash"_s, {u"-c"_s, u"\"$1\" \"$2\" --frames 3 -o - | true; exit \"${PIPESTATUS[0]}\""_s, u"bash"_s,
+                  QStringLiteral(PV_CONVERT_EXECUTABLE), Path(u"a.png"_s)});
+  EXPECT_EQ(ran.status, 5) << ran.err.toStdString();
 }
 
 // Standard descriptors closed when the program starts: the output meant for one never lands on
@@ -196,6 +184,8 @@ TEST_F(ConvertStreams, ClosedOrFullStandardStreamsTakeNothingMeantForAnother) {
     const char16_t* said;  // in the messages; null: none expected
     int outputFrames;      // of the panel file on standard output; -1: none is looked for
   };
+  test::ProcessRun inFolder;
+  inFolder.folder = dir.path();
   const Case cases[] = {
       {"the panel file to a closed standard output", u"a.png --frames 2 -q -o - >&- 2>err"_s, 5,
        u"standard output: could not be written completely: it is closed", -1},
@@ -209,12 +199,9 @@ TEST_F(ConvertStreams, ClosedOrFullStandardStreamsTakeNothingMeantForAnother) {
     SCOPED_TRACE(c.what);
     QFile::remove(Path(u"err"_s));
     QFile::remove(Path(u"out"_s));
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" "_s + c.arguments, QStringLiteral(PV_CONVERT_EXECUTABLE)});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), c.status);
+    EXPECT_EQ(test::RunShell(u"exec \"$0\" "_s + c.arguments, QStringLiteral(PV_CONVERT_EXECUTABLE), inFolder)
+                  .status,
+              c.status);
     const QByteArray err = Bytes(Path(u"err"_s));
     if (c.said) {
       EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf16(c.said))) << err.toStdString();
@@ -237,7 +224,7 @@ TEST_F(ConvertStreams, StandardInputIsRecognisedFirstAndItsCopyCapped) {
   const Ran capped = Run({u"-"_s, u"--max-input-size"_s, u"1"_s, u"-o"_s, Path(u"x.qla"_s)},
                          png + QByteArray(3 << 20, '\0'));
   EXPECT_EQ(capped.status, 7);
-  EXPECT_TRUE(capped.err.contains("standard input: it is larger than 1 MiB (--max-input-size)"))
+  EXPECT_TRUE(capped.err.contains(u"standard input: it is larger than 1 MiB (--max-input-size)"_s))
       << capped.err.toStdString();
   EXPECT_TRUE(QDir(Path(u"tmp"_s)).isEmpty());
 
