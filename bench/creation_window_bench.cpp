@@ -69,7 +69,7 @@ struct Setup {
       return store.SelectFrame(n);
     };
     const pv::CreationRequest request{start, end, kRunFrames, 0, 0, dither, 160, 54};
-    return pv::CreateAnimation(request, select, work, out, random);
+    return pv::CreateAnimation(request, select, work, out, random).last;
   }
 
   // The same creation with every selected frame decoded beforehand.
@@ -87,7 +87,7 @@ struct Setup {
     mono.clearBitmapList();
     const pv::FrameSelector select = [this](int n) -> TLEAD& { return *decoded.at(n); };
     const pv::CreationRequest request{start, end, kRunFrames, 0, 0, dither, 160, 54};
-    return pv::CreateAnimation(request, select, work, out, random);
+    return pv::CreateAnimation(request, select, work, out, random).last;
   }
   std::map<int, std::unique_ptr<TLEAD>> decoded;
 

@@ -26,7 +26,7 @@ void BM_PaintMonoView(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0));
   const int h = static_cast<int>(state.range(1));
   pv::TLEAD lead;
-  lead.setBitmap(pv::kernels::resizePicture(MonoFrame(), w, h));
+  lead.setBitmap(pv::kernels::resizePicture(MonoFrame(), w, h).picture);
   pv::LeadView view(lead);
   view.resize(w, h);
   if (state.range(2) != 0) view.setDotsLook(QSize(160, 54));

@@ -55,14 +55,14 @@ QImage CopyLoop(const QImage& in) {
 
 void BM_Resize640x480To160x54_Kernel(benchmark::State& state) {
   const QImage frame = Noise(640, 480);
-  for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54));
+  for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54).picture);
 }
 BENCHMARK(BM_Resize640x480To160x54_Kernel);
 
 // The same on a loaded picture (RGB888, 3 bytes a dot), read in place.
 void BM_Resize640x480To160x54_KernelRgb888(benchmark::State& state) {
   const QImage frame = Noise(640, 480).convertToFormat(QImage::Format_RGB888);
-  for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54));
+  for (auto _ : state) benchmark::DoNotOptimize(pv::kernels::resizePicture(frame, 160, 54).picture);
 }
 BENCHMARK(BM_Resize640x480To160x54_KernelRgb888);
 

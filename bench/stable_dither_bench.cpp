@@ -76,7 +76,7 @@ struct Run {
       return *movie.frames.at(static_cast<size_t>(n));
     };
     const pv::CreationRequest request{start, end, pv::test::kShimmerFrames, 0, 0, choice, 160, 54};
-    return pv::CreateAnimation(request, select, work, out, random).has_value();
+    return pv::CreateAnimation(request, select, work, out, random).last.has_value();
   }
 
   std::vector<QImage> MonoFrames() const {

@@ -77,7 +77,7 @@ void FullTestLoads(const QStringList& files) {
   clock.start();
   pv::TLEAD probe;
   for (const QString& file : files)
-    if (pv::TestLoadFile(probe, file) != 0) std::fprintf(stderr, "%s does not load\n", qPrintable(file));
+    if (pv::TestLoadFile(probe, file).Failed()) std::fprintf(stderr, "%s does not load\n", qPrintable(file));
   std::printf("| %lld | full test loads (the import before) | - | %.2f | %.0f | - |\n",
               static_cast<long long>(files.size()), static_cast<double>(clock.elapsed()) / 1000.0,
               MiB(StatusKb("VmHWM") * 1024 - before));

@@ -24,39 +24,45 @@ uint32_t RampComponent(int32_t level, int i) {
 
 // The one way from a dithering choice to the kernels: the value plane of `grWk` reduced to the panel
 // greys. A lone frame starts from an empty memory, which gives the plain reduction.
-void ReduceValuePlane(TLEAD& grWk, DitherChoice dither, kernels::StableDitherMemory* run) {
-  if (!grWk.hasBitmap()) return;
-  grWk.colorSeparate(2);
+Made ReduceValuePlane(TLEAD& grWk, DitherChoice dither, kernels::StableDitherMemory* run) {
+  if (!grWk.hasBitmap()) return {};
+  if (Made made = grWk.colorSeparate(2); !made) return made;
   for (int i = 0; i < 4; ++i) grWk.setUserPalette(i, kPanelGreys[static_cast<size_t>(i)]);
   const QList<QRgb> greys(kPanelGreys.begin(), kPanelGreys.end());
   kernels::StableDitherMemory lone;
-  grWk.setBitmap(
-      kernels::reduceToPaletteStable(grWk.colorPlanes(2), greys, dither, run != nullptr ? *run : lone));
+  const QImage plane = grWk.colorPlanes(2);
+  const QImage reduced = kernels::reduceToPaletteStable(plane, greys, dither, run != nullptr ? *run : lone);
+  if (reduced.isNull()) return Made::NoRoomFor(plane.size());
+  return grWk.setBitmap(reduced);
 }
 
 }  // namespace
 
-void ToMonochrome(TLEAD& grWk, DitherChoice dither) { ReduceValuePlane(grWk, dither, nullptr); }
+Made ToMonochrome(TLEAD& grWk, DitherChoice dither) { return ReduceValuePlane(grWk, dither, nullptr); }
 
-void MonoRun::ToMonochrome(TLEAD& grWk) {
-  ReduceValuePlane(grWk, dither_, dither_.stable ? &memory_ : nullptr);
+Made MonoRun::ToMonochrome(TLEAD& grWk) {
+  return ReduceValuePlane(grWk, dither_, dither_.stable ? &memory_ : nullptr);
 }
 
-void MonoRun::Add(TLEAD& grWk) {
-  if (!Deferred()) ToMonochrome(grWk);
+Made MonoRun::Add(TLEAD& grWk) {
+  if (!Deferred()) return ToMonochrome(grWk);
+  return {};
 }
 
-bool MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
-  if (!Deferred()) return true;
+Made MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
+  if (!Deferred()) return {};
   const int count = std::min(colour.bitmapListCount(), mono.bitmapListCount());
   std::vector<QImage> made(static_cast<size_t>(count));
+  // Each frame's outcome comes back beside its picture, from whichever thread made it.
+  std::vector<Made> outcomes(static_cast<size_t>(count));
   std::atomic<int> next{0};
   const auto convert = [&] {
     TLEAD work;
     for (int i = next++; i < count; i = next++) {
-      work.setBitmap(colour.bitmapListItem(i));
-      ToMonochrome(work);
-      made[static_cast<size_t>(i)] = work.bitmap();
+      Made& outcome = outcomes[static_cast<size_t>(i)];
+      outcome = work.setBitmap(colour.bitmapListItem(i));
+      if (outcome) outcome = ToMonochrome(work);
+      if (outcome) made[static_cast<size_t>(i)] = work.bitmap();
     }
   };
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -72,17 +78,16 @@ bool MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
     }
     convert();
   }
-  if (std::any_of(made.begin(), made.end(),
-                  [](const QImage& m) { return m.isNull() || m.colorCount() != 4; }))
-    return false;
+  // The first frame in the run's order that failed tells why.
+  for (const Made& outcome : outcomes)
+    if (!outcome) return outcome;
   const int index = mono.bitmapListIndex();
   for (int i = 0; i < count; ++i) {
     mono.setBitmapListIndex(i);
-    mono.setBitmap(made[static_cast<size_t>(i)]);
+    if (Made stored = mono.setBitmap(made[static_cast<size_t>(i)]); !stored) return stored;
   }
   mono.setBitmapListIndex(index);
-  ToMonochrome(grWk);
-  return true;
+  return ToMonochrome(grWk);
 }
 
 std::array<QRgb, 4> ColourRamp(int code, const PanelGeometry& geometry) {

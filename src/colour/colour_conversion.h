@@ -21,8 +21,9 @@ inline constexpr int kDefaultMonoColourCode = 63;
 // Reduces the 24-bit picture of `grWk` in place to a mono frame: the value plane (the largest of
 // red, green and blue) reduced to the four panel greys with `dither` (its `stable` is for runs of
 // frames: a lone frame ignores it). The result is an Indexed8 picture with a 4-entry grey table
-// (BitmapBits 2). A holder without a picture is left alone.
-void ToMonochrome(TLEAD& grWk, DitherChoice dither);
+// (BitmapBits 2). A holder without a picture is left alone. False, with the size, when a picture
+// cannot be made.
+Made ToMonochrome(TLEAD& grWk, DitherChoice dither);
 
 // The mono conversion of a run of frames in their order (a creation, the re-dithering of all
 // frames). Without `stable` every frame is converted as ToMonochrome converts it; with it, the first
@@ -35,17 +36,19 @@ class MonoRun {
   explicit MonoRun(DitherChoice dither, int threads = 1) : dither_(dither), threads_(threads) {}
 
   // The mono form of grWk's picture, as the next frame of the run.
-  void ToMonochrome(TLEAD& grWk);
+  Made ToMonochrome(TLEAD& grWk);
 
   // The same, or, where the frames are independent and converted several at once, nothing yet:
   // grWk keeps its picture, which stands in the mono list until Finish.
-  void Add(TLEAD& grWk);
+  Made Add(TLEAD& grWk);
 
   // Makes every mono frame that Add left: item i of `mono` from item i of `colour` (lists of equal
   // length, the frames added in them), on up to `threads` threads, and converts `grWk`, which holds
   // the last frame added, as Add would have. The results are those of ToMonochrome whatever the
-  // number of threads. False, with the lists as they were, when a picture cannot be made.
-  bool Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk);
+  // number of threads. False, with the size of the first frame's picture that could not be made
+  // (each thread hands its frames' outcomes back with them), when a picture cannot be made; the
+  // lists are then as they were, or, for a failure while they were written, for throwing away.
+  Made Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk);
 
   DitherChoice dither() const { return dither_; }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "cut/cut_pictures.h"
-#include "imaging/picture_memory.h"
 
 namespace pv {
 
@@ -20,6 +19,13 @@ void Notify(const FrameStored& stored) {
   if (stored) stored();
 }
 
+// Input frame `zeroBasedFrame` without a picture.
+Failure FrameMissing(int zeroBasedFrame) {
+  Failure failure = Failure::Of(kErrorNotLoaded, QStringLiteral("FrameNotDecoded"));
+  failure.inputFrame = zeroBasedFrame + 1;
+  return failure;
+}
+
 // The 1-based input frame of zoom-pan's middle frame j of m (rounding halves upwards).
 int ZoomPanInputFrame(const FrameRect& start, const FrameRect& end, int m, int j) {
   const float df = static_cast<float>(end.FrameNo - start.FrameNo) / static_cast<float>(m + 1);
@@ -28,10 +34,10 @@ int ZoomPanInputFrame(const FrameRect& start, const FrameRect& end, int m, int j
 
 }  // namespace
 
-bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
-                       CreationWork& work, OutputLists& out, MonoRun& mono, int panelW, int panelH,
-                       const FrameStored& stored) {
-  if (m <= 0) return true;
+Failure MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
+                          CreationWork& work, OutputLists& out, MonoRun& mono, int panelW, int panelH,
+                          const FrameStored& stored) {
+  if (m <= 0) return {};
   const int s = m + 1;
 
   // Cuts recorded without a picture size take that of input frame 1.
@@ -39,25 +45,28 @@ bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const Fra
   for (FrameRect* cut : {&start, &end}) {
     if (cut->SourceWidth == 0 || cut->SourceHeight == 0) {
       if (first == nullptr) first = &select(0);
-      if (!first->hasBitmap()) return false;
+      if (!first->hasBitmap()) return FrameMissing(0);
       cut->SourceWidth = TruncSize(first->srcWidth());
       cut->SourceHeight = TruncSize(first->srcHeight());
     }
   }
 
   for (int j = 1; j <= m; ++j) {
-    TLEAD& picture = select(ZoomPanInputFrame(start, end, m, j) - 1);
-    if (!picture.hasBitmap()) return false;
-    if (!CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH)) return false;
-    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono);
+    const int frame = ZoomPanInputFrame(start, end, m, j) - 1;
+    TLEAD& picture = select(frame);
+    if (!picture.hasBitmap()) return FrameMissing(frame);
+    if (Made made = CutInterpolated(picture, start, end, s, j, work.wk1, panelW, panelH); !made)
+      return made.failure();
+    if (Made made = StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono); !made)
+      return made.failure();
     Notify(stored);
   }
-  return true;
+  return {};
 }
 
-void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
+Made MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
                         MonoRun& mono, int panelW, int panelH, const FrameStored& stored) {
-  if (m <= 0) return;
+  if (m <= 0) return {};
   const int64_t pixels = int64_t{std::max(panelW, 0)} * std::max(panelH, 0);
   const int64_t perFrame = (m + pixels) / (m + 1);
   const int64_t rejectBudget = 64 * pixels;
@@ -81,152 +90,158 @@ void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, Diss
         if (rejected >= rejectBudget) break;
         ++rejected;
       }
-      frame.setPixel(x, y, 0);
-      overlay.setPixel(x, y, endPicture.pixel(x, y));
+      if (Made made = frame.setPixel(x, y, 0); !made) return made;
+      if (Made made = overlay.setPixel(x, y, endPicture.pixel(x, y)); !made) return made;
     }
-    StoreOutputFrame(out, frame, overlay, p + j - 1, mono);
+    if (Made made = StoreOutputFrame(out, frame, overlay, p + j - 1, mono); !made) return made;
     Notify(stored);
   }
+  return {};
 }
 
-void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
+Made MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                         int panelH, const FrameStored& stored) {
-  if (m <= 0) return;
+  if (m <= 0) return {};
   const float step = static_cast<float>(panelH) / static_cast<float>(m + 1);
   const QImage endPicture = work.wk2.bitmap();
   float y = 0.0f;
   for (int j = 1; j <= m; ++j) {
-    work.wk1.combine(0, y, panelW, step, endPicture, 0, y, kCombineCopy);
-    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono);
+    if (Made made = work.wk1.combine(0, y, panelW, step, endPicture, 0, y, kCombineCopy); !made) return made;
+    if (Made made = StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono); !made) return made;
     Notify(stored);
     y += step;
   }
+  return {};
 }
 
-void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
+Made MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                          int panelH, const FrameStored& stored) {
-  if (m <= 0) return;
+  if (m <= 0) return {};
   const float step = static_cast<float>(panelW) / static_cast<float>(m + 1);
   const QImage endPicture = work.wk2.bitmap();
   float x = 0.0f;
   for (int j = 1; j <= m; ++j) {
-    work.wk1.combine(x, 0, step, panelH, endPicture, x, 0, kCombineCopy);
-    StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono);
+    if (Made made = work.wk1.combine(x, 0, step, panelH, endPicture, x, 0, kCombineCopy); !made) return made;
+    if (Made made = StoreOutputFrame(out, work.wk1, work.wkCom, p + j - 1, mono); !made) return made;
     Notify(stored);
     x += step;
   }
+  return {};
 }
 
 namespace {
 
-// Makes the whole run into `out`, which the caller gives empty; false when an input frame has no
-// picture.
-bool MakeRun(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
-             OutputLists& out, MonoRun& mono, DissolveRandom& random, const FrameStored& stored) {
+// Makes the whole run into `out`, which the caller gives empty; the failure when an input frame has
+// no picture or a picture of the run cannot be made.
+Failure MakeRun(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
+                OutputLists& out, MonoRun& mono, DissolveRandom& random, const FrameStored& stored) {
   const int n = request.frames;
   const int w = request.panelW;
   const int h = request.panelH;
   FrameRect& start = request.start;
   FrameRect& end = request.end;
-  auto blackOverlay = [&work] { work.wkCom.fill(0); };
+  auto blackOverlay = [&work] { return work.wkCom.fill(0).failure(); };
   auto current = [&out] { return out.mono.bitmapListIndex(); };
 
   const int method = request.method;
   const int family = method >= 0 ? method / 2 : -1;
   const bool thereAndBack = method >= 0 && method % 2 == 1;
 
+  // The start or end picture of a cut, from its input frame.
+  auto cut = [&](const FrameRect& rect, TLEAD& into) -> Failure {
+    TLEAD& picture = select(rect.FrameNo - 1);
+    if (!picture.hasBitmap()) return FrameMissing(rect.FrameNo - 1);
+    return CutToPanelBitmap(rect, picture, rect.Zoom, into, w, h).failure();
+  };
   // Start picture, black overlay, end picture. Zoom-pan's middle frames do not use the end picture:
   // it is cut after them, so that the input frames are asked for in their order.
   bool endCut = false;
-  auto cutEnd = [&]() -> bool {
-    if (endCut) return true;
-    TLEAD& endPicture = select(end.FrameNo - 1);
-    if (!endPicture.hasBitmap()) return false;
-    if (!CutToPanelBitmap(end, endPicture, end.Zoom, work.wk2, w, h)) return false;
+  auto cutEnd = [&]() -> Failure {
+    if (endCut) return {};
+    if (Failure failed = cut(end, work.wk2); failed.Failed()) return failed;
     endCut = true;
-    return true;
+    return {};
   };
-  TLEAD& startPicture = select(start.FrameNo - 1);
-  if (!startPicture.hasBitmap()) return false;
-  if (!CutToPanelBitmap(start, startPicture, start.Zoom, work.wk1, w, h)) return false;
-  if (!work.wkCom.createBitmap(w, h, 24)) return false;
-  blackOverlay();
-  if ((family != kZoomPan || n == 1) && !cutEnd()) return false;
+  if (Failure failed = cut(start, work.wk1); failed.Failed()) return failed;
+  if (Made made = work.wkCom.createBitmap(w, h, 24); !made) return made.failure();
+  if (Failure failed = blackOverlay(); failed.Failed()) return failed;
+  if (family != kZoomPan || n == 1) {
+    if (Failure failed = cutEnd(); failed.Failed()) return failed;
+  }
 
-  StoreOutputFrame(out, work.wk1, work.wkCom, 0, mono);
+  if (Made made = StoreOutputFrame(out, work.wk1, work.wkCom, 0, mono); !made) return made.failure();
   stored();
   const int p0 = current();
   int p = p0 + 1;
-  if (n == 1) return true;
+  if (n == 1) return {};
 
-  // Makes m middle frames at `at`; returns how many were stored (none for a method without a
-  // family), -1 when an input frame has no picture.
-  auto middle = [&](int m, int at) -> int {
-    if (m <= 0) return 0;
+  // Makes m middle frames at `at` (none for a method without a family); p moves past those stored.
+  auto middle = [&](int m) -> Failure {
+    if (m <= 0) return {};
+    Failure failed;
     switch (family) {
       case kZoomPan:
-        return MakeZoomPanFrames(m, at, start, end, select, work, out, mono, w, h, stored) ? m : -1;
+        failed = MakeZoomPanFrames(m, p, start, end, select, work, out, mono, w, h, stored);
+        break;
       case kDissolve:
-        MakeDissolveFrames(m, at, work, out, random, mono, w, h, stored);
-        return m;
+        failed = MakeDissolveFrames(m, p, work, out, random, mono, w, h, stored).failure();
+        break;
       case kWipeDown:
-        MakeWipeDownFrames(m, at, work, out, mono, w, h, stored);
-        return m;
+        failed = MakeWipeDownFrames(m, p, work, out, mono, w, h, stored).failure();
+        break;
       case kWipeRight:
-        MakeWipeRightFrames(m, at, work, out, mono, w, h, stored);
-        return m;
+        failed = MakeWipeRightFrames(m, p, work, out, mono, w, h, stored).failure();
+        break;
       default:
-        return 0;
+        return {};
     }
+    if (!failed.Failed()) p += m;
+    return failed;
   };
-  auto storeEnd = [&]() -> bool {
-    if (!cutEnd()) return false;
-    blackOverlay();
-    StoreOutputFrame(out, work.wk2, work.wkCom, p, mono);
+  auto storeEnd = [&]() -> Failure {
+    if (Failure failed = cutEnd(); failed.Failed()) return failed;
+    if (Failure failed = blackOverlay(); failed.Failed()) return failed;
+    if (Made made = StoreOutputFrame(out, work.wk2, work.wkCom, p, mono); !made) return made.failure();
     stored();
     ++p;
-    return true;
+    return {};
   };
-  auto duplicate = [&](int a) {
-    DuplicateOutputFrame(out, a, p);
+  auto duplicate = [&](int a) -> Failure {
+    if (Made made = DuplicateOutputFrame(out, a, p); !made) return made.failure();
     stored();
     ++p;
+    return {};
   };
 
   if (n >= 3 && thereAndBack) {
     if (n == 3) {
-      if (!storeEnd()) return false;
+      if (Failure failed = storeEnd(); failed.Failed()) return failed;
     } else if (n == 4) {
-      if (!storeEnd()) return false;
-      duplicate(current());
+      if (Failure failed = storeEnd(); failed.Failed()) return failed;
+      if (Failure failed = duplicate(current()); failed.Failed()) return failed;
     } else {
-      const int made = middle((n - 1) / 2 - 1, p);
-      if (made < 0) return false;
-      p += made;
-      if (!storeEnd()) return false;
+      if (Failure failed = middle((n - 1) / 2 - 1); failed.Failed()) return failed;
+      if (Failure failed = storeEnd(); failed.Failed()) return failed;
       const int e = current();
       // An even N shows the end picture twice in a row.
-      for (int i = (n - 1) % 2 == 1 ? e : e - 1; i > p0; --i) duplicate(i);
+      for (int i = (n - 1) % 2 == 1 ? e : e - 1; i > p0; --i)
+        if (Failure failed = duplicate(i); failed.Failed()) return failed;
     }
-    duplicate(p0);  // back to the start picture
-    return true;
+    return duplicate(p0);  // back to the start picture
   }
 
   if (n >= 3) {
-    const int made = middle(n - 2, p);
-    if (made < 0) return false;
-    p += made;
+    if (Failure failed = middle(n - 2); failed.Failed()) return failed;
   }
   return storeEnd();
 }
 
 }  // namespace
 
-std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSelector& select,
-                                   CreationWork& work, OutputLists& out, DissolveRandom& random,
-                                   const CreationProgress& progress) {
+Created CreateAnimation(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
+                        OutputLists& out, DissolveRandom& random, const CreationProgress& progress) {
   const int n = request.frames;
-  if (n < 1) return out.mono.hasBitmapList() ? out.mono.bitmapListIndex() : -1;
+  if (n < 1) return {out.mono.hasBitmapList() ? out.mono.bitmapListIndex() : -1, {}};
 
   int done = 0;
   const FrameStored stored = [&done, n, &progress] {
@@ -237,14 +252,13 @@ std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSe
   TLEAD runColour, runMono;
   MonoRun mono(request.dither, request.monoThreads);  // the frames are stored in the order they are shown
   OutputLists run{runColour, runMono, out.grWk};
-  ClearPictureMemoryFailure();
   // A picture that could not be made anywhere on the way fails the run.
-  if (!MakeRun(request, select, work, run, mono, random, stored) ||
-      !mono.Finish(runColour, runMono, out.grWk) || PictureMemoryFailure())
-    return std::nullopt;
+  if (Failure failed = MakeRun(request, select, work, run, mono, random, stored); failed.Failed())
+    return {std::nullopt, std::move(failed)};
+  if (Made made = mono.Finish(runColour, runMono, out.grWk); !made) return {std::nullopt, made.failure()};
   // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
-  return InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count));
+  return {InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count)), {}};
 }
 
 std::vector<FramePart> InputFramesAsked(const CreationRequest& request) {

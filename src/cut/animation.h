@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cut/frame_rect.h"
+#include "imaging/failure.h"
 #include "imaging/lead.h"
 #include "imaging/picture_part.h"
 #include "output/output_store.h"
@@ -75,24 +76,27 @@ inline constexpr std::array<CreationFamilyEntry, 4> kCreationFamilies{{
 
 // Cuts every middle frame from the input frame between the two cuts' frames, moving and zooming
 // from the start cut to the end cut in fractions of each picture. A cut without a recorded source
-// size takes the size of input frame 1. False when a selected frame has no picture (the frames made
-// before it stay stored).
-bool MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
-                       CreationWork& work, OutputLists& out, MonoRun& mono, int panelW, int panelH,
-                       const FrameStored& stored = {});
+// size takes the size of input frame 1. The failure when a selected frame has no picture (reason
+// "FrameNotDecoded" with its number in inputFrame) or a picture cannot be made (reason "NoMemory");
+// the frames made before it stay stored.
+Failure MakeZoomPanFrames(int m, int p, FrameRect& start, FrameRect& end, const FrameSelector& select,
+                          CreationWork& work, OutputLists& out, MonoRun& mono, int panelW, int panelH,
+                          const FrameStored& stored = {});
+
+// The three below give false, with the size, when a picture cannot be made.
 
 // Changes (m + W*H) / (m + 1) random pixels per frame from the start picture (wk1) to the end picture
 // (wk2) through the overlay. After 64 x W x H rejected picks in one frame any pixel is accepted, so
 // the dissolve ends on panels of fewer than m x m dots too.
-void MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
+Made MakeDissolveFrames(int m, int p, CreationWork& work, OutputLists& out, DissolveRandom& random,
                         MonoRun& mono, int panelW, int panelH, const FrameStored& stored = {});
 
 // The end picture replaces the start picture in growing horizontal bands from the top.
-void MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
+Made MakeWipeDownFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                         int panelH, const FrameStored& stored = {});
 
 // The end picture replaces the start picture in growing vertical bands from the left.
-void MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
+Made MakeWipeRightFrames(int m, int p, CreationWork& work, OutputLists& out, MonoRun& mono, int panelW,
                          int panelH, const FrameStored& stored = {});
 
 struct CreationRequest {
@@ -109,15 +113,23 @@ struct CreationRequest {
 // True when a run of n frames does not fit beside `existing` frames.
 inline bool TooManyFrames(int existing, int n) { return existing + n > kMaxOutputFrames; }
 
+// What CreateAnimation made.
+struct Created {
+  std::optional<int> last;  // the index of the last frame stored; nothing when the run failed
+  // Why it failed: the first input frame the run needed that had no picture (reason
+  // "FrameNotDecoded", its number in inputFrame) or the first picture that could not be made
+  // (reason "NoMemory", its size), whichever stopped the run.
+  Failure failure;
+};
+
 // Builds the start picture (wk1), the black overlay (wkCom) and the end picture (wk2), then stores
-// the run at insertAt. Returns the index of the last frame stored (the mono list's current index);
-// nothing when an input frame the run needs has no picture or a picture of the run cannot be made
-// (PictureMemoryFailure() then tells its size), and the output lists are then as they were. The
-// caller checks the limit (TooManyFrames) first. A method without a family (index 8 or more, or
-// negative) makes no middle frames; a negative method counts as one way.
-std::optional<int> CreateAnimation(const CreationRequest& request, const FrameSelector& select,
-                                   CreationWork& work, OutputLists& out, DissolveRandom& random,
-                                   const CreationProgress& progress = {});
+// the run at insertAt. Gives the index of the last frame stored (the mono list's current index), or
+// the failure when an input frame the run needs has no picture or a picture of the run cannot be
+// made; the output lists are then as they were. The caller checks the limit (TooManyFrames) first.
+// A method without a family (index 8 or more, or negative) makes no middle frames; a negative method
+// counts as one way.
+Created CreateAnimation(const CreationRequest& request, const FrameSelector& select, CreationWork& work,
+                        OutputLists& out, DissolveRandom& random, const CreationProgress& progress = {});
 
 // The input frames (0-based) CreateAnimation asks the selector for, in the order it asks them, each
 // with the part of its picture the creation takes, for a frame reader that decodes ahead and makes

@@ -2,7 +2,6 @@
 
 #include "imaging/kernels/combine.h"
 #include "imaging/kernels/resample.h"
-#include "imaging/picture_memory.h"
 
 #include <QRect>
 
@@ -24,9 +23,10 @@ int SizeOf(float extent) {
 // The picture's part (l, t)-(r, b) resized straight from the picture, when the copy CopyPart
 // makes would be the picture's pixels throughout (no black border from a part beyond the picture)
 // and the picture is read as it is: the result is the same picture, without the copy of the part.
-// False when that does not apply; a null `resized` when a picture on the way cannot be made.
+// False when that does not apply; a null `resized` with its failure when a picture on the way
+// cannot be made.
 bool ResizedInside(const QImage& source, float l, float t, float w, float h, int panelW, int panelH,
-                   QImage& resized) {
+                   MadePicture& resized) {
   const QImage::Format format = source.format();
   if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32) return false;
   if (panelW <= 0 || panelH <= 0 || qint64{panelW} * panelH > kMaxPictureDots) return false;
@@ -45,16 +45,17 @@ bool ResizedInside(const QImage& source, float l, float t, float w, float h, int
 
 // Copies the real-bounded part (l, t)-(r, b) of picture's bitmap into a new bitmap of target and
 // resizes it to the panel. False when a picture on the way cannot be made.
-bool CopyPart(const TLEAD& picture, float l, float t, float r, float b, TLEAD& target, int panelW,
+Made CopyPart(const TLEAD& picture, float l, float t, float r, float b, TLEAD& target, int panelW,
               int panelH) {
   const float w = r - l;
   const float h = b - t;
   const QImage source = picture.bitmap();
-  QImage resized;
+  MadePicture resized;
   if (ResizedInside(source, l, t, w, h, panelW, panelH, resized))
-    return !resized.isNull() && target.setBitmap(resized);
-  return target.createBitmap(SizeOf(w), SizeOf(h), 24) &&
-         target.combine(0, 0, w, h, source, l, t, kCombineCopy) && target.size(panelW, panelH, 0);
+    return resized.made ? target.setBitmap(resized.picture) : resized.made;
+  if (Made made = target.createBitmap(SizeOf(w), SizeOf(h), 24); !made) return made;
+  if (Made made = target.combine(0, 0, w, h, source, l, t, kCombineCopy); !made) return made;
+  return target.size(panelW, panelH, 0);
 }
 
 struct Fractions {
@@ -91,14 +92,14 @@ Fractions Interpolated(const FrameRect& start, const FrameRect& end, int s, int 
 
 }  // namespace
 
-bool CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& target, int panelW, int panelH) {
+Made CutToPanelBitmap(const FrameRect& cut, TLEAD& picture, int zoom, TLEAD& target, int panelW, int panelH) {
   if (zoom <= 0) zoom = 100;
   picture.setPaintZoomFactor(zoom);
   const Bounds c = BoundsOfCut(cut, zoom);
   return CopyPart(picture, c.l, c.t, c.r, c.b, target, panelW, panelH);
 }
 
-bool CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
+Made CutInterpolated(TLEAD& picture, const FrameRect& start, const FrameRect& end, int s, int j,
                      TLEAD& target, int panelW, int panelH) {
   const Fractions f = Interpolated(start, end, s, j);
   picture.setPaintZoomFactor(100);

@@ -8,7 +8,6 @@
 
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
-#include "imaging/picture_memory.h"
 #include "files/panel_levels.h"
 
 namespace pv {
@@ -51,8 +50,9 @@ std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkPr
   input.mono.Into(run->mono);
   input.wk1.Into(run->wk1);
   OutputLists lists{run->colour, run->mono, run->grWk};
-  ApplyEffectToAllFrames(lists, run->wk1, input.effectIndex, input.strength, input.dither,
-                         [&progress](int done, int total) { progress.Report(done, total); });
+  run->failure = ApplyEffectToAllFrames(lists, run->wk1, input.effectIndex, input.strength, input.dither,
+                                        [&progress](int done, int total) { progress.Report(done, total); })
+                     .failure();
   return run;
 }
 
@@ -97,12 +97,13 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
   CreationWork work{run->wk1, run->wk2, run->wkCom};
   OutputLists lists{run->colour, run->mono, run->grWk};
   progress.Report(0, command.frames);
-  const std::optional<int> made = CreateAnimation(request, select, work, lists, run->random,
-                                                  [&progress](int done, int total) { progress.Report(done, total); });
-  if (made)
+  Created made = CreateAnimation(request, select, work, lists, run->random,
+                                 [&progress](int done, int total) { progress.Report(done, total); });
+  if (made.last)
     run->outcome = CreationRun::Outcome::kMade;
   else
     run->outcome = progress.Cancelled() ? CreationRun::Outcome::kCancelled : CreationRun::Outcome::kFailed;
+  run->failure = std::move(made.failure);
   return run;
 }
 
@@ -113,21 +114,12 @@ Failure LoadFailureOf(int result, LoadFailure why, const QString& fileName) {
   return Failure::Of(result, LoadFailureKey(why), fileName);
 }
 
-LoadFailure LoadFailureOfKey(const QString& reasonKey) {
-  if (reasonKey.isEmpty()) return LoadFailure::kNone;
-  for (int i = 0; i <= static_cast<int>(LoadFailure::kNoMemory); ++i)
-    if (LoadFailureKey(static_cast<LoadFailure>(i)) == reasonKey) return static_cast<LoadFailure>(i);
-  return LoadFailure::kNone;
-}
-
 namespace {
 
 // A still refused as the import refuses it: the whole test load, or its header's.
 Failure RefusedStill(const QString& name, bool headerOnly) {
   TLEAD probe;
-  LoadFailure why = LoadFailure::kNone;
-  const int rc = headerOnly ? TestLoadHeader(probe, name, &why) : TestLoadFile(probe, name, &why);
-  return LoadFailureOf(rc, why, name);
+  return headerOnly ? TestLoadHeader(probe, name) : TestLoadFile(probe, name);
 }
 
 }  // namespace
@@ -172,6 +164,7 @@ std::unique_ptr<CreationRun> CreationJob::Run(const WorkProgress& progress) {
   failedFrame_ = reader.FailedFrame();
   failedFile_ = reader.FailedFile();
   failure_ = reader.Failure();
+  runFailure_ = run->outcome == CreationRun::Outcome::kFailed ? run->failure : Failure{};
   // The reader (its decoders and their pictures) closes here, on the thread of the run.
   std::unique_ptr<SequenceFrameReader> closed;
   {
@@ -186,18 +179,22 @@ void CreationJob::Cancel() {
   if (reader_) reader_->Cancel();
 }
 
-bool CreationJob::Failed() const { return failedFrame_ != 0; }
-int CreationJob::FailedFrame() const { return failedFrame_; }
-QString CreationJob::FailedFile() const { return failedFile_; }
-
-Failure CreationJob::ReadFailure() const {
-  if (!Failed()) return {};
-  return Failure::Of(kErrorNotLoaded, LoadFailureKey(failure_), failedFile_);
-}
-
-Failure CreationJob::StillFailure() const {
-  if (!Failed() || InputKindOf(failedFile_) != InputKind::kStill) return {};
-  return RefusedStill(failedFile_, false);
+Failure CreationJob::Outcome() const {
+  // A run stops at its first failure: at a picture it could not make, or at an input frame it did
+  // not get, which the reader tells of.
+  if (runFailure_.Failed() && runFailure_.reasonKey == LoadFailureKey(LoadFailure::kNoMemory))
+    return runFailure_;
+  if (failedFrame_ == 0) return runFailure_;
+  if (InputKindOf(failedFile_) == InputKind::kStill) {
+    if (Failure refused = RefusedStill(failedFile_, false); refused.Failed()) return refused;
+  } else if (const QSize unmade = UnmadeMoviePicture(failedFile_); unmade.isValid()) {
+    Failure failure = NoMemoryFailure(unmade);
+    failure.inputFrame = failedFrame_;
+    return failure;
+  }
+  Failure failure = Failure::Of(kErrorNotLoaded, LoadFailureKey(failure_), failedFile_);
+  failure.inputFrame = failedFrame_;
+  return failure;
 }
 
 // ---- Import --------------------------------------------------------------------------------------
@@ -242,8 +239,10 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
         continue;
       }
     }
-    file.result = TestLoadHeader(probe, file.fileName, &file.why);
-    if (file.why == LoadFailure::kNoMemory) file.failedPicture = PictureMemoryFailure().value_or(QSize());
+    const Failure failed = TestLoadHeader(probe, file.fileName);
+    file.result = failed.Failed() ? failed.error : 0;
+    file.why = LoadFailureOfKey(failed.reasonKey);
+    file.failedPicture = failed.picture;
     const int delay = probe.bitmapDelay();
     probe.clearBitmapList();
     probe.setBitmapDelay(0);
@@ -467,12 +466,13 @@ std::optional<int> Document::Create(const CreationCommand& command, const FrameS
 
 // ---- Effect and text -------------------------------------------------------------------------------
 
-bool Document::ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
-                                const WorkProgress& progress) {
-  if (!colour_.hasBitmapList()) return false;
+Failure Document::ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
+                                   const WorkProgress& progress) {
+  if (!colour_.hasBitmapList()) return {};
   const std::unique_ptr<EffectRun> run =
       BuildEffectRun(EffectInputOf(effectIndex, strength, dither), progress);
-  return CommitEffect(*run);
+  CommitEffect(*run);
+  return run->failure;
 }
 
 EffectInput Document::EffectInputOf(int effectIndex, int strength, DitherChoice dither) const {
@@ -648,10 +648,6 @@ QImage PanelFileThumbnail(const PanelFileFirst& file, const PanelGeometry& panel
   return RenderDeviceFrame(first, ColourRamp(file.colour, panel), scale, ExportLook::kPlain)
       .convertToFormat(QImage::Format_RGB32)
       .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-}
-
-QString FailureReasonText(const Failure& failure) {
-  return LoadFailureText(LoadFailureOfKey(failure.reasonKey));
 }
 
 MovieDecodeCounts MovieDecodeCountsSoFar() { return {MoviePacketsSent(), MoviePicturesDecoded()}; }

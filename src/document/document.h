@@ -67,7 +67,8 @@ struct CreationCommand {
 struct CreationRun {
   enum class Outcome { kMade, kFailed, kCancelled };
   Outcome outcome = Outcome::kFailed;
-  CreationCommand command;  // its cuts with the source sizes the run took
+  Failure failure;           // of a run not made: what stopped it (CreateAnimation's failure)
+  CreationCommand command;   // its cuts with the source sizes the run took
   TLEAD colour, mono, grWk;  // the run's frames
   TLEAD wk1, wk2, wkCom;     // the work holders as the run left them
   DissolveRandom random;     // the generator after the run
@@ -87,9 +88,6 @@ std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const Pa
 
 // A failed import or test load of `fileName` as one failure value (nothing for result 0).
 Failure LoadFailureOf(int result, LoadFailure why, const QString& fileName);
-// The reason of a failure value back as the loader's reason (kNone for none or a key it does not
-// give).
-LoadFailure LoadFailureOfKey(const QString& reasonKey);
 
 // The creation as one job on values, for the window and the converter alike: a frame reader over a
 // snapshot of the input files (Document::CreationJobOf), planned for the frames a command asks for,
@@ -105,8 +103,8 @@ class CreationJob {
   CreationJob& operator=(const CreationJob&) = delete;
   ~CreationJob();
 
-  // The size of input frame `frame` (0-based) as the reader has it; an empty size, and Failed(),
-  // when it cannot be had.
+  // The size of input frame `frame` (0-based) as the reader has it; an empty size, and a failed
+  // Outcome(), when it cannot be had.
   QSize FrameSize(int frame);
   // The command to run; the reader decodes ahead the frames it asks for, in its order.
   void Plan(const CreationCommand& command);
@@ -119,15 +117,15 @@ class CreationJob {
   // Stops the reader (a Run under way ends as cancelled).
   void Cancel();
 
-  // An input frame could not be had: which, of which file, and why.
-  bool Failed() const;
-  int FailedFrame() const;  // 1-based; 0 for none
-  QString FailedFile() const;
-  // The reader's failure as a value: kErrorNotLoaded with the reason and the file; none without.
-  Failure ReadFailure() const;
-  // The failure of a still that the reader could not decode, as its test load words it (the
-  // number and the reason the import gives); nothing when the failed frame is not of a still.
-  Failure StillFailure() const;
+  // What stopped the job so far, as one failure for both front ends to word; nothing while every
+  // frame asked for was had and the run (once made) was made. The work stops at its first failure,
+  // and this names that cause:
+  //   - a picture of the run that could not be made: reason "NoMemory" with its size, no file;
+  //   - an input frame the reader could not have: of a still, the still's test load's failure (the
+  //     number and reason the import gives; its file); when that passes, or of a movie,
+  //     kErrorNotLoaded with the reader's reason, the file and the frame in inputFrame; for a movie
+  //     whose pictures the memory cannot hold now, reason "NoMemory" with their size, no file.
+  Failure Outcome() const;
 
  private:
   std::mutex mutex_;  // guards `reader_` between the end of Run and a Cancel
@@ -137,9 +135,10 @@ class CreationJob {
   DissolveRandom random_;
   CreationCommand command_;
   std::vector<FramePart> asked_;
-  int failedFrame_ = 0;
+  int failedFrame_ = 0;  // the reader's first failure: 1-based frame, its file and why
   QString failedFile_;
   LoadFailure failure_ = LoadFailure::kNone;
+  Failure runFailure_;  // what stopped the run, when one was built and not made
 };
 
 // One file of an import, tested and counted away from the store.
@@ -189,6 +188,7 @@ struct EffectInput {
 // Every output frame with the effect applied, made apart from the document.
 struct EffectRun {
   TLEAD colour, mono, grWk, wk1;
+  Failure failure;  // a picture that could not be made (the frames are all tried)
 };
 
 // Applies the effect to copies of the lists; touches nothing shared.
@@ -214,9 +214,6 @@ PanelFileFirst ReadPanelFileFirst(const QString& name, bool checkAccess);
 // The first frame of `file` in its colour on `panel` as it fits size x size pixels (aspect kept):
 // whole-dot blocks as large as fit, then the last step to the size without smoothing the dots.
 QImage PanelFileThumbnail(const PanelFileFirst& file, const PanelGeometry& panel, int size);
-
-// The English words of a failure's reason (the converter's messages).
-QString FailureReasonText(const Failure& failure);
 
 // The movie packets sent to the decoders and the pictures they gave, in this process so far.
 struct MovieDecodeCounts {
@@ -380,10 +377,11 @@ class Document : public QObject {
                             const WorkProgress& progress = {}, CreationRun::Outcome* outcome = nullptr);
 
   // ---- Effect and text ---------------------------------------------------------------------
-  // Applies the effect to every output frame after an undo snapshot of both lists. False when
-  // there are no output frames (nothing to change and no snapshot).
-  bool ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
-                        const WorkProgress& progress = {});
+  // Applies the effect to every output frame after an undo snapshot of both lists (nothing without
+  // output frames: no change and no snapshot). The failure of a picture that could not be made; the
+  // frames are all tried and committed all the same.
+  Failure ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,
+                           const WorkProgress& progress = {});
   // Stamps the text into the current mono frame, after an undo snapshot of that frame. False when
   // nothing was stamped (without a current mono frame there is no snapshot either).
   bool StampTextOnFrame(const TextStamp& text);

@@ -39,7 +39,8 @@ inline constexpr std::array<EffectEntry, 7> kEffects{{
 
 // Runs effect `effectIndex` on the holder's current picture. Strength (-1000..1000) is used by
 // the effects 1 to 3 only. `wk1` is a work holder for effect 6. Unknown indices change nothing.
-void ApplyEffect(TLEAD& lead, int effectIndex, int strength, TLEAD& wk1);
+// False, with the size of the first picture that could not be made, when memory runs out.
+Made ApplyEffect(TLEAD& lead, int effectIndex, int strength, TLEAD& wk1);
 
 // True for the effects that take a strength (1 to 3).
 bool EffectTakesStrength(int index);
@@ -48,8 +49,9 @@ bool EffectTakesStrength(int index);
 // its changed colour frame with `dither` (so effect 0 re-dithers the mono frames; a stable choice
 // keeps still parts still from each frame to the next).
 // `progress` is called after each frame with (frames done, total). Both lists keep their current
-// index.
-void ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength,
+// index. Every frame is tried; false, with the size of the first picture that could not be made,
+// when memory runs out for any.
+Made ApplyEffectToAllFrames(OutputLists& lists, TLEAD& wk1, int effectIndex, int strength,
                             DitherChoice dither,
                             const std::function<void(int done, int total)>& progress = {});
 

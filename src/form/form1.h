@@ -365,8 +365,8 @@ class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   void MkFrmKeyUp();
   // True when every character is a digit 0 to 9; the empty text passes.
   static bool IsAllDigits(const QString& text) { return pv::IsAllDigits(text); }
-  // Set while abbExecuteClick builds frames (user input is held off meanwhile).
-  bool Creating = false;
+  // The error box of a creation that made nothing, worded from its job's failure.
+  void ShowCreationFailure(const Failure& failure);
   // ==== end create =============================================================================
 
   // ==== effects (form_effects.cpp) =================================================

@@ -11,15 +11,14 @@
 #include <optional>
 #include <utility>
 
-#include "form/form1.h"
-#include "imaging/picture_memory.h"
 #include "cut/animation.h"
+#include "form/form1.h"
 #include "form/form_work.h"
 #include "input/sequence_reader.h"
 #include "widgets/abitbtn.h"
+#include "widgets/number_box.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
-#include "widgets/number_box.h"
 
 namespace pv {
 
@@ -27,6 +26,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCreate, "picvane.form.create")
 
+using namespace Qt::Literals::StringLiterals;
 
 }  // namespace
 
@@ -61,19 +61,11 @@ void TForm1::abbExecuteClick() {
 
   const CreationCommand command{Doc().StartCut(),       Doc().EndCut(), frames,
                                 cbCutK->currentIndex(), insertAt,       CurrentDither()};
-  // The end of a creation: the run inserted, or the error box (`failure`: an input frame that
-  // could not be had, its file and why).
+  // The end of a creation: the run inserted, or the error box that words the job's failure.
   const auto commit = [this](CreationRun* run, const Failure& failure) {
-    Creating = false;
     if (!run || !Doc().CommitRun(*run)) {
       // Nothing was inserted.
-      if (const auto failed = PictureMemoryFailure())
-        ShowNoMemory(prompts, this, *failed, ErrorText);
-      else if (failure.Failed() && !failure.file.isEmpty())
-        ShowFileError(prompts, this, failure.error, ErrorText, failure.file,
-                      LoadFailureReason(LoadFailureOfKey(failure.reasonKey)));
-      else
-        ShowError(prompts, this, kErrorNotLoaded, ErrorText);
+      ShowCreationFailure(failure);
       UpdateCommandState(evOutputFrames);
       return;
     }
@@ -84,7 +76,6 @@ void TForm1::abbExecuteClick() {
     else
       tbOutPre->setValue(last);  // its handler runs
   };
-  Creating = true;
   // The run is built on a worker by the document's creation job, from a snapshot of the store's
   // files, and inserted when it is complete; a cancel leaves the lists and the undo history as
   // they were.
@@ -97,20 +88,27 @@ void TForm1::abbExecuteClick() {
   work.work = [job, run](const WorkProgress& progress) { *run = job->Run(progress); };
   work.done = [this, job, run, commit](bool finished) {
     if (!finished) {
-      Creating = false;
       UpdateCommandState(evOutputFrames);
       return;  // cancelled: nothing changes
     }
-    CreationRun* made = run->get();
-    if (made && made->outcome != CreationRun::Outcome::kMade && job->Failed()) {
-      qCWarning(lcCreate) << "input frame" << job->FailedFrame() << "of" << job->FailedFile()
-                          << "did not load";
-      commit(made, job->ReadFailure());
-    } else {
-      commit(made, {});
-    }
+    const Failure failure = job->Outcome();
+    if (failure.inputFrame > 0)
+      qCWarning(lcCreate).noquote() << "input frame" << failure.inputFrame
+                                    << (failure.file.isEmpty() ? QString() : u"of "_s + failure.file)
+                                    << "did not load:" << failure.reasonKey;
+    commit(run->get(), failure);
   };
   Work->Start(std::move(work));
+}
+
+void TForm1::ShowCreationFailure(const Failure& failure) {
+  if (failure.reasonKey == LoadFailureKey(LoadFailure::kNoMemory))
+    ShowNoMemory(prompts, this, failure.picture, ErrorText);
+  else if (failure.Failed() && !failure.file.isEmpty())
+    ShowFileError(prompts, this, failure.error, ErrorText, failure.file,
+                  LoadFailureReason(LoadFailureOfKey(failure.reasonKey), failure.picture));
+  else
+    ShowError(prompts, this, kErrorNotLoaded, ErrorText);
 }
 
 void TForm1::MkFrmChange() {

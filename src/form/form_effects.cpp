@@ -5,11 +5,10 @@
 
 #include <memory>
 
-#include "form/form1.h"
-#include "imaging/picture_memory.h"
-#include "form/form_work.h"
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
+#include "form/form1.h"
+#include "form/form_work.h"
 #include "output/output_store.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -62,14 +61,15 @@ void TForm1::abbDesideEfAClick() {
   // The frames are changed on a worker from copies and put in here; a cancel changes nothing.
   const EffectInput input = Doc().EffectInputOf(cbEffect->currentIndex(), tbEffect->value(), CurrentDither());
   auto run = std::make_shared<std::unique_ptr<EffectRun>>();
-  ClearPictureMemoryFailure();  // kept for every thread, so the worker's failure shows here
   LongWork::Job work;
   work.statusText = WorkingText;
   work.work = [run, input](const WorkProgress& progress) { *run = BuildEffectRun(input, progress); };
   work.done = [this, run](bool finished) {
     if (!finished) return;
     Doc().CommitEffect(**run);
-    if (const auto failed = PictureMemoryFailure()) ShowNoMemory(prompts, this, *failed, ErrorText);
+    // The worker's failure came back with its frames.
+    if (const Failure& failed = (*run)->failure; failed.Failed())
+      ShowNoMemory(prompts, this, failed.picture, ErrorText);
     Doc().SelectOutputFrame(tbOutPre->value() - 1);
     tbOutPreOnChange();
     cbEffectChange(abbDesideEfA);

@@ -8,7 +8,6 @@
 
 #include "cut/view_geometry.h"
 #include "form/form1.h"
-#include "imaging/picture_memory.h"
 #include "input/loader.h"
 #include "widgets/abitbtn.h"
 #include "widgets/lead_view.h"
@@ -80,11 +79,10 @@ void TForm1::ShowInputFrame(int mode) {
   // A still the import checked by its header alone that does not decode: told once, with its name.
   if (const QString failed = Doc().TakeInputStillFailure(); !failed.isEmpty()) {
     TLEAD probe;
-    LoadFailure why = LoadFailure::kDamaged;
-    const int error = TestLoadFile(probe, failed, &why);
-    if (error == 0) why = LoadFailure::kDamaged;
-    ShowFileError(prompts, this, error != 0 ? error : kErrorNotLoaded, ErrorText, failed,
-                  LoadFailureReason(why, PictureMemoryFailure().value_or(QSize())));
+    const Failure refused = TestLoadFile(probe, failed);
+    const LoadFailure why = refused.Failed() ? LoadFailureOfKey(refused.reasonKey) : LoadFailure::kDamaged;
+    ShowFileError(prompts, this, refused.Failed() ? refused.error : kErrorNotLoaded, ErrorText, failed,
+                  LoadFailureReason(why, refused.picture));
   }
 }
 

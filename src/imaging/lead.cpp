@@ -40,14 +40,14 @@ QImage TLEAD::bitmap() const {
   return items_[static_cast<size_t>(index_)];
 }
 
-bool TLEAD::setBitmap(const QImage& picture) {
+Made TLEAD::setBitmap(const QImage& picture) {
   releaseBitmapDC();
   if (picture.isNull()) {
     clearBitmap();
-    return true;
+    return {};
   }
   QImage copy = CopyPicture(picture);
-  if (copy.isNull()) return false;
+  if (copy.isNull()) return Made::NoRoomFor(picture.size());
   if (items_.empty()) {
     items_.push_back(std::move(copy));
     index_ = 0;
@@ -55,7 +55,7 @@ bool TLEAD::setBitmap(const QImage& picture) {
     current() = std::move(copy);
   }
   pictureChanged();
-  return true;
+  return {};
 }
 
 void TLEAD::clearBitmap() {
@@ -81,11 +81,11 @@ void TLEAD::setBitmapListIndex(int index) {
   pictureChanged();
 }
 
-bool TLEAD::insertBitmapListItem(int index, const QImage& picture) {
-  if (picture.isNull()) return true;
+Made TLEAD::insertBitmapListItem(int index, const QImage& picture) {
+  if (picture.isNull()) return {};
   releaseBitmapDC();
   QImage copy = CopyPicture(picture);
-  if (copy.isNull()) return false;
+  if (copy.isNull()) return Made::NoRoomFor(picture.size());
   const bool wasEmpty = items_.empty();
   if (index < 0 || index >= static_cast<int>(items_.size())) {
     items_.push_back(std::move(copy));
@@ -96,7 +96,7 @@ bool TLEAD::insertBitmapListItem(int index, const QImage& picture) {
     index_ = 0;
     pictureChanged();
   }
-  return true;
+  return {};
 }
 
 const QImage& TLEAD::bitmapListItem(int index) const {
@@ -182,20 +182,20 @@ QImage TLEAD::colorPlanes(int i) const {
   return planes_[static_cast<size_t>(i)];
 }
 
-bool TLEAD::setColorPlanes(int i, const QImage& plane) {
-  if (i < 0 || i > 2) return true;
+Made TLEAD::setColorPlanes(int i, const QImage& plane) {
+  if (i < 0 || i > 2) return {};
   QImage grey = ConvertPicture(plane, QImage::Format_Grayscale8);
-  if (grey.isNull() && !plane.isNull()) return false;
+  if (grey.isNull() && !plane.isNull()) return Made::NoRoomFor(plane.size());
   planes_[static_cast<size_t>(i)] = std::move(grey);
-  return true;
+  return {};
 }
 
-bool TLEAD::createBitmap(int width, int height, int bits) {
+Made TLEAD::createBitmap(int width, int height, int bits) {
   releaseBitmapDC();
   width = std::max(1, width);
   height = std::max(1, height);
   QImage img = NewPicture(width, height, bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-  if (img.isNull()) return false;
+  if (img.isNull()) return Made::NoRoomFor(QSize(width, height));
   img.fill(0);
   if (items_.empty()) {
     items_.push_back(std::move(img));
@@ -204,18 +204,18 @@ bool TLEAD::createBitmap(int width, int height, int bits) {
     current() = std::move(img);
   }
   pictureChanged();
-  return true;
+  return {};
 }
 
-bool TLEAD::fill(QRgb colour) {
-  if (items_.empty()) return true;
+Made TLEAD::fill(QRgb colour) {
+  if (items_.empty()) return {};
   releaseBitmapDC();
   QImage& img = current();
   // Every dot is written: a picture of another layout or shared with a copy is made afresh.
   const QImage::Format format = img.format() == QImage::Format_RGB888 ? img.format() : QImage::Format_RGB32;
   if (img.format() != format || !img.isDetached()) {
     QImage fresh = NewPicture(img.width(), img.height(), format);
-    if (fresh.isNull()) return false;
+    if (fresh.isNull()) return Made::NoRoomFor(img.size());
     img = std::move(fresh);
   }
   if (img.format() == QImage::Format_RGB888)
@@ -223,17 +223,17 @@ bool TLEAD::fill(QRgb colour) {
   else
     img.fill(colour | 0xFF000000u);
   pictureChanged();
-  return true;
+  return {};
 }
 
-bool TLEAD::widenCurrent() {
+Made TLEAD::widenCurrent() {
   QImage& img = current();
-  if (img.format() == QImage::Format_RGB32 && img.isDetached()) return true;
+  if (img.format() == QImage::Format_RGB32 && img.isDetached()) return {};
   QImage wide =
       img.format() == QImage::Format_RGB32 ? CopyPicture(img) : ConvertPicture(img, QImage::Format_RGB32);
-  if (wide.isNull()) return false;
+  if (wide.isNull()) return Made::NoRoomFor(img.size());
   img = std::move(wide);
-  return true;
+  return {};
 }
 
 QPainter* TLEAD::getBitmapDC() {
@@ -280,13 +280,13 @@ QRgb TLEAD::pixel(int x, int y) const {
   return img.pixel(x, y) & 0xFFFFFFu;
 }
 
-bool TLEAD::setPixel(int x, int y, QRgb colour) {
-  if (items_.empty()) return true;
+Made TLEAD::setPixel(int x, int y, QRgb colour) {
+  if (items_.empty()) return {};
   QImage& img = current();
-  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return true;
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return {};
   if (img.format() == QImage::Format_RGB888 && !img.isDetached()) {
     QImage own = CopyPicture(img);
-    if (own.isNull()) return false;
+    if (own.isNull()) return Made::NoRoomFor(img.size());
     img = std::move(own);
   }
   if (img.format() == QImage::Format_RGB888) {
@@ -294,11 +294,11 @@ bool TLEAD::setPixel(int x, int y, QRgb colour) {
     p[0] = static_cast<uchar>(qRed(colour));
     p[1] = static_cast<uchar>(qGreen(colour));
     p[2] = static_cast<uchar>(qBlue(colour));
-    return true;
+    return {};
   }
-  if (!widenCurrent()) return false;
+  if (Made wide = widenCurrent(); !wide) return wide;
   reinterpret_cast<QRgb*>(current().scanLine(y))[x] = colour | 0xFF000000u;
-  return true;
+  return {};
 }
 
 }  // namespace pv

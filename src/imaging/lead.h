@@ -15,8 +15,8 @@
 // Colours passed in and out (Fill, Pixel, palettes, pen) are QRgb values; Pixel() reads 0x00RRGGBB
 // with the alpha byte cleared, so black reads as 0.
 //
-// Memory: the operations that make a picture return false when it cannot be had, leaving the holder
-// as it was; PictureMemoryFailure() (imaging/picture_memory.h) then tells the size that failed.
+// Memory: the operations that make a picture give back a Made (imaging/picture_memory.h): false, with
+// the size that could not be had, when a picture cannot be made; the holder is then as it was.
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "imaging/dither_choice.h"
+#include "imaging/picture_memory.h"
 
 namespace pv {
 
@@ -70,8 +71,8 @@ class TLEAD {
   QImage bitmap() const;                                      // current picture; null when none
   // Bitmap = picture: stores a copy, into the current list item when a list exists. A null
   // picture means Bitmap = 0.
-  bool setBitmap(const QImage& picture);
-  void clearBitmap();                                         // Bitmap = 0: removes the current item
+  Made setBitmap(const QImage& picture);
+  void clearBitmap();  // Bitmap = 0: removes the current item
 
   bool hasBitmapList() const { return !items_.empty(); }      // BitmapList != 0 (one picture counts)
   void clearBitmapList();                                     // BitmapList = 0: empties everything
@@ -80,8 +81,8 @@ class TLEAD {
   void setBitmapListIndex(int index);                         // out of range: ignored
   // Inserts a copy at index (-1 or >= count appends). The current index keeps its number, except
   // that inserting into an empty holder makes the new item current.
-  bool insertBitmapListItem(int index, const QImage& picture);
-  const QImage& bitmapListItem(int index) const;              // read without selecting
+  Made insertBitmapListItem(int index, const QImage& picture);
+  const QImage& bitmapListItem(int index) const;  // read without selecting
   // Replaces the whole list (for loaders): index 0 becomes current.
   void setBitmapList(std::vector<QImage> pictures);
 
@@ -124,10 +125,10 @@ class TLEAD {
   // ---- Palettes and planes -------------------------------------------------------------------
   QRgb userPalette(int i) const;                              // 0..255
   void setUserPalette(int i, QRgb colour);
-  QRgb bitmapPalette(int i) const;                            // palette entry of the current picture
-  void setBitmapPalette(int i, QRgb colour);                  // ignored for 24-bit pictures
-  QImage colorPlanes(int i) const;                            // plane i after ColorSeparate (Grayscale8)
-  bool setColorPlanes(int i, const QImage& plane);
+  QRgb bitmapPalette(int i) const;            // palette entry of the current picture
+  void setBitmapPalette(int i, QRgb colour);  // ignored for 24-bit pictures
+  QImage colorPlanes(int i) const;            // plane i after ColorSeparate (Grayscale8)
+  Made setColorPlanes(int i, const QImage& plane);
 
   // ---- Progress and file information ---------------------------------------------------------
   bool enableProgressEvent() const { return enableProgressEvent_; }
@@ -136,8 +137,8 @@ class TLEAD {
   int infoTotalPages() const { return infoTotalPages_; }
 
   // ---- Operations ----------------------------------------------------------------------------
-  bool createBitmap(int width, int height, int bits);         // 24 (RGB32) or 8 (Grayscale8); black
-  bool fill(QRgb colour);                                     // every pixel of the current picture
+  Made createBitmap(int width, int height, int bits);  // 24 (RGB32) or 8 (Grayscale8); black
+  Made fill(QRgb colour);                              // every pixel of the current picture
   // Reads a picture file through the generic reader: 0 on success, else a LoadResult code.
   // A picture of several pages loads `page` (0-based) only.
   int load(const QString& fileName, int bits, int page, int pages);
@@ -150,24 +151,24 @@ class TLEAD {
   QPainter* getBitmapDC();
   void releaseBitmapDC();
 
-  bool size(int width, int height, int flags);                // shrink averages, enlarge repeats
+  Made size(int width, int height, int flags);  // shrink averages, enlarge repeats
   // Combines the part of `source` at (sl, st) into the rectangle (dl, dt, dw, dh) of the current
   // picture. Real bounds are rounded to the nearest pixel; parts outside either picture are
   // skipped. Flags: CombineFlag.
-  bool combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
+  Made combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
                int flags);
   // (24, 0 or 4, 0, 0): to 24 bits. (b, 16, d, 2^b) for b = 1, 2, 4, 8: to b bits with the user
   // palette, dithering code d.
-  bool colorRes(int bits, int paletteFlags, DitherChoice dither, int colours);
-  bool colorSeparate(int model);                              // 2: H,S,V planes; 3: H,L,S planes
-  bool colorMerge(int model);                                 // from the planes back to 24 bits
-  bool histoEqualize();
-  bool intensity(int strength);                               // -1000..1000
-  bool contrast(int strength);                                // -1000..1000
-  bool sharpen(int strength);                                 // -1000..1000
-  bool invert();
-  bool median(int neighbourhood);
-  bool rotate(int hundredthsOfDegree, int flags, QRgb fill);  // grows to hold the rotated picture
+  Made colorRes(int bits, int paletteFlags, DitherChoice dither, int colours);
+  Made colorSeparate(int model);  // 2: H,S,V planes; 3: H,L,S planes
+  Made colorMerge(int model);     // from the planes back to 24 bits
+  Made histoEqualize();
+  Made intensity(int strength);  // -1000..1000
+  Made contrast(int strength);   // -1000..1000
+  Made sharpen(int strength);    // -1000..1000
+  Made invert();
+  Made median(int neighbourhood);
+  Made rotate(int hundredthsOfDegree, int flags, QRgb fill);  // grows to hold the rotated picture
 
   // XOR outline on the displayed view (DrawMode 7). Drawing the same rectangle twice removes it;
   // any repaint of the picture removes all. The rectangles are in view pixels.
@@ -175,8 +176,8 @@ class TLEAD {
   const std::vector<QRectF>& xorRectangles() const { return xorRects_; }
   void forceRepaint();
 
-  QRgb pixel(int x, int y) const;                             // 0x00RRGGBB; 0 outside
-  bool setPixel(int x, int y, QRgb colour);                   // ignored outside
+  QRgb pixel(int x, int y) const;            // 0x00RRGGBB; 0 outside
+  Made setPixel(int x, int y, QRgb colour);  // ignored outside
 
   // Called whenever what a view shows changes (picture, paint properties, XOR outline).
   std::function<void()> onChanged;
@@ -185,10 +186,10 @@ class TLEAD {
   QImage& current();
   // The current picture replaced by make(current), or changed in place by change(current); false,
   // the picture as it was, when memory runs out.
-  bool replaceCurrent(const std::function<QImage(const QImage&)>& make);
-  bool changeCurrent(const std::function<bool(QImage&)>& change);
+  Made replaceCurrent(const std::function<MadePicture(const QImage&)>& make);
+  Made changeCurrent(const std::function<Made(QImage&)>& change);
   // The current picture as an RGB32 picture of its own (not shared), for writing dots.
-  bool widenCurrent();
+  Made widenCurrent();
   void notifyChanged();
   void pictureChanged();
 

@@ -39,13 +39,17 @@ bool modelOf(int model, kernels::PlaneModel& out) {
 
 // Runs a kernel on `picture`; a buffer it cannot have counts as a failed picture of that size.
 template <class Work>
-bool Guarded(const QImage& picture, Work&& work) {
+Made Guarded(const QImage& picture, Work&& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
-    RecordPictureMemoryFailure(picture.size());
-    return false;
+    return Made::NoRoomFor(picture.size());
   }
+}
+
+// A kernel's picture of the size of `from`: null when it could not be made.
+MadePicture SameSize(QImage made, const QImage& from) {
+  return MadePicture::Of(std::move(made), from.size());
 }
 
 }  // namespace
@@ -94,121 +98,141 @@ int TLEAD::getFileInfo(const QString& fileName, int page, int flags) {
 bool TLEAD::setDIB(const QByteArray& packedDib) {
   const QImage picture = kernels::decodePackedDib(packedDib);
   if (picture.isNull()) return false;
-  return setBitmap(picture);
+  return static_cast<bool>(setBitmap(picture));
 }
 
-bool TLEAD::replaceCurrent(const std::function<QImage(const QImage&)>& make) {
+Made TLEAD::replaceCurrent(const std::function<MadePicture(const QImage&)>& make) {
   releaseBitmapDC();
   QImage made;
-  if (!Guarded(current(), [&] {
-        made = make(current());
-        return !made.isNull();
-      }))
-    return false;
+  if (Made done = Guarded(current(),
+                          [&] {
+                            MadePicture result = make(current());
+                            made = std::move(result.picture);
+                            return result.made;
+                          });
+      !done)
+    return done;
+  if (made.isNull()) return Made::NoRoomFor(current().size());
   current() = std::move(made);
   pictureChanged();
-  return true;
+  return {};
 }
 
-bool TLEAD::changeCurrent(const std::function<bool(QImage&)>& change) {
+Made TLEAD::changeCurrent(const std::function<Made(QImage&)>& change) {
   releaseBitmapDC();
   // The kernels make every picture and buffer they need before they write a dot, so a failure
   // leaves the held picture as it was.
-  if (!Guarded(current(), [&] { return change(current()); })) return false;
+  if (Made done = Guarded(current(), [&] { return change(current()); }); !done) return done;
   pictureChanged();
-  return true;
+  return {};
 }
 
-bool TLEAD::size(int width, int height, int flags) {
+Made TLEAD::size(int width, int height, int flags) {
   Q_UNUSED(flags);  // 0: the one resampling rule
   if (!hasBitmap() || width <= 0 || height <= 0 || static_cast<qint64>(width) * height > kMaxPictureDots)
-    return true;
+    return {};
   return replaceCurrent([&](const QImage& p) { return kernels::resizePicture(p, width, height); });
 }
 
-bool TLEAD::combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
+Made TLEAD::combine(double dl, double dt, double dw, double dh, const QImage& source, double sl, double st,
                     int flags) {
-  if (!hasBitmap() || source.isNull()) return true;
+  if (!hasBitmap() || source.isNull()) return {};
   const QImage from = source;  // keeps the source intact when it is this holder's own picture
   return changeCurrent(
       [&](QImage& p) { return kernels::combinePictures(p, dl, dt, dw, dh, from, sl, st, flags); });
 }
 
-bool TLEAD::colorRes(int bits, int paletteFlags, DitherChoice dither, int colours) {
+Made TLEAD::colorRes(int bits, int paletteFlags, DitherChoice dither, int colours) {
   Q_UNUSED(colours);  // the table always has 2^bits entries
-  if (!hasBitmap()) return true;
+  if (!hasBitmap()) return {};
   if (bits >= 24) {
     // RGB888 (loaded pictures) is 24 bits already.
-    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888)
-      return true;
-    return replaceCurrent([](const QImage& p) { return ConvertPicture(p, QImage::Format_RGB32); });
+    if (current().format() == QImage::Format_RGB32 || current().format() == QImage::Format_RGB888) return {};
+    return replaceCurrent(
+        [](const QImage& p) { return SameSize(ConvertPicture(p, QImage::Format_RGB32), p); });
   }
-  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || (paletteFlags & kPaletteUser) == 0) return true;
+  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || (paletteFlags & kPaletteUser) == 0) return {};
   QList<QRgb> palette;
   for (int i = 0; i < (1 << bits); ++i) palette.push_back(userPalette(i));
-  return replaceCurrent([&](const QImage& p) { return kernels::reduceToPalette(p, palette, dither); });
+  return replaceCurrent(
+      [&](const QImage& p) { return SameSize(kernels::reduceToPalette(p, palette, dither), p); });
 }
 
-bool TLEAD::colorSeparate(int model) {
+Made TLEAD::colorSeparate(int model) {
   kernels::PlaneModel m{};
-  if (!hasBitmap() || !modelOf(model, m)) return true;
+  if (!hasBitmap() || !modelOf(model, m)) return {};
   kernels::ColourPlanes planes;
-  if (!Guarded(current(), [&] {
-        planes = kernels::separatePlanes(current(), m);
-        return !planes[0].isNull();
-      }))
-    return false;
+  if (Made done = Guarded(current(),
+                          [&] {
+                            planes = kernels::separatePlanes(current(), m);
+                            return Made::Of(planes[0], current().size());
+                          });
+      !done)
+    return done;
   planes_ = std::move(planes);
-  return true;
+  return {};
 }
 
-bool TLEAD::colorMerge(int model) {
+Made TLEAD::colorMerge(int model) {
   kernels::PlaneModel m{};
-  if (!modelOf(model, m)) return true;
+  if (!modelOf(model, m)) return {};
   const bool complete = !planes_[0].isNull() && planes_[0].size() == planes_[1].size() &&
                         planes_[0].size() == planes_[2].size();
-  if (!complete) return true;
+  if (!complete) return {};
   QImage merged;
-  if (!Guarded(planes_[0], [&] {
-        merged = kernels::mergePlanes(planes_, m);
-        return !merged.isNull();
-      }))
-    return false;
+  if (Made done = Guarded(planes_[0],
+                          [&] {
+                            merged = kernels::mergePlanes(planes_, m);
+                            return Made::Of(merged, planes_[0].size());
+                          });
+      !done)
+    return done;
   return setBitmap(merged);
 }
 
-bool TLEAD::histoEqualize() {
-  if (!hasBitmap()) return true;
-  return replaceCurrent([](const QImage& p) { return kernels::equalizeHistogram(p); });
+Made TLEAD::histoEqualize() {
+  if (!hasBitmap()) return {};
+  return replaceCurrent([](const QImage& p) { return SameSize(kernels::equalizeHistogram(p), p); });
 }
 
-bool TLEAD::intensity(int strength) {
-  if (!hasBitmap() || strength == 0) return true;
-  return changeCurrent([strength](QImage& p) { return kernels::adjustIntensity(p, strength); });
+namespace {
+
+// An effect kernel's outcome: it fails only for pictures of the picture's size.
+template <class Kernel>
+std::function<Made(QImage&)> Effect(Kernel kernel) {
+  return [kernel](QImage& p) { return kernel(p) ? Made() : Made::NoRoomFor(p.size()); };
 }
 
-bool TLEAD::contrast(int strength) {
-  if (!hasBitmap() || strength == 0) return true;
-  return changeCurrent([strength](QImage& p) { return kernels::adjustContrast(p, strength); });
+}  // namespace
+
+Made TLEAD::intensity(int strength) {
+  if (!hasBitmap() || strength == 0) return {};
+  return changeCurrent(Effect([strength](QImage& p) { return kernels::adjustIntensity(p, strength); }));
 }
 
-bool TLEAD::sharpen(int strength) {
-  if (!hasBitmap() || strength == 0) return true;
-  return changeCurrent([strength](QImage& p) { return kernels::sharpenPicture(p, strength); });
+Made TLEAD::contrast(int strength) {
+  if (!hasBitmap() || strength == 0) return {};
+  return changeCurrent(Effect([strength](QImage& p) { return kernels::adjustContrast(p, strength); }));
 }
 
-bool TLEAD::invert() {
-  if (!hasBitmap()) return true;
-  return changeCurrent([](QImage& p) { return kernels::invertPicture(p); });
+Made TLEAD::sharpen(int strength) {
+  if (!hasBitmap() || strength == 0) return {};
+  return changeCurrent(Effect([strength](QImage& p) { return kernels::sharpenPicture(p, strength); }));
 }
 
-bool TLEAD::median(int neighbourhood) {
-  if (!hasBitmap()) return true;
-  return changeCurrent([neighbourhood](QImage& p) { return kernels::medianFilter(p, neighbourhood); });
+Made TLEAD::invert() {
+  if (!hasBitmap()) return {};
+  return changeCurrent(Effect([](QImage& p) { return kernels::invertPicture(p); }));
 }
 
-bool TLEAD::rotate(int hundredthsOfDegree, int flags, QRgb fill) {
-  if (!hasBitmap()) return true;
+Made TLEAD::median(int neighbourhood) {
+  if (!hasBitmap()) return {};
+  return changeCurrent(
+      Effect([neighbourhood](QImage& p) { return kernels::medianFilter(p, neighbourhood); }));
+}
+
+Made TLEAD::rotate(int hundredthsOfDegree, int flags, QRgb fill) {
+  if (!hasBitmap()) return {};
   return replaceCurrent(
       [&](const QImage& p) { return kernels::rotatePicture(p, hundredthsOfDegree, (flags & 1) != 0, fill); });
 }

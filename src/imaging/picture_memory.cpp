@@ -20,46 +20,34 @@ constexpr qint64 kSerialConversionDots = 65536;
 
 std::atomic<qint64> faultDots{std::numeric_limits<qint64>::max()};
 
-std::mutex failureMutex;
-std::optional<QSize> firstFailure;
-
 bool Faulted(int width, int height) {
   return static_cast<qint64>(width) * height >= faultDots.load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
-void RecordPictureMemoryFailure(QSize size) {
-  const std::lock_guard lock(failureMutex);
-  if (!firstFailure) firstFailure = size;
-}
-
-std::optional<QSize> PictureMemoryFailure() {
-  const std::lock_guard lock(failureMutex);
-  return firstFailure;
-}
-
-void ClearPictureMemoryFailure() {
-  const std::lock_guard lock(failureMutex);
-  firstFailure.reset();
+Failure NoMemoryFailure(QSize size) {
+  return Failure::Of(kErrorNotLoaded, QStringLiteral("NoMemory"), {}, size);
 }
 
 QImage NewPicture(int width, int height, QImage::Format format) {
-  QImage picture;
-  if (!Faulted(width, height)) picture = QImage(width, height, format);
-  if (picture.isNull()) RecordPictureMemoryFailure(QSize(width, height));
-  return picture;
+  if (Faulted(width, height)) return {};
+  return QImage(width, height, format);
+}
+
+bool RoomForPicture(QSize size, qint64 bytes) {
+  if (Faulted(size.width(), size.height())) return false;
+  void* room = std::malloc(static_cast<std::size_t>(std::clamp<qint64>(bytes, 1, qint64{1} << 40)));
+  std::free(room);
+  return room != nullptr;
 }
 
 namespace {
 
-// The bytes of a row of a picture of the buffers below (rows of whole 32-bit words); -1, with the
-// failure recorded, for a size that cannot be had.
+// The bytes of a row of a picture of the buffers below (rows of whole 32-bit words); -1 for a size
+// that cannot be had.
 qsizetype LineBytes(int width, int height, QImage::Format format, qsizetype slack) {
-  if (width <= 0 || height <= 0 || slack < 0 || Faulted(width, height)) {
-    RecordPictureMemoryFailure(QSize(width, height));
-    return -1;
-  }
+  if (width <= 0 || height <= 0 || slack < 0 || Faulted(width, height)) return -1;
   return ((qsizetype{width} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
 }
 
@@ -73,10 +61,7 @@ QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizety
   if (buffer)
     picture = QImage(
         buffer, width, height, bytesPerLine, format, [](void* p) { std::free(p); }, buffer);
-  if (picture.isNull()) {
-    std::free(buffer);
-    RecordPictureMemoryFailure(QSize(width, height));
-  }
+  if (picture.isNull()) std::free(buffer);
   return picture;
 }
 
@@ -177,7 +162,6 @@ QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype sl
           buffer, width, height, bytesPerLine, format, [](void* p) { std::free(p); }, buffer);
     if (picture.isNull()) std::free(buffer);
   }
-  if (picture.isNull()) RecordPictureMemoryFailure(QSize(width, height));
   return picture;
 }
 
@@ -209,11 +193,7 @@ QImage ConvertPicture(const QImage& source, QImage::Format format) {
   const int w = source.width();
   const int h = source.height();
   // Small enough for Qt to convert on this thread in one piece.
-  if (qint64{w} * h < kSerialConversionDots && !Faulted(w, h)) {
-    QImage converted = source.convertToFormat(format);
-    if (converted.isNull()) RecordPictureMemoryFailure(source.size());
-    return converted;
-  }
+  if (qint64{w} * h < kSerialConversionDots && !Faulted(w, h)) return source.convertToFormat(format);
   QImage target = NewPicture(w, h, format);
   if (target.isNull()) return {};
   const int band = static_cast<int>(std::max<qint64>(1, (kSerialConversionDots - 1) / w));
@@ -223,10 +203,7 @@ QImage ConvertPicture(const QImage& source, QImage::Format format) {
     QImage part(source.constScanLine(y), w, rows, source.bytesPerLine(), source.format());
     if (!table.isEmpty()) part.setColorTable(table);
     const QImage converted = part.convertToFormat(format);
-    if (converted.isNull()) {
-      RecordPictureMemoryFailure(source.size());
-      return {};
-    }
+    if (converted.isNull()) return {};
     const qsizetype bytes = std::min(target.bytesPerLine(), converted.bytesPerLine());
     for (int r = 0; r < rows; ++r) std::memcpy(target.scanLine(y + r), converted.constScanLine(r), bytes);
   }

@@ -1,18 +1,52 @@
 #pragma once
 // Checked picture allocation. Every picture the program makes goes through NewPicture or
-// ConvertPicture: a picture whose memory is not there comes back null, and the first such failure
-// since ClearPictureMemoryFailure() is kept (for every thread) so that the command which started the
-// work can say "not enough memory for a W x H picture" instead of going on with a null or black
-// picture.
+// ConvertPicture: a picture whose memory is not there comes back null. The operations built on them
+// hand the failure back as a value (Made: the size of the picture that could not be made), up to the
+// command that started the work, which says "not enough memory for a W x H picture" instead of going
+// on with a null or black picture.
 #include <QImage>
 #include <QSize>
 
-#include <optional>
+#include <utility>
+
+#include "imaging/failure.h"
 
 namespace pv {
 
-// An uninitialised picture of the size and format; null, with the failure recorded,
-// when it cannot be had.
+// A memory failure as the core reports it: kErrorNotLoaded, reason "NoMemory", the picture of
+// `size` that could not be made.
+Failure NoMemoryFailure(QSize size);
+
+// What an operation that makes pictures gives back: done, or the failure of the first picture it
+// could not make for want of memory (NoMemoryFailure). True when done.
+class Made {
+ public:
+  Made() = default;
+  static Made NoRoomFor(QSize size) { return Made(NoMemoryFailure(size)); }
+  // Done when `picture` was made, else the failure of a picture of `size`.
+  static Made Of(const QImage& picture, QSize size) { return picture.isNull() ? NoRoomFor(size) : Made(); }
+
+  explicit operator bool() const { return !failure_.Failed(); }
+  const Failure& failure() const { return failure_; }
+  QSize Unmade() const { return failure_.picture; }  // empty when done
+
+ private:
+  explicit Made(Failure failure) : failure_(std::move(failure)) {}
+  Failure failure_;
+};
+
+// A picture a kernel made, or the failure of the one it could not make.
+struct MadePicture {
+  QImage picture;  // null when not made
+  Made made;
+
+  static MadePicture Of(QImage picture, QSize size) {
+    const Made made = Made::Of(picture, size);
+    return {std::move(picture), made};
+  }
+};
+
+// An uninitialised picture of the size and format; null when it cannot be had.
 QImage NewPicture(int width, int height, QImage::Format format);
 
 // As NewPicture, with `slack` bytes of room after the last row for writers whose block writes run
@@ -30,24 +64,19 @@ QImage NewZeroPicture(int width, int height, QImage::Format format, qsizetype sl
 void SetZeroPictureWritten(const QImage& picture, qsizetype from, qsizetype to);
 
 // `source` in `format` (not an indexed format), converted on the calling thread; the source itself
-// when it has that format already. Null, with the failure recorded, when memory runs out.
+// when it has that format already. Null when memory runs out (for a picture of the source's size).
 //
 // QImage::convertToFormat spreads a large picture over Qt's thread pool and waits for the pieces;
 // when memory is short no thread starts and it waits forever. Here the picture goes through it in
 // bands small enough for Qt to convert them on the calling thread.
 QImage ConvertPicture(const QImage& source, QImage::Format format);
 
-// A detached copy of `picture` (shares no data); null, with the failure recorded, when it cannot be
-// made.
+// A detached copy of `picture` (shares no data); null when it cannot be made.
 QImage CopyPicture(const QImage& picture);
 
-// Records that a picture of `size` could not be made (for allocations outside NewPicture, such as
-// buffers of a kernel).
-void RecordPictureMemoryFailure(QSize size);
-
-// The size of the first picture that could not be made since the last clear.
-std::optional<QSize> PictureMemoryFailure();
-void ClearPictureMemoryFailure();
+// Whether `bytes` of memory for a picture of `size` can be had now (a trial, given back at once):
+// for a decoder in a library that says only that it failed, whether memory was the cause.
+bool RoomForPicture(QSize size, qint64 bytes);
 
 // While one lives, every picture of at least `dots` dots fails to be made, as it would when memory
 // is short. For tests.

@@ -92,13 +92,7 @@ QImage DecodeHeif(const QByteArray& data) {
   try {
     return Decode(data);
   } catch (const std::bad_alloc&) {
-    QSize size;
-    try {
-      size = HeifSize(data);
-    } catch (const std::bad_alloc&) {
-    }
-    RecordPictureMemoryFailure(size);
-    return {};
+    return {};  // the loader tells a memory failure by the picture's size (HeifSize)
   }
 }
 

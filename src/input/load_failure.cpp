@@ -1,7 +1,5 @@
 #include "input/load_failure.h"
 
-#include "imaging/picture_memory.h"
-
 #include <QFileInfo>
 
 namespace pv {
@@ -47,8 +45,8 @@ const FailureWords* WordsOf(LoadFailure failure) {
 
 }  // namespace
 
-QString LoadFailureText(LoadFailure failure) {
-  if (failure == LoadFailure::kNoMemory) return NoMemoryText(PictureMemoryFailure().value_or(QSize()));
+QString LoadFailureText(LoadFailure failure, QSize picture) {
+  if (failure == LoadFailure::kNoMemory) return NoMemoryText(picture);
   const FailureWords* words = WordsOf(failure);
   return words != nullptr ? QString::fromUtf16(words->text) : QString();
 }
@@ -56,6 +54,24 @@ QString LoadFailureText(LoadFailure failure) {
 QString LoadFailureKey(LoadFailure failure) {
   const FailureWords* words = WordsOf(failure);
   return words != nullptr ? QString::fromUtf16(words->key) : QString();
+}
+
+Failure LoadFailureValue(LoadFailure failure, const QString& fileName, QSize picture) {
+  if (failure == LoadFailure::kNone) return {};
+  return Failure::Of(failure == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded,
+                     LoadFailureKey(failure), fileName,
+                     failure == LoadFailure::kNoMemory ? picture : QSize());
+}
+
+LoadFailure LoadFailureOfKey(const QString& reasonKey) {
+  if (reasonKey.isEmpty()) return LoadFailure::kNone;
+  for (const FailureWords& words : kFailureWords)
+    if (QString::fromUtf16(words.key) == reasonKey) return words.failure;
+  return LoadFailure::kNone;
+}
+
+QString FailureReasonText(const Failure& failure) {
+  return LoadFailureText(LoadFailureOfKey(failure.reasonKey), failure.picture);
 }
 
 QString NoMemoryText(QSize size) {

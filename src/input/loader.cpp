@@ -13,9 +13,9 @@
 #include "input/movie_decoder.h"
 #include "input/png_decoder.h"
 
-#include <QFile>
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -396,7 +396,11 @@ namespace {
 
 // The size of the pictures a still or movie declares; invalid when it declares none.
 QSize DeclaredPictureSize(const QString& fileName, InputKind kind) {
-  if (kind == InputKind::kStill || kind == InputKind::kQtAnimation) return QImageReader(fileName).size();
+  if (kind == InputKind::kStill) {
+    const QSize size = StillHeaderSize(fileName);
+    return size.isValid() ? size : QImageReader(fileName).size();
+  }
+  if (kind == InputKind::kQtAnimation) return QImageReader(fileName).size();
   if (kind != InputKind::kAvi && kind != InputKind::kMovie) return {};
   std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, 1);
   if (!decoder) return {};
@@ -409,15 +413,13 @@ QSize DeclaredPictureSize(const QString& fileName, InputKind kind) {
 // much again for a still (the library's own buffers), a few frames for a movie's decoder.
 bool MemoryFor(QSize size, InputKind kind) {
   const qint64 picture = qint64{size.width()} * size.height() * 4;
-  const qint64 bytes =
-      kind == InputKind::kStill || kind == InputKind::kQtAnimation ? 2 * picture : 8 * picture;
-  void* room = std::malloc(static_cast<size_t>(std::min<qint64>(bytes, qint64{1} << 40)));
-  std::free(room);
-  return room != nullptr;
+  return RoomForPicture(
+      size, kind == InputKind::kStill || kind == InputKind::kQtAnimation ? 2 * picture : 8 * picture);
 }
 
-// Why a readable file of the given kind does not load into `probe` as the store will load it.
-LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind) {
+// Why a readable file of the given kind does not load into `probe` as the store will load it; for
+// kNoMemory, *unmade is the picture that could not be made.
+LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind, QSize* unmade) {
   if (kind == InputKind::kUnsupported) return LoadFailure::kNotSupported;
   if (kind == InputKind::kAvi || kind == InputKind::kMovie) {
     // The store holds a window of frames: refused before any is decoded when it cannot be held.
@@ -436,12 +438,11 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
     }
   }
   if (LoadPicture(probe, fileName, 0, 1) > 0) return LoadFailure::kNone;
-  if (PictureMemoryFailure()) return LoadFailure::kNoMemory;
-  // A decoder in a library (libtiff and libwebp under Qt's readers, libavcodec) that runs out of
-  // memory says only that it failed: when the memory its picture needs is not there now, that was
-  // the cause.
+  // A decoder that runs out of memory (ours, or one in a library: libtiff and libwebp under Qt's
+  // readers, libavcodec) says only that it failed: when the memory its picture needs is not there
+  // now, that was the cause.
   if (const QSize size = DeclaredPictureSize(fileName, kind); size.isValid() && !MemoryFor(size, kind)) {
-    RecordPictureMemoryFailure(size);
+    *unmade = size;
     return LoadFailure::kNoMemory;
   }
   if (kind == InputKind::kStill) {
@@ -469,29 +470,33 @@ LoadFailure LoadFailureOf(TLEAD& probe, const QString& fileName, InputKind kind)
 
 }  // namespace
 
-int TestLoadHeader(TLEAD& probe, const QString& fileName, LoadFailure* why) {
-  ClearPictureMemoryFailure();
+QSize UnmadeMoviePicture(const QString& fileName) {
+  const InputKind kind = InputKindOf(fileName);
+  if (kind != InputKind::kAvi && kind != InputKind::kMovie && kind != InputKind::kQtAnimation) return {};
+  const QSize size = DeclaredPictureSize(fileName, kind);
+  return size.isValid() && !MemoryFor(size, kind) ? size : QSize();
+}
+
+Failure TestLoadHeader(TLEAD& probe, const QString& fileName) {
   if (InputKindOf(fileName) == InputKind::kStill && FileAccessFailure(fileName) == LoadFailure::kNone) {
     const QSize size = StillHeaderSize(fileName);
     if (size.isValid() && qint64{size.width()} * size.height() <= kMaxPictureDots) {
       // Its picture must be had when it is decoded: a memory that cannot give it refuses it now.
       // Untouched, the trial costs no memory.
-      const bool room = !NewPicture(size.width(), size.height(), QImage::Format_RGB888).isNull();
-      if (why) *why = room ? LoadFailure::kNone : LoadFailure::kNoMemory;
-      return room ? 0 : kErrorNotLoaded;
+      if (NewPicture(size.width(), size.height(), QImage::Format_RGB888).isNull())
+        return LoadFailureValue(LoadFailure::kNoMemory, fileName, size);
+      return {};
     }
   }
-  return TestLoadFile(probe, fileName, why);
+  return TestLoadFile(probe, fileName);
 }
 
-int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why) {
-  ClearPictureMemoryFailure();
+Failure TestLoadFile(TLEAD& probe, const QString& fileName) {
   LoadFailure failure = FileAccessFailure(fileName);
-  if (failure == LoadFailure::kNone) failure = LoadFailureOf(probe, fileName, InputKindOf(fileName));
+  QSize unmade;
+  if (failure == LoadFailure::kNone) failure = LoadFailureOf(probe, fileName, InputKindOf(fileName), &unmade);
   probe.clearBitmapList();
-  if (why) *why = failure;
-  if (failure == LoadFailure::kNone) return 0;
-  return failure == LoadFailure::kNotRegularFile ? kErrorOpen : kErrorNotLoaded;
+  return LoadFailureValue(failure, fileName, unmade);
 }
 
 qint64 MovieWindowBudget() { return PhysicalMemoryBytes() / 2; }

@@ -22,15 +22,21 @@ namespace pv {
 qint64 MovieWindowBudget();
 
 // The import's test load: loads the file's first frame into `probe` exactly as the frame store
-// will (LoadPicture), then empties the probe's list. Returns 0 when it loads, else the error number
-// (1 for a file that is not a regular file, 7 for everything else); *why says which. Clears the
-// picture memory failure first, so that PictureMemoryFailure() afterwards tells of this load only.
-int TestLoadFile(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
+// will (LoadPicture), then empties the probe's list. Nothing when it loads, else the failure
+// (LoadFailureValue: error 1 for a file that is not a regular file, 7 for everything else, the
+// reason, the file and, for a memory failure, the picture that could not be made).
+Failure TestLoadFile(TLEAD& probe, const QString& fileName);
+
+// The size of a movie's pictures when the memory its decoder needs for them cannot be had now (a
+// decoder that runs out says only that it failed); an empty size when it can, when the movie does
+// not tell, and for a file that is not a movie.
+QSize UnmadeMoviePicture(const QString& fileName);
 
 // The import's check of a file: of a still picture only its header (its size, within
 // kMaxPictureDots), so that it is decoded when it is shown or the creation reaches it; of a still
-// whose header does not read and of a movie, TestLoadFile. 0 when it passes, else as TestLoadFile.
-int TestLoadHeader(TLEAD& probe, const QString& fileName, LoadFailure* why = nullptr);
+// whose header does not read and of a movie, TestLoadFile. Nothing when it passes, else as
+// TestLoadFile.
+Failure TestLoadHeader(TLEAD& probe, const QString& fileName);
 
 // Loads a file into `control`. firstFrame is 1-based (0 counts as 1); frameCount, at least 1, is
 // the most movie frames to load. Returns 0 on failure, 1 for a still picture, or the number of

@@ -11,12 +11,10 @@ namespace pv {
 namespace {
 
 // Inserts at p (p already within 0..count) and selects it; an empty list becomes a list of one.
-void InsertAndSelect(TLEAD& list, const QImage& picture, int p) {
-  if (!list.hasBitmapList())
-    list.setBitmap(picture);
-  else
-    list.insertBitmapListItem(p, picture);
+Made InsertAndSelect(TLEAD& list, const QImage& picture, int p) {
+  const Made made = !list.hasBitmapList() ? list.setBitmap(picture) : list.insertBitmapListItem(p, picture);
   list.setBitmapListIndex(p);
+  return made;
 }
 
 int InsertPosition(const TLEAD& list, int p) {
@@ -26,38 +24,42 @@ int InsertPosition(const TLEAD& list, int p) {
 
 }  // namespace
 
-void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run) {
-  if (!source.hasBitmap()) return;
+Made StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run) {
+  if (!source.hasBitmap()) return {};
   const int at = InsertPosition(lists.colour, p);
 
   lists.grWk.clearBitmapList();
-  lists.grWk.setBitmap(source.bitmap());
+  if (Made made = lists.grWk.setBitmap(source.bitmap()); !made) return made;
   if (overlay.hasBitmap()) {
-    lists.grWk.combine(0, 0, source.srcWidth(), source.srcHeight(), overlay.bitmap(), 0, 0, kCombineAdd);
+    if (Made made = lists.grWk.combine(0, 0, source.srcWidth(), source.srcHeight(), overlay.bitmap(), 0, 0,
+                                       kCombineAdd);
+        !made)
+      return made;
   }
-  InsertAndSelect(lists.colour, lists.grWk.bitmap(), at);
+  if (Made made = InsertAndSelect(lists.colour, lists.grWk.bitmap(), at); !made) return made;
 
-  run.Add(lists.grWk);
-  InsertAndSelect(lists.mono, lists.grWk.bitmap(), at);
+  if (Made made = run.Add(lists.grWk); !made) return made;
+  return InsertAndSelect(lists.mono, lists.grWk.bitmap(), at);
 }
 
-void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p,
+Made StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p,
                       DitherChoice dither) {
   MonoRun lone(dither);
-  StoreOutputFrame(lists, source, overlay, p, lone);
+  return StoreOutputFrame(lists, source, overlay, p, lone);
 }
 
-void DuplicateOutputFrame(OutputLists& lists, int a, int b) {
+Made DuplicateOutputFrame(OutputLists& lists, int a, int b) {
   const int count = lists.colour.bitmapListCount();
-  if (a < 0 || a >= count || a >= lists.mono.bitmapListCount()) return;
+  if (a < 0 || a >= count || a >= lists.mono.bitmapListCount()) return {};
   const int at = InsertPosition(lists.colour, b);
 
   for (TLEAD* list : {&lists.colour, &lists.mono}) {
     list->setBitmapListIndex(a);
-    list->insertBitmapListItem(at, list->bitmap());
+    if (Made made = list->insertBitmapListItem(at, list->bitmap()); !made) return made;
   }
   lists.colour.setBitmapListIndex(at);
   lists.mono.setBitmapListIndex(at);
+  return {};
 }
 
 int InsertOutputRun(OutputLists& lists, OutputLists& run, int p) {

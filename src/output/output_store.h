@@ -21,16 +21,18 @@ struct OutputLists {
 // inserts the result at p into the colour list and its mono form, as the next frame of `run`, at p
 // into the mono list (a run that converts its frames together makes it in MonoRun::Finish); both lists then
 // stand at p. Storing into empty lists makes lists of one. A p outside 0..count appends. The caller keeps the
-// frame limit. A source without a picture stores nothing.
-void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run);
+// frame limit. A source without a picture stores nothing. False, with the size, when a picture
+// cannot be made: the lists may then hold a part of the frame, and are for throwing away.
+Made StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p, MonoRun& run);
 
 // The same for a frame on its own, with the dithering `dither`.
-void StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p,
+Made StoreOutputFrame(OutputLists& lists, const TLEAD& source, const TLEAD& overlay, int p,
                       DitherChoice dither);
 
 // Inserts copies of frame a at b in both lists, then selects b in both. A b outside 0..count
-// appends (and selects the appended frame); an a that is not a frame does nothing.
-void DuplicateOutputFrame(OutputLists& lists, int a, int b);
+// appends (and selects the appended frame); an a that is not a frame does nothing. False as for
+// StoreOutputFrame.
+Made DuplicateOutputFrame(OutputLists& lists, int a, int b);
 
 // Moves every frame of `run`'s two lists to p in the matching lists of `lists` (a p outside
 // 0..count appends), leaving the run's lists empty; both then stand at the last frame inserted.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +33,9 @@ class Creation : public ::testing::Test {
   }
 
   std::optional<int> Run(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
+    return Create(n, method, insertAt, w, h).last;
+  }
+  Created Create(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
     const CreationRequest request{start, end, n, method, insertAt, DitherChoice{}, w, h};
     return CreateAnimation(request, select, work, out, random, progress);
   }
@@ -188,7 +191,7 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
         ASSERT_TRUE(CreateAnimation(
                         partial, [&](int i) -> TLEAD& { return blacked.at(static_cast<std::size_t>(i)); },
                         work, out, random)
-                        .has_value());
+                        .last.has_value());
         ASSERT_EQ(Count(), static_cast<int>(whole.size()));
         for (int i = 0; i < Count(); ++i)
           EXPECT_IMAGES_EQ(colour_.bitmapListItem(i), whole[static_cast<std::size_t>(i)]);
@@ -370,7 +373,10 @@ TEST_F(Creation, AnInputFrameWithoutAPictureFailsTheRunAndInsertsNothing) {
       return i == c.missingFrame ? missing : *inputs.at(static_cast<size_t>(i));
     };
     const CreationRequest request{start, end, c.n, c.method, 1, DitherChoice{}, 160, 54};
-    EXPECT_EQ(CreateAnimation(request, failing, work, out, random, progress), std::nullopt);
+    const Created made = CreateAnimation(request, failing, work, out, random, progress);
+    EXPECT_EQ(made.last, std::nullopt);
+    EXPECT_EQ(made.failure.inputFrame, c.missingFrame + 1) << "the failure names the frame";
+    EXPECT_EQ(made.failure.reasonKey, QStringLiteral("FrameNotDecoded"));
     EXPECT_EQ(asked.back(), c.missingFrame) << "the run stops at the frame";
     ASSERT_EQ(Count(), 2);
     ASSERT_EQ(mono.bitmapListCount(), 2);
@@ -392,21 +398,19 @@ TEST_F(Creation, APictureThatCannotBeMadeFailsTheRunAndInsertsNothing) {
     SCOPED_TRACE(testing::Message() << "method " << method);
     ResetOutput();
     StoreExisting(qRgb(0, 255, 0));
-    ClearPictureMemoryFailure();
-    std::optional<int> made;
+    Created made;
     {
       const PictureAllocationFault fault(kPanelDots);
-      made = Run(5, method, 1);
+      made = Create(5, method, 1);
     }
-    EXPECT_EQ(made, std::nullopt);
-    const std::optional<QSize> failed = PictureMemoryFailure();
-    ASSERT_TRUE(failed);
-    EXPECT_GE(qint64{failed->width()} * failed->height(), kPanelDots);
+    EXPECT_EQ(made.last, std::nullopt);
+    EXPECT_EQ(made.failure.reasonKey, QStringLiteral("NoMemory"));
+    EXPECT_EQ(made.failure.inputFrame, 0);
+    EXPECT_GE(qint64{made.failure.picture.width()} * made.failure.picture.height(), kPanelDots);
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(mono.bitmapListCount(), 1);
     EXPECT_EQ(ColourAt(0), 0x00FF00u);
   }
-  ClearPictureMemoryFailure();
   ResetOutput();
   EXPECT_EQ(Run(5, 0), 4) << "the same run without the fault";
 }
@@ -430,7 +434,7 @@ TEST_F(Creation, MonoFramesAreTheSameOnOneAndManyThreads) {
       ResetOutput();
       random = DissolveRandom{};
       const CreationRequest request{start, end, 9, kDissolve * 2 + 1, 0, dither, 160, 54, threads};
-      ASSERT_TRUE(CreateAnimation(request, select, work, out, random).has_value());
+      ASSERT_TRUE(CreateAnimation(request, select, work, out, random).last.has_value());
       ASSERT_EQ(mono.bitmapListCount(), 9);
       if (threads == 1) {
         for (int i = 0; i < 9; ++i) {

@@ -63,13 +63,11 @@ TEST(CutToPanelBitmap, FailsWhenTheCutsPictureCannotBeMade) {
   } cases[] = {{beyond, qint64{700 * 200}}, {beyond, qint64{160 * 54}}, {inside, qint64{160 * 54}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faultDots);
-    ClearPictureMemoryFailure();
     const PictureAllocationFault fault(c.faultDots);
-    EXPECT_FALSE(CutToPanelBitmap(c.cut, picture, 100, target, 160, 54));
-    ASSERT_TRUE(PictureMemoryFailure());
-    EXPECT_GE(qint64{PictureMemoryFailure()->width()} * PictureMemoryFailure()->height(), c.faultDots);
+    const Made made = CutToPanelBitmap(c.cut, picture, 100, target, 160, 54);
+    EXPECT_FALSE(made);
+    EXPECT_GE(qint64{made.Unmade().width()} * made.Unmade().height(), c.faultDots);
   }
-  ClearPictureMemoryFailure();
   EXPECT_TRUE(CutToPanelBitmap(inside, picture, 100, target, 160, 54));
   EXPECT_EQ(target.pixel(0, 0), kRed);
   EXPECT_EQ(target.pixel(159, 53), kBlue);

@@ -8,14 +8,18 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 
 #include "effects/effects.h"
+#include "imaging/picture_memory.h"
 #include "output/output_store.h"
 #include "support/document_access.h"
 #include "support/image_compare.h"
 
 namespace pv {
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 QImage Ramp(int index, int width, int height) {
   QImage picture(width, height, QImage::Format_RGB32);
@@ -88,8 +92,75 @@ TEST(DocumentEffect, WithoutOutputFramesNothingIsCommitted) {
   Document doc;
   EffectRun run;
   EXPECT_FALSE(doc.CommitEffect(run));
-  EXPECT_FALSE(doc.ApplyEffectToAll(1, 100, DitherChoice{}));
+  EXPECT_FALSE(doc.ApplyEffectToAll(1, 100, DitherChoice{}).Failed());
   EXPECT_EQ(doc.Undo().SnapshotCount(), 0);
+}
+
+TEST(DocumentEffect, APictureThatCannotBeMadeIsTheFailureWithItsSize) {
+  Document doc;
+  Fill(doc, 2);
+  Failure failed;
+  {
+    const PictureAllocationFault fault(qint64{160} * 54);
+    failed = doc.ApplyEffectToAll(1, 300, DitherChoice{});
+  }
+  EXPECT_EQ(failed.reasonKey, u"NoMemory"_s);
+  EXPECT_EQ(failed.picture, QSize(160, 54));
+  EXPECT_FALSE(doc.ApplyEffectToAll(1, 300, DitherChoice{}).Failed()) << "without the fault";
+}
+
+// The creation job's one failure names what stopped the work: a picture of the run, or a still the
+// reader could not decode, worded as its test load words it.
+TEST(DocumentCreation, TheJobsFailureNamesTheCauseThatStoppedTheWork) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString small = dir.filePath(u"small.png"_s), large = dir.filePath(u"large.png"_s),
+                broken = dir.filePath(u"broken.png"_s);
+  ASSERT_TRUE(Ramp(0, 100, 40).save(small));
+  ASSERT_TRUE(Ramp(1, 200, 80).save(large));
+  QFile bad(broken);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("\x89PNG not a picture");
+  bad.close();
+  const QSize panel(160, 54);
+  const struct Case {
+    const char* name;
+    QString file;
+    qint64 faultDots;  // 0: none
+    int error;
+    const char16_t* reason;
+    QString failedFile;
+    QSize picture;
+  } cases[] = {
+      {"the run's own picture", small, qint64{160} * 54, 7, u"NoMemory", {}, panel},
+      {"the still's picture", large, qint64{200} * 80, 7, u"NoMemory", large, QSize(200, 80)},
+      {"a still that does not decode", broken, 0, 7, u"Damaged", broken, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    ASSERT_FALSE(doc.ImportFileUnread(c.file, 100, true).Failed());
+    FrameRect start{0, 0, 100, 40, 1, false, kStartCut}, end = start;
+    end.Kind = kEndCut;
+    const std::unique_ptr<CreationJob> job = doc.CreationJobOf();
+    job->Plan({start, end, 3, 0, 0, DitherChoice{}});
+    Failure failed;
+    std::unique_ptr<CreationRun> run;
+    {
+      const PictureAllocationFault fault(c.faultDots > 0 ? c.faultDots : std::numeric_limits<qint64>::max());
+      run = job->Run();
+      failed = job->Outcome();
+    }
+    EXPECT_FALSE(doc.CommitRun(*run));
+    EXPECT_EQ(doc.OutputCount(), 0);
+    EXPECT_EQ(failed.error, c.error);
+    EXPECT_EQ(failed.reasonKey, QString::fromUtf16(c.reason));
+    EXPECT_EQ(failed.file, c.failedFile);
+    if (c.picture.isValid()) {
+      EXPECT_GE(qint64{failed.picture.width()} * failed.picture.height(), qint64{c.picture.width()} * c.picture.height());
+    }
+    EXPECT_EQ(failed.inputFrame, 0) << "a still is named by its file";
+  }
 }
 
 TEST(DocumentPanelFile, SavedFramesLoadBackWithTheColourCode) {

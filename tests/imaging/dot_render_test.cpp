@@ -28,11 +28,11 @@ TEST(DotRender, SamplingAnEnlargedFrameGivesItsDots) {
   for (const QSize size : {QSize(160, 54), QSize(231, 78), QSize(254, 78), QSize(406, 110), QSize(640, 216),
                            QSize(161, 55), QSize(319, 107)}) {
     SCOPED_TRACE(size.width());
-    const QImage enlarged = resizePicture(frame, size.width(), size.height());
+    const QImage enlarged = resizePicture(frame, size.width(), size.height()).picture;
     ASSERT_EQ(enlarged.format(), QImage::Format_Indexed8);
     EXPECT_EQ(sampleEnlargedDots(enlarged, frame.size()), frame);
   }
-  EXPECT_TRUE(sampleEnlargedDots(resizePicture(frame, 100, 40), frame.size()).isNull()) << "shrunk";
+  EXPECT_TRUE(sampleEnlargedDots(resizePicture(frame, 100, 40).picture, frame.size()).isNull()) << "shrunk";
   EXPECT_TRUE(sampleEnlargedDots(frame.convertToFormat(QImage::Format_RGB32), frame.size()).isNull());
 }
 

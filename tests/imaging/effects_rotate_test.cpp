@@ -139,7 +139,7 @@ TEST(Rotate, ZeroAndFullTurnsReturnThePicture) {
   mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   mono.fill(1);
   for (int angle : {0, 36000, -36000}) {
-    const QImage out = rotatePicture(mono, angle, true, 0);
+    const QImage out = rotatePicture(mono, angle, true, 0).picture;
     EXPECT_EQ(out.format(), QImage::Format_Indexed8);
     EXPECT_IMAGES_EQ(out, mono);
   }
@@ -159,14 +159,14 @@ TEST(Rotate, QuarterTurnIsCounterClockwiseAndExact) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(out.pixel(x, y), img.pixel(3 - y, x)) << x << "," << y;
 
   QImage turned = img;
-  for (int i = 0; i < 4; ++i) turned = rotatePicture(turned, 9000, true, 0);
+  for (int i = 0; i < 4; ++i) turned = rotatePicture(turned, 9000, true, 0).picture;
   EXPECT_IMAGES_EQ(turned, img);
-  EXPECT_IMAGES_EQ(rotatePicture(img, -9000, true, 0), rotatePicture(img, 27000, true, 0));
+  EXPECT_IMAGES_EQ(rotatePicture(img, -9000, true, 0).picture, rotatePicture(img, 27000, true, 0).picture);
 }
 
 TEST(Rotate, FortyFiveDegreesGrowsAndFillsTheCorners) {
   const QRgb fill = qRgb(255, 255, 255);
-  const QImage out = rotatePicture(SolidImage(10, 10, qRgb(0, 0, 0)), 4500, true, fill);
+  const QImage out = rotatePicture(SolidImage(10, 10, qRgb(0, 0, 0)), 4500, true, fill).picture;
   ASSERT_EQ(out.size(), QSize(15, 15));  // ceil(10 * sqrt(2)) = ceil(14.14)
   EXPECT_EQ(out.pixel(0, 0), fill);
   EXPECT_EQ(out.pixel(14, 0), fill);
@@ -178,7 +178,7 @@ TEST(Rotate, FortyFiveDegreesGrowsAndFillsTheCorners) {
   // 30 degrees on a text-like strip: 40 x 10 -> ceil(40 cos + 10 sin) x ceil(40 sin + 10 cos).
   QImage strip = SolidImage(40, 10, qRgb(0, 0, 0));
   strip.setPixel(39, 5, qRgb(0, 255, 0));  // the end of the text
-  const QImage tilted = rotatePicture(strip, 3000, true, fill);
+  const QImage tilted = rotatePicture(strip, 3000, true, fill).picture;
   EXPECT_EQ(tilted.size(), QSize(40, 29));
   // The right end rises: the green dot lands in the upper half, right of the centre.
   bool found = false;

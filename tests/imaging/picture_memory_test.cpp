@@ -70,22 +70,20 @@ TEST(PictureMemory, AnOverwideSingleRowConvertsInOneBand) {
       SameBytes(ConvertPicture(row, QImage::Format_RGB32), row.convertToFormat(QImage::Format_RGB32)));
 }
 
-TEST(PictureMemory, TheFirstFailureIsKeptUntilCleared) {
-  ClearPictureMemoryFailure();
+TEST(PictureMemory, TheFaultHitsPicturesFromItsSizeWhileItLives) {
   {
     const PictureAllocationFault fault(1000);
     EXPECT_FALSE(NewPicture(10, 10, QImage::Format_RGB32).isNull());  // below the fault
     EXPECT_TRUE(NewPicture(40, 25, QImage::Format_RGB32).isNull());
     EXPECT_TRUE(ConvertPicture(Noise(50, 30, QImage::Format_RGB888, 1), QImage::Format_RGB32).isNull());
+    EXPECT_TRUE(RoomForPicture(QSize(10, 10), 400));
+    EXPECT_FALSE(RoomForPicture(QSize(40, 25), 4000)) << "the trial of a decoder's memory sees the fault";
   }
-  EXPECT_EQ(PictureMemoryFailure(), QSize(40, 25));
   EXPECT_FALSE(NewPicture(40, 25, QImage::Format_RGB32).isNull());  // the fault has gone with its scope
-  ClearPictureMemoryFailure();
-  EXPECT_FALSE(PictureMemoryFailure());
+  EXPECT_TRUE(RoomForPicture(QSize(40, 25), 4000));
 }
 
 TEST(PictureMemory, APictureWithSlackHasRoomAfterItsLastRow) {
-  ClearPictureMemoryFailure();
   QImage picture = NewPictureWithSlack(37, 5, QImage::Format_RGB888, 64);
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.bytesPerLine(), 112);
@@ -96,15 +94,13 @@ TEST(PictureMemory, APictureWithSlackHasRoomAfterItsLastRow) {
     const PictureAllocationFault fault(37 * 5);
     EXPECT_TRUE(NewPictureWithSlack(37, 5, QImage::Format_RGB888, 64).isNull());
   }
-  EXPECT_EQ(PictureMemoryFailure(), QSize(37, 5));
-  ClearPictureMemoryFailure();
 }
 
 // Each operation on a holder of a 64 x 48 picture (RGB888 as loaded, unless told), under a fault
 // that hits pictures of at least `faultDots` dots; `made` is the size of the picture that fails.
 struct OperationCase {
   const char* name;
-  std::function<bool(TLEAD&)> run;
+  std::function<Made(TLEAD&)> run;
   qint64 faultDots;
   QSize made;
   QImage::Format held = QImage::Format_RGB888;
@@ -118,19 +114,20 @@ TEST_P(FailedOperation, LeavesTheHolderAsItWasAndTellsTheSize) {
   const QImage before = Noise(64, 48, c.held, 3);
   lead.setBitmap(before);
   for (int i = 0; i < 256; ++i) lead.setUserPalette(i, qRgb(i, i, i));
-  ClearPictureMemoryFailure();
-  bool done = true;
+  Made done;
   {
     const PictureAllocationFault fault(c.faultDots);
     done = c.run(lead);
   }
   EXPECT_FALSE(done);
-  EXPECT_EQ(PictureMemoryFailure(), c.made);
+  EXPECT_EQ(done.Unmade(), c.made);
+  EXPECT_EQ(done.failure().reasonKey, QStringLiteral("NoMemory"));
+  EXPECT_EQ(done.failure().error, kErrorNotLoaded);
   ASSERT_TRUE(lead.hasBitmap());
   EXPECT_TRUE(SameBytes(lead.bitmap(), before));
-  ClearPictureMemoryFailure();
-  EXPECT_TRUE(c.run(lead)) << "without the fault";
-  EXPECT_FALSE(PictureMemoryFailure());
+  const Made again = c.run(lead);
+  EXPECT_TRUE(again) << "without the fault";
+  EXPECT_FALSE(again.failure().Failed());
 }
 
 const QImage kSource = Noise(30, 20, QImage::Format_RGB888, 4);

@@ -49,15 +49,15 @@ QImage Indexed(int w, int h, const QList<QRgb>& table) {
 
 TEST(Resize, ShrinkingAveragesTheCoveredAreaWithFractionalCoverage) {
   // 3 -> 2: target 0 covers source [0, 1.5), target 1 covers [1.5, 3).
-  const QImage out = resizePicture(RowImage({0, 90, 180}), 2, 1);
+  const QImage out = resizePicture(RowImage({0, 90, 180}), 2, 1).picture;
   EXPECT_IMAGES_EQ(out, RowImage({30, 150}));
   EXPECT_EQ(out.format(), QImage::Format_RGB32);
 
   // 203 x 55 -> 160 x 54 keeps a flat colour exactly and the mean of noise.
-  EXPECT_IMAGES_EQ(resizePicture(SolidImage(203, 55, qRgb(17, 200, 99)), 160, 54),
+  EXPECT_IMAGES_EQ(resizePicture(SolidImage(203, 55, qRgb(17, 200, 99)), 160, 54).picture,
                    SolidImage(160, 54, qRgb(17, 200, 99)));
   const QImage noise = NoiseImage(203, 55, 7);
-  const QImage small = resizePicture(noise, 160, 54);
+  const QImage small = resizePicture(noise, 160, 54).picture;
   ASSERT_EQ(small.size(), QSize(160, 54));
   EXPECT_NEAR(MeanRed(small), MeanRed(noise), 0.5);
 }
@@ -68,13 +68,13 @@ TEST(Resize, EnlargingRepeatsPixels) {
   two.setPixel(1, 0, qRgb(0, 255, 0));
   two.setPixel(0, 1, qRgb(0, 0, 255));
   two.setPixel(1, 1, qRgb(9, 9, 9));
-  const QImage big = resizePicture(two, 6, 4);
+  const QImage big = resizePicture(two, 6, 4).picture;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) ASSERT_EQ(big.pixel(x, y), two.pixel(x / 3, y / 2)) << x << "," << y;
 }
 
 TEST(Resize, MixedAxesShrinkAndRepeatEachOnTheirOwn) {
-  const QImage out = resizePicture(RowImage({0, 100, 200, 50}), 2, 3);
+  const QImage out = resizePicture(RowImage({0, 100, 200, 50}), 2, 3).picture;
   ASSERT_EQ(out.size(), QSize(2, 3));
   for (int y = 0; y < 3; ++y) {
     EXPECT_EQ(qRed(out.pixel(0, y)), 50);
@@ -85,12 +85,12 @@ TEST(Resize, MixedAxesShrinkAndRepeatEachOnTheirOwn) {
 TEST(Resize, FormatsFollowTheDirection) {
   const QList<QRgb> table = {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)};
   const QImage mono = Indexed(4, 2, table);
-  const QImage up = resizePicture(mono, 8, 4);
+  const QImage up = resizePicture(mono, 8, 4).picture;
   EXPECT_EQ(up.format(), QImage::Format_Indexed8);
   EXPECT_EQ(up.colorTable(), table);
   EXPECT_EQ(up.pixelIndex(3, 1), mono.pixelIndex(1, 0));
 
-  const QImage down = resizePicture(mono, 2, 1);
+  const QImage down = resizePicture(mono, 2, 1).picture;
   EXPECT_EQ(down.format(), QImage::Format_RGB32);
   // Each target averages the colours of a 2 x 2 block of indices (0,1,1,2) or (2,3,3,0).
   EXPECT_EQ(qRed(down.pixel(0, 0)), 85);
@@ -98,7 +98,7 @@ TEST(Resize, FormatsFollowTheDirection) {
 
   QImage grey(4, 1, QImage::Format_Grayscale8);
   for (int x = 0; x < 4; ++x) grey.scanLine(0)[x] = static_cast<uchar>(x * 60);
-  const QImage g = resizePicture(grey, 2, 1);
+  const QImage g = resizePicture(grey, 2, 1).picture;
   ASSERT_EQ(g.format(), QImage::Format_Grayscale8);
   EXPECT_EQ(g.constScanLine(0)[0], 30);
   EXPECT_EQ(g.constScanLine(0)[1], 150);

@@ -38,9 +38,9 @@ TEST(Rgb888, ResizeMatchesRgb32) {
   ASSERT_EQ(p.rgb888.format(), QImage::Format_RGB888);
   for (const QSize size : {QSize(11, 7), QSize(80, 50), QSize(37, 10), QSize(37, 23)}) {
     SCOPED_TRACE(size.width() * 100 + size.height());
-    const QImage from888 = k::resizePicture(p.rgb888, size.width(), size.height());
+    const QImage from888 = k::resizePicture(p.rgb888, size.width(), size.height()).picture;
     EXPECT_EQ(from888.format(), QImage::Format_RGB32);
-    EXPECT_IMAGES_EQ(from888, k::resizePicture(p.rgb32, size.width(), size.height()));
+    EXPECT_IMAGES_EQ(from888, k::resizePicture(p.rgb32, size.width(), size.height()).picture);
   }
 }
 

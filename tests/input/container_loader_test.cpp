@@ -156,7 +156,7 @@ TEST_F(ContainerLoader, EveryKindLoadsItsFrames) {
     EXPECT_EQ(InputKindOf(path), c.kind);
     EXPECT_EQ(FrameCountOf(path), c.frames);
     TLEAD lead;
-    EXPECT_EQ(TestLoadFile(lead, path), 0);
+    EXPECT_FALSE(TestLoadFile(lead, path).Failed());
     if (c.delay == 0) {
       ASSERT_EQ(LoadPicture(lead, path, 0, 1), 1);
       EXPECT_EQ(lead.bitmap().format(), QImage::Format_RGB888);
@@ -203,9 +203,9 @@ TEST_F(ContainerLoader, TestLoadRefusesWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     TLEAD probe;
-    LoadFailure why = LoadFailure::kNone;
-    EXPECT_EQ(TestLoadFile(probe, Path(c.name), &why), c.code);
-    EXPECT_EQ(why, c.why);
+    const Failure failed = TestLoadFile(probe, Path(c.name));
+    EXPECT_EQ(failed.error, c.code);
+    EXPECT_EQ(LoadFailureOfKey(failed.reasonKey), c.why);
     EXPECT_FALSE(probe.hasBitmap());
     EXPECT_EQ(LoadPicture(probe, Path(c.name), 0, 1), 0);  // also never blocks on the FIFO
   }

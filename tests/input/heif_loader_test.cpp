@@ -164,9 +164,9 @@ TEST_F(HeifLoader, DamagedAndOversizedFilesAreRefusedWithTheirReason) {
     out.close();
     EXPECT_TRUE(DecodeHeif(c.data).isNull());
     TLEAD probe;
-    LoadFailure why = LoadFailure::kNone;
-    EXPECT_EQ(TestLoadFile(probe, file, &why), 7);
-    EXPECT_EQ(why, c.why);
+    const Failure failed = TestLoadFile(probe, file);
+    EXPECT_EQ(failed.error, 7);
+    EXPECT_EQ(LoadFailureOfKey(failed.reasonKey), c.why);
   }
   EXPECT_EQ(HeifSize(huge), QSize(9000, 9000));
 }

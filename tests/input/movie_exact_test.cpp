@@ -529,10 +529,10 @@ TEST_F(TooLarge, AGifOfAHugeScreenIsRefusedBeforeItsWindowIsDecoded) {
   const qint64 window = qint64{100} * 8192 * 8192 * 3;
   if (window <= MovieWindowBudget()) GTEST_SKIP() << "this machine holds a window of 20 GB";
   TLEAD probe;
-  LoadFailure why = LoadFailure::kNone;
-  EXPECT_EQ(TestLoadFile(probe, gif, &why), 7);
-  EXPECT_EQ(why, LoadFailure::kTooLargeForMemory);
-  EXPECT_EQ(LoadFailureText(why), u"the movie's frames are too large for memory"_s);
+  const Failure failed = TestLoadFile(probe, gif);
+  EXPECT_EQ(failed.error, 7);
+  EXPECT_EQ(LoadFailureOfKey(failed.reasonKey), LoadFailure::kTooLargeForMemory);
+  EXPECT_EQ(FailureReasonText(failed), u"the movie's frames are too large for memory"_s);
   // The store reads it in windows short enough to be held (two frames of 192 MiB).
   TFrameControl store;
   store.InsertAfter(gif, 100);
@@ -546,10 +546,10 @@ TEST_F(TooLarge, AGifOfAHugeScreenIsRefusedBeforeItsWindowIsDecoded) {
 
 TEST_F(TooLarge, APictureBeyondTheDotLimitIsTooLargeAndOneBelowItLoads) {
   TLEAD probe;
-  LoadFailure why = LoadFailure::kNone;
-  EXPECT_EQ(TestLoadFile(probe, write(u"wide.png"_s, PngHeaderOnly(8193, 8192)), &why), 7);
-  EXPECT_EQ(why, LoadFailure::kTooLarge);
-  EXPECT_EQ(LoadFailureText(why), u"the picture is too large"_s);
+  const Failure wide = TestLoadFile(probe, write(u"wide.png"_s, PngHeaderOnly(8193, 8192)));
+  EXPECT_EQ(wide.error, 7);
+  EXPECT_EQ(LoadFailureOfKey(wide.reasonKey), LoadFailure::kTooLarge);
+  EXPECT_EQ(FailureReasonText(wide), u"the picture is too large"_s);
 
   // 40 million dots: beyond Qt's own reader limit, within the program's.
   QImage big(8000, 5000, QImage::Format_RGB32);
@@ -559,7 +559,8 @@ TEST_F(TooLarge, APictureBeyondTheDotLimitIsTooLargeAndOneBelowItLoads) {
   writer.setCompression(1);
   ASSERT_TRUE(writer.write(big));
   big = QImage();
-  EXPECT_EQ(TestLoadFile(probe, tiff, &why), 0) << LoadFailureText(why).toStdString();
+  const Failure loads = TestLoadFile(probe, tiff);
+  EXPECT_FALSE(loads.Failed()) << FailureReasonText(loads).toStdString();
   EXPECT_EQ(LoadPicture(probe, tiff, 1, 1), 1);
   EXPECT_EQ(probe.bitmap().size(), QSize(8000, 5000));
 }

@@ -1,8 +1,8 @@
+#include "imaging/picture_memory.h"
 #include "input/bmp_decoder.h"
 #include "input/jpeg_decoder.h"
 #include "input/loader.h"
 #include "input/png_decoder.h"
-#include "imaging/picture_memory.h"
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 
@@ -91,9 +91,7 @@ TEST_F(StillLoader, EachTypeLoadsAsTheCurrent24BitPicture) {
     EXPECT_IMAGES_EQ(DecodeStillFile(file), lead.bitmap()) << "the same picture without a holder";
     EXPECT_EQ(StillHeaderSize(file), Pattern().size()) << "the header tells the size";
     TLEAD probe;
-    LoadFailure why = LoadFailure::kDamaged;
-    EXPECT_EQ(TestLoadHeader(probe, file, &why), 0);
-    EXPECT_EQ(why, LoadFailure::kNone);
+    EXPECT_FALSE(TestLoadHeader(probe, file).Failed());
     EXPECT_FALSE(probe.hasBitmap()) << "the header check decodes nothing";
   }
   ASSERT_TRUE(WriteGreyJpeg(path("grey.jpg"), Pattern(), 100));
@@ -120,17 +118,19 @@ TEST_F(StillLoader, APictureThatCannotBeMadeIsAMemoryFailureWithItsSize) {
     const QString file = path(c.name);
     ASSERT_TRUE(c.write(file, picture));
     TLEAD probe;
-    LoadFailure why = LoadFailure::kNone;
-    int rc = 0;
+    Failure whole, header;
     {
       const PictureAllocationFault fault(90 * 70);
-      rc = TestLoadFile(probe, file, &why);
+      whole = TestLoadFile(probe, file);
+      header = TestLoadHeader(probe, file);
     }
-    EXPECT_EQ(rc, 7);
-    EXPECT_EQ(why, LoadFailure::kNoMemory);
-    EXPECT_EQ(LoadFailureText(why), QStringLiteral("not enough memory for a 90 x 70 picture"));
-    EXPECT_EQ(TestLoadFile(probe, file, &why), 0) << "without the fault";
-    EXPECT_FALSE(PictureMemoryFailure());
+    for (const Failure& failed : {whole, header}) {
+      EXPECT_EQ(failed.error, 7);
+      EXPECT_EQ(LoadFailureOfKey(failed.reasonKey), LoadFailure::kNoMemory);
+      EXPECT_EQ(failed.file, file);
+      EXPECT_EQ(FailureReasonText(failed), QStringLiteral("not enough memory for a 90 x 70 picture"));
+    }
+    EXPECT_FALSE(TestLoadFile(probe, file).Failed()) << "without the fault";
   }
 }
 
@@ -238,9 +238,9 @@ TEST_F(StillLoader, TruncatedOrCorruptPicturesFail) {
       const bool header = part >= (cut.endsWith(u".bmp") ? 0.1 : 0.5);
       EXPECT_EQ(StillHeaderSize(cut), header ? big.size() : QSize());
       TLEAD probe;
-      LoadFailure why = LoadFailure::kNone;
-      EXPECT_EQ(TestLoadHeader(probe, cut, &why), header ? 0 : 7);
-      EXPECT_EQ(why, header ? LoadFailure::kNone : LoadFailure::kDamaged);
+      const Failure failed = TestLoadHeader(probe, cut);
+      EXPECT_EQ(failed.error, header ? Failure::kNone : 7);
+      EXPECT_EQ(LoadFailureOfKey(failed.reasonKey), header ? LoadFailure::kNone : LoadFailure::kDamaged);
     }
   }
   // A flipped byte in the PNG's compressed data breaks its checksum.
@@ -421,7 +421,7 @@ TEST(BmpDecoder, TopDownRowsReadAsTheSamePictureAsBottomUp) {
 TEST_F(StillLoader, AReusedPictureIsNeverOneOfAnEarlierVersionOfTheFile) {
   ASSERT_TRUE(WritePng(path("r.png"), Pattern(), false));
   TLEAD probe, first, stored;
-  ASSERT_EQ(TestLoadFile(probe, path("r.png")), 0);
+  ASSERT_FALSE(TestLoadFile(probe, path("r.png")).Failed());
   ASSERT_EQ(LoadPicture(first, path("r.png"), 1, 1), 1);
   ASSERT_EQ(LoadPicture(stored, path("r.png"), 1, 1), 1);
   EXPECT_IMAGES_EQ(stored.bitmap(), Pattern());

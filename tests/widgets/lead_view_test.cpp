@@ -75,7 +75,7 @@ TEST(LeadView, DotsLookPaintsTheEnlargedFrameAsTheDeviceShowsIt) {
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 16; ++x) frame.setPixel(x, y, static_cast<uint>((x + y) % 4));
   TLEAD lead;
-  lead.setBitmap(kernels::resizePicture(frame, 64, 24));
+  lead.setBitmap(kernels::resizePicture(frame, 64, 24).picture);
   LeadView view(lead);
   view.resize(64, 24);
   const QImage plain = view.grab().toImage();
@@ -91,7 +91,7 @@ TEST(LeadView, DotsLookPaintsTheEnlargedFrameAsTheDeviceShowsIt) {
   lead.setBitmap(Solid(64, 24, kRed));  // no mono frame
   EXPECT_EQ(view.grab().toImage().pixel(63, 23), kRed);
   view.setDotsLook(QSize());
-  lead.setBitmap(kernels::resizePicture(frame, 64, 24));
+  lead.setBitmap(kernels::resizePicture(frame, 64, 24).picture);
   EXPECT_IMAGES_EQ(view.grab().toImage(), plain);
 }
 

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <vector>
 
 #include "dialogs/errors.h"
+#include "form/form_work.h"
 #include "imaging/picture_memory.h"
 #include "support/document_access.h"
 #include "support/fixtures.h"
@@ -54,7 +56,7 @@ TEST_F(CreateTest, StillPictureIntoEmptyListsGivesOneFrame) {
   EXPECT_TRUE(f.abbOutPreDel->isEnabled());
   EXPECT_TRUE(f.abbFSave->isEnabled());
   EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
-  EXPECT_FALSE(f.Creating);
+  EXPECT_FALSE(f.Work->Busy());
 }
 
 TEST_F(CreateTest, ZoomPanRuns) {
@@ -127,10 +129,14 @@ TEST_F(CreateTest, APictureThatCannotBeMadeShowsItsSizeAndInsertsNothing) {
   }
   ASSERT_EQ(prompts.count(PromptCall::kMessageBox), 1);
   const PromptCall box = prompts.callsOf(PromptCall::kMessageBox).front();
-  const QSize failed = PictureMemoryFailure().value_or(QSize());
-  EXPECT_GE(qint64{failed.width()} * failed.height(), 160 * 54);
+  // The box names the picture that failed: one of the panel's size or more.
   ASSERT_FALSE(f.ErrorText.noMemory.isEmpty());
-  EXPECT_EQ(box.text, f.ErrorText.noMemory.arg(failed.width()).arg(failed.height()));
+  QString pattern = QRegularExpression::escape(f.ErrorText.noMemory);
+  pattern.replace(QRegularExpression::escape(u"%1"_s), u"(\\d+)"_s)
+      .replace(QRegularExpression::escape(u"%2"_s), u"(\\d+)"_s);
+  const QRegularExpressionMatch match = QRegularExpression(u"^"_s + pattern + u"$"_s).match(box.text);
+  ASSERT_TRUE(match.hasMatch()) << box.text.toStdString();
+  EXPECT_GE(match.captured(1).toLongLong() * match.captured(2).toLongLong(), 160 * 54);
   EXPECT_EQ(box.caption, u"Error"_s);
   EXPECT_EQ(f.Doc().Mono().bitmapListCount(), 2);
   EXPECT_EQ(f.Doc().Colour().bitmapListCount(), 2);
@@ -231,7 +237,7 @@ TEST_F(CreateTest, AnInputFrameThatDoesNotDecodeShowsError7NamingTheFileAndChang
     EXPECT_EQ(f.tbOutPre->maximum(), 3);
     EXPECT_EQ(InputFrameAt(f.LeadColor.bitmap(), 10, 10), 2);
     EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
-    EXPECT_FALSE(f.Creating);
+    EXPECT_FALSE(f.Work->Busy());
   }
 }
 

@@ -102,7 +102,6 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
     prompts.clearCalls();
     StartCreation(f, 2, 30, 2, 9);
     ASSERT_TRUE(f.Work->Running());
-    EXPECT_TRUE(f.Creating);
     if (escape)
       PressEscape(f);
     else
@@ -118,7 +117,7 @@ TEST_F(WorkTest, ACancelledCreationLeavesTheListsAndTheUndoHistory) {
       EXPECT_TRUE(ImagesMatch(f.Doc().Mono().bitmapListItem(i), mono[static_cast<std::size_t>(i)]));
     }
     EXPECT_EQ(f.tbOutPre->value(), shown);
-    EXPECT_FALSE(f.Creating);
+    EXPECT_FALSE(f.Work->Busy());
     EXPECT_FALSE(f.btnCancelWork->isVisibleTo(&f));
     EXPECT_TRUE(f.abbExecute->isEnabled());
   }

@@ -23,7 +23,6 @@
 
 #include "document/document.h"
 #include "imaging/error_numbers.h"
-#include "imaging/picture_memory.h"
 #include "settings/companion.h"
 #include "settings/settings.h"
 #include "standard_input.h"
@@ -445,13 +444,9 @@ int ReportFailure(const Failure& failure, Reporter& report) {
 // reporting.
 int ImportInputs(const ConvertOptions& o, Document& doc, Reporter& report) {
   for (const QString& name : o.inputs) {
-    ClearPictureMemoryFailure();
     // A still is decoded by the reader when the creation reaches it, and not held meanwhile.
     if (const Failure failed = doc.ImportFileUnread(name, 100, true); failed.Failed())
       return ReportFailure(failed, report);
-    // The test load fitted, the store's own load of the file did not.
-    if (const auto failed = PictureMemoryFailure())
-      return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(name, NoMemoryText(*failed)));
     const TFrameData* current = doc.Inputs().Current();
     if (!current || (!current->IsStill() && !current->Lead->hasBitmap()))
       return report.error(kErrorNotLoaded, u"%1: the picture or movie did not load"_s.arg(name));
@@ -466,15 +461,18 @@ int CreateFrames(const ConvertOptions& o, const ConvertContext& context, Documen
   const PanelGeometry& panel = doc.Panel();
   const int total = doc.Inputs().TotalFrames();
   const std::unique_ptr<CreationJob> job = doc.CreationJobOf(context.decoderThreads);
-  // A still that does not decode is refused as the import's test load refuses it.
-  const auto stillFailed = [&]() -> int {
-    const Failure failed = job->StillFailure();
-    return failed.Failed() ? ReportFailure(failed, report) : 0;
-  };
-  const auto frameFailed = [&]() {
-    return report.error(
-        kErrorNotLoaded,
-        u"%1: input frame %2 cannot be decoded"_s.arg(job->FailedFile()).arg(job->FailedFrame()));
+  // The job's failure in the converter's words.
+  const auto jobFailed = [&]() -> int {
+    const Failure failed = job->Outcome();
+    if (!failed.Failed()) return 0;
+    if (failed.reasonKey == LoadFailureKey(LoadFailure::kNoMemory))
+      return report.error(kErrorNotLoaded, failed.file.isEmpty()
+                                               ? NoMemoryText(failed.picture)
+                                               : u"%1: %2"_s.arg(failed.file, NoMemoryText(failed.picture)));
+    if (failed.inputFrame > 0)
+      return report.error(kErrorNotLoaded,
+                          u"%1: input frame %2 cannot be decoded"_s.arg(failed.file).arg(failed.inputFrame));
+    return ReportFailure(failed, report);
   };
 
   const auto makeCut = [&](const CutOption& given, int defaultFrame, int kind, const char* option,
@@ -514,8 +512,7 @@ int CreateFrames(const ConvertOptions& o, const ConvertContext& context, Documen
     return kExitUsage;
   doc.SetStartCut(startCut);
   doc.SetEndCut(endCut);
-  if (const int rc = stillFailed(); rc != 0) return rc;
-  if (job->Failed()) return frameFailed();
+  if (const int rc = jobFailed(); rc != 0) return rc;
 
   if (!doc.RoomForRun(o.frames))
     return report.error(kErrorTooManyFrames, u"%1 frames are more than the output holds"_s.arg(o.frames));
@@ -528,10 +525,8 @@ int CreateFrames(const ConvertOptions& o, const ConvertContext& context, Documen
   const std::unique_ptr<CreationRun> run = job->Run(building);
   const std::optional<int> made = doc.CommitRun(*run);
   report.endProgress();
-  if (const int rc = stillFailed(); rc != 0) return rc;
-  if (const auto failed = PictureMemoryFailure(); !made && failed)
-    return report.error(kErrorNotLoaded, NoMemoryText(*failed));
-  if (!made || job->Failed()) return frameFailed();
+  if (const int rc = jobFailed(); rc != 0) return rc;
+  if (!made) return report.error(kErrorNotLoaded, u"the frames cannot be made"_s);
   if (context.reportDecodedFrames) {
     // Every packet of the run: the import's test load's too.
     const MovieDecodeCounts counts = MovieDecodeCountsSoFar();
@@ -544,12 +539,11 @@ int CreateFrames(const ConvertOptions& o, const ConvertContext& context, Documen
 // The effect on every frame, when one is asked for; 0, or the exit status after reporting.
 int ApplyEffect(const ConvertOptions& o, Document& doc, Reporter& report) {
   if (o.effect == kEffectNone) return 0;
-  ClearPictureMemoryFailure();
   WorkProgress applying;
   applying.report = [&report](int done, int all) { report.progress(u"applying the effect"_s, done, all); };
-  doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
+  const Failure failed = doc.ApplyEffectToAll(o.effect, o.strength, o.dither(), applying);
   report.endProgress();
-  if (const auto failed = PictureMemoryFailure()) return report.error(kErrorNotLoaded, NoMemoryText(*failed));
+  if (failed.Failed()) return report.error(kErrorNotLoaded, NoMemoryText(failed.picture));
   return 0;
 }
 

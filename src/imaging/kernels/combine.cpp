@@ -64,18 +64,18 @@ QRect roundedBounds(double left, double top, double width, double height) {
   return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
-bool combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& sourceIn,
+Made combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& sourceIn,
                      double sl, double st, int flags) {
   // A shared copy: writing into the target then detaches it, even when both name one picture.
   const QImage source = sourceIn;
-  if (target.isNull() || source.isNull()) return true;
-  if (flags != 800 && flags != 768 && flags != 0 && flags != 256) return true;
+  if (target.isNull() || source.isNull()) return {};
+  if (flags != 800 && flags != 768 && flags != 0 && flags != 256) return {};
   const QRect bounds = roundedBounds(dl, dt, dw, dh);
   int sx = 0, sy = 0;
-  if (bounds.isEmpty() || !roundCoordinate(sl, sx) || !roundCoordinate(st, sy)) return true;
+  if (bounds.isEmpty() || !roundCoordinate(sl, sx) || !roundCoordinate(st, sy)) return {};
   if (target.format() != QImage::Format_RGB32) {
     QImage wide = ConvertPicture(target, QImage::Format_RGB32);
-    if (wide.isNull()) return false;
+    if (wide.isNull()) return Made::NoRoomFor(target.size());
     target = std::move(wide);
   }
 
@@ -85,7 +85,7 @@ bool combinePictures(QImage& target, double dl, double dt, double dw, double dh,
   const QRect inTarget = bounds.intersected(target.rect());
   const QRect inSource = QRect(source.rect()).translated(-dx, -dy);
   const QRect area = inTarget.intersected(inSource);
-  if (area.isEmpty()) return true;
+  if (area.isEmpty()) return {};
 
   // RGB32 sources are read in place. Of any other format only the needed part is converted; an
   // RGB888 part (a loaded picture) is converted straight from the source's rows, without a copy.
@@ -101,21 +101,17 @@ bool combinePictures(QImage& target, double dl, double dt, double dw, double dh,
     part = ConvertPicture(view, QImage::Format_RGB32);
   } else {
     const QImage copied = source.copy(from);
-    if (copied.isNull()) {
-      RecordPictureMemoryFailure(from.size());
-      return false;
-    }
-    part = ConvertPicture(copied, QImage::Format_RGB32);
+    if (!copied.isNull()) part = ConvertPicture(copied, QImage::Format_RGB32);
   }
-  if (part.isNull()) return false;
+  if (part.isNull()) return Made::NoRoomFor(from.size());
   // Writing detaches a target shared with the caller's copy of it.
   if (!target.isDetached()) {
     QImage own = CopyPicture(target);
-    if (own.isNull()) return false;
+    if (own.isNull()) return Made::NoRoomFor(target.size());
     target = std::move(own);
   }
   combineRows(target, area, part, at, flags);
-  return true;
+  return {};
 }
 
 }  // namespace pv::kernels

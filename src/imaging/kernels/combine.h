@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRect>
 
+#include "imaging/picture_memory.h"
+
 namespace pv::kernels {
 
 // A real coordinate rounded to a whole pixel under the rule above (clamped far beyond any picture);
@@ -25,7 +27,7 @@ QRect roundedBounds(double left, double top, double width, double height);
 // 800 copy, 768 saturating add per component, 0 bitwise AND, 256 bitwise OR of the 24-bit colour.
 // An unknown flag changes nothing. `source` may be of any format. False, the target unchanged, when
 // a picture it needs cannot be made.
-bool combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& source,
+Made combinePictures(QImage& target, double dl, double dt, double dw, double dh, const QImage& source,
                      double sl, double st, int flags);
 
 }  // namespace pv::kernels

@@ -18,8 +18,8 @@
 
 namespace pv::kernels {
 
-// Each returns false, the picture unchanged, when a picture it needs cannot be made
-// (PictureMemoryFailure() tells which); a buffer it cannot have throws std::bad_alloc.
+// Each returns false, the picture unchanged, when a picture of the picture's size that it needs
+// cannot be made; a buffer it cannot have throws std::bad_alloc.
 bool adjustIntensity(QImage& picture, int strength);
 bool adjustContrast(QImage& picture, int strength);
 bool sharpenPicture(QImage& picture, int strength);

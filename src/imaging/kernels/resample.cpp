@@ -114,35 +114,36 @@ void resampleBytes(const QImage& source, QImage& target) {
 
 }  // namespace
 
-QImage resizePicture(const QImage& source, int width, int height) {
+MadePicture resizePicture(const QImage& source, int width, int height) {
   if (source.isNull() || width <= 0 || height <= 0) return {};
   const bool shrinks = width < source.width() || height < source.height();
+  const QSize size(width, height);
 
   if (source.format() == QImage::Format_Grayscale8 ||
       (source.format() == QImage::Format_Indexed8 && !shrinks)) {
     // One byte per pixel. Without shrinking every tap has the full weight, so palette indices are
     // copied exactly.
     QImage target = NewPicture(width, height, source.format());
-    if (target.isNull()) return {};
+    if (target.isNull()) return MadePicture::Of({}, size);
     if (source.format() == QImage::Format_Indexed8) target.setColorTable(source.colorTable());
     resampleBytes<1, 1>(source, target);
-    return target;
+    return {target, {}};
   }
 
   if (source.format() == QImage::Format_RGB888) {
     // Read in place (3 bytes a dot); only the result is widened to RGB32.
     QImage target = NewPicture(width, height, QImage::Format_RGB888);
-    if (target.isNull()) return {};
+    if (target.isNull()) return MadePicture::Of({}, size);
     resampleBytes<3, 3>(source, target);
-    return ConvertPicture(target, QImage::Format_RGB32);
+    return MadePicture::Of(ConvertPicture(target, QImage::Format_RGB32), size);
   }
   const QImage rgb =
       source.format() == QImage::Format_RGB32 ? source : ConvertPicture(source, QImage::Format_RGB32);
-  if (rgb.isNull()) return {};
+  if (rgb.isNull()) return MadePicture::Of({}, source.size());
   QImage target = NewPicture(width, height, QImage::Format_RGB32);
-  if (target.isNull()) return {};
+  if (target.isNull()) return MadePicture::Of({}, size);
   resampleBytes<3, 4>(rgb, target);
-  return target;
+  return {target, {}};
 }
 
 }  // namespace pv::kernels

@@ -9,10 +9,12 @@
 // is; every other format is treated as RGB32. The result of both is RGB32.
 #include <QImage>
 
+#include "imaging/picture_memory.h"
+
 namespace pv::kernels {
 
 // The picture resized to width x height. Returns a null picture for a null source or a
-// non-positive target size.
-QImage resizePicture(const QImage& source, int width, int height);
+// non-positive target size, and with the failure when a picture it needs cannot be made.
+MadePicture resizePicture(const QImage& source, int width, int height);
 
 }  // namespace pv::kernels

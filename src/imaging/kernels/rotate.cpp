@@ -46,15 +46,17 @@ int ceilLength(double v) { return std::max(1, static_cast<int>(std::ceil(v - 1e-
 
 }  // namespace
 
-QImage rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QRgb fill) {
+MadePicture rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QRgb fill) {
   if (source.isNull()) return {};
   const int angle = ((hundredthsOfDegree % 36000) + 36000) % 36000;
-  if (angle == 0) return source;
+  if (angle == 0) return {source, {}};
   const QImage in =
       source.format() == QImage::Format_RGB32 ? source : ConvertPicture(source, QImage::Format_RGB32);
-  if (in.isNull()) return {};
-  if (angle % 9000 == 0 && (grow || in.width() == in.height() || angle == 18000))
-    return quarterTurns(in, angle / 9000);
+  if (in.isNull()) return MadePicture::Of({}, source.size());
+  if (angle % 9000 == 0 && (grow || in.width() == in.height() || angle == 18000)) {
+    const QSize turned = angle == 18000 ? in.size() : in.size().transposed();
+    return MadePicture::Of(quarterTurns(in, angle / 9000), turned);
+  }
 
   const double radians = angle / 100.0 * std::numbers::pi / 180.0;
   const double c = std::cos(radians), s = std::sin(radians);
@@ -62,7 +64,7 @@ QImage rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QR
   const int ow = grow ? ceilLength(std::fabs(w * c) + std::fabs(h * s)) : w;
   const int oh = grow ? ceilLength(std::fabs(w * s) + std::fabs(h * c)) : h;
   QImage out = NewPicture(ow, oh, QImage::Format_RGB32);
-  if (out.isNull()) return {};
+  if (out.isNull()) return MadePicture::Of({}, QSize(ow, oh));
   const QRgb fillColour = fill | 0xFF000000u;
   // Screen coordinates (y down): a counter-clockwise turn maps (u, v) to (u c + v s, -u s + v c);
   // each destination pixel centre is turned back to find its source pixel.
@@ -81,7 +83,7 @@ QImage rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QR
                    : fillColour;
     }
   }
-  return out;
+  return {out, {}};
 }
 
 }  // namespace pv::kernels

@@ -8,11 +8,14 @@
 // keeps the source size (centred, corners filled, the rest cut off).
 // Sampling is nearest neighbour at pixel centres. Multiples of 90 degrees are exact pixel
 // transposes (90 swaps width and height); angles that are multiples of 360 degrees return the
-// source unchanged, in its own format. Every other result is RGB32.
+// source unchanged, in its own format. Every other result is RGB32. A picture it needs that cannot be
+// made gives a null picture with the failure.
 #include <QImage>
+
+#include "imaging/picture_memory.h"
 
 namespace pv::kernels {
 
-QImage rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QRgb fill);
+MadePicture rotatePicture(const QImage& source, int hundredthsOfDegree, bool grow, QRgb fill);
 
 }  // namespace pv::kernels
