@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "storage/stale_folders.h"
+
 namespace pv {
 
 namespace {
@@ -37,7 +39,20 @@ std::unordered_map<QString, QByteArray>& LinkBytes() {
 
 bool NativeNames::Keeps(const QByteArray& bytes) { return QFile::encodeName(QFile::decodeName(bytes)) == bytes; }
 
-NativeNames::NativeNames() = default;
+namespace {
+
+QByteArray TemporaryFolder() { return QFile::encodeName(QDir::tempPath()); }
+
+constexpr char kFolderPrefix[] = "picvane-names-";
+
+// A stale private folder holds its numbered folders, each with one link.
+bool IsLink(const char*, const struct stat& status) { return S_ISLNK(status.st_mode); }
+
+}  // namespace
+
+NativeNames::NativeNames() { RemoveStale(); }
+
+int NativeNames::RemoveStale() { return RemoveStaleFolders(TemporaryFolder(), kFolderPrefix, IsLink); }
 
 NativeNames::~NativeNames() { removeAll(); }
 
@@ -62,7 +77,7 @@ QString NativeNames::nameOf(const QByteArray& bytes) {
   for (const auto& l : links_)
     if (l->bytes == absolute) return l->link;
   if (folder_.isEmpty()) {
-    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath(u"picvane-names-XXXXXX"_s));
+    QByteArray pattern = TemporaryFolder() + '/' + OwnFolderPrefix(kFolderPrefix) + "XXXXXX";
     if (!::mkdtemp(pattern.data())) return decoded;
     folder_ = pattern;
     folderRemoval_ = RemovalOnSignal(folder_, RemovalOnSignal::Kind::kFolder);

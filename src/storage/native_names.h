@@ -5,7 +5,8 @@
 // name, pointing at the bytes as given, in a private folder that goes with this object. One link
 // per name: the same bytes give the same link, other bytes another, however alike they decode. The
 // link keeps the name's extension (the loaders choose by it). PendingFile writes to the bytes a
-// link stands for, never through the link itself.
+// link stands for, never through the link itself. The folder's name carries the process number:
+// each NativeNames made removes the folders that this user's killed processes left.
 #include <QByteArray>
 #include <QString>
 
@@ -37,6 +38,10 @@ class NativeNames {
   // The bytes of the file `name` stands for: those of a link that a living NativeNames made (as
   // an absolute name), else the name encoded.
   static QByteArray BytesOf(const QString& name);
+
+  // Removes the private folders in the temporary folder of this user's processes that are gone;
+  // returns how many went. The constructor does it.
+  static int RemoveStale();
 
  private:
   struct Link {

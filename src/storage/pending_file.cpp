@@ -4,7 +4,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "storage/link_rule.h"
 #include "storage/native_names.h"
 
 namespace pv {
@@ -97,14 +97,6 @@ constexpr StorageCause kCauses[] = {
     {EPIPE, u"ReaderGone", u"its reader has gone"},
 };
 
-// The refusals of a name before anything is written, in the order of PendingFile::Refusal after
-// kNone: catalogue key, English text.
-constexpr StorageCause kRefusals[] = {
-    {0, u"NotRegular", u"not a regular file"},
-    {0, u"ForeignLink", u"it is a symbolic link of another user, which is not followed"},
-    {0, u"DanglingLink", u"it is a symbolic link to a file that does not exist, which is not followed"},
-};
-
 const StorageCause* CauseOf(int error) {
   for (const StorageCause& c : kCauses)
     if (c.error == error) return &c;
@@ -145,15 +137,6 @@ namespace {
 // The bytes of `path` after its last separator.
 QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
-// True when a link (its lstat in `link`) at `path` may be followed: it belongs to this user or to
-// the owner of its folder, as the kernel's rule for links in sticky shared folders has it.
-bool MayFollow(const QByteArray& path, const struct stat& link) {
-  if (link.st_uid == ::geteuid()) return true;
-  const QByteArray folder = FolderOf(path);
-  struct stat holder {};
-  return ::stat(folder.isEmpty() ? "." : folder.constData(), &holder) == 0 && holder.st_uid == link.st_uid;
-}
-
 // A name beside `target` for a new file, hidden, that no other writer takes.
 QByteArray HiddenBeside(const QByteArray& target) {
   return FolderOf(target) + '.' + BaseOf(target) + '.' +
@@ -175,30 +158,15 @@ bool NamelessFilesCanBeLinked() {
 // Follows the links from the name to the file it stands for, refusing those another user may
 // have planted; target_ is that file's name.
 bool PendingFile::resolveTarget(struct stat* existing, bool* exists) {
-  QByteArray at = NativeNames::BytesOf(path_);
-  for (int links = 0;; ++links) {
-    struct stat st {};
-    if (::lstat(at.constData(), &st) != 0) {
-      if (errno != ENOENT) return fail(errno);
-      if (links > 0) return refuse(Refusal::kDanglingLink);
-      *exists = false;
-      break;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *existing = st;
-      *exists = true;
-      break;
-    }
-    if (links >= 40) return fail(ELOOP);
-    if (!MayFollow(at, st)) return refuse(Refusal::kForeignLink);
-    char pointed[PATH_MAX];
-    const ssize_t n = ::readlink(at.constData(), pointed, sizeof pointed);
-    if (n < 0) return fail(errno);
-    if (n == 0 || n >= static_cast<ssize_t>(sizeof pointed)) return fail(ENAMETOOLONG);
-    const QByteArray to(pointed, n);
-    at = to.startsWith('/') ? to : FolderOf(at) + to;
+  const FollowedName followed = FollowLinks(NativeNames::BytesOf(path_));
+  if (followed.error != 0) return fail(followed.error);
+  if (followed.refusal != LinkRefusal::kNone) {
+    linkRefusal_ = followed.refusal;
+    return refuse(Refusal::kLink);
   }
-  target_ = at;
+  *exists = followed.exists;
+  *existing = followed.status;
+  target_ = followed.name;
   return true;
 }
 
@@ -236,6 +204,7 @@ bool PendingFile::open() {
   discard();
   failed_ = synced_ = inPlace_ = replacing_ = false;
   refusal_ = Refusal::kNone;
+  linkRefusal_ = LinkRefusal::kNone;
   error_ = 0;
   if (path_.isEmpty()) return fail(ENOENT);
 
@@ -396,12 +365,14 @@ void PendingFile::discard() {
 }
 
 QString PendingFile::errorKey() const {
-  if (refusal_ != Refusal::kNone) return QString::fromUtf16(kRefusals[static_cast<int>(refusal_) - 1].key);
+  if (refusal_ == Refusal::kNotRegular) return u"NotRegular"_s;
+  if (refusal_ != Refusal::kNone) return LinkRefusalKey(linkRefusal_);
   return StorageErrorKey(error_);
 }
 
 QString PendingFile::errorText() const {
-  if (refusal_ != Refusal::kNone) return QString::fromUtf16(kRefusals[static_cast<int>(refusal_) - 1].text);
+  if (refusal_ == Refusal::kNotRegular) return u"not a regular file"_s;
+  if (refusal_ != Refusal::kNone) return LinkRefusalText(linkRefusal_);
   return StorageErrorText(error_);
 }
 

@@ -23,6 +23,7 @@
 
 #include <sys/types.h>
 
+#include "storage/link_rule.h"
 #include "storage/removal_on_signal.h"
 
 struct stat;
@@ -92,7 +93,7 @@ class PendingFile {
   QString errorKey() const;
 
  private:
-  enum class Refusal { kNone, kNotRegular, kForeignLink, kDanglingLink };
+  enum class Refusal { kNone, kNotRegular, kLink };
   bool fail(int error);
   bool refuse(Refusal refusal);
   bool resolveTarget(struct stat* existing, bool* exists);
@@ -111,6 +112,7 @@ class PendingFile {
   bool replacing_ = false;  // the target existed at open()
   bool inPlace_ = false;    // commit() copies over the old file (another owner, hard links)
   Refusal refusal_ = Refusal::kNone;
+  LinkRefusal linkRefusal_ = LinkRefusal::kNone;  // why a link was not followed
   int error_ = 0;
 };
 

@@ -123,39 +123,54 @@ TEST_F(ConvertHostile, NamesThatDecodeAlikeAreDifferentFiles) {
   }
 }
 
-// A link planted by another user ("nobody") redirects no output: the panel file, an export or a
-// frame in an --export-png folder. The victim's file stays and the run fails with 1.
+// A link planted by another user ("nobody") redirects no output: the panel file, an export, a
+// frame in an --export-png folder or the --export-png folder itself (to a folder of the victim's
+// frames, which an exchange of the set would take). The victim's file stays and the run fails with 1.
 TEST_F(ConvertHostile, LinksOfAnotherUserRedirectNoOutput) {
   const passwd* nobody = ::getpwnam("nobody");
   if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
   Picture(Bytes("a.png"), qRgb(200, 100, 50));
-  QFile victim(Path(u"victim"_s));
-  ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-  victim.write("precious");
-  victim.close();
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"frames"_s));
+  for (const char* file : {"victim", "frames/frame-001.png"}) {
+    QFile victim(Path(QString::fromLatin1(file)));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("precious");
+  }
   ASSERT_TRUE(QDir(dir.path()).mkpath(u"shared/frames"_s));
   for (const char* folder : {"shared", "shared/frames"})
     ASSERT_EQ(::chmod(Bytes(folder).constData(), 01777), 0);
   struct Case {
     const char* link;
+    const char* target;  // the victim's file or folder
     QString arguments;
   };
   const Case cases[] = {
-      {"shared/out.qla", u"a.png --frames 2 -o shared/out.qla"_s},
-      {"shared/out.gif", u"a.png --frames 2 --export-gif shared/out.gif"_s},
-      {"shared/frames/frame-002.png", u"a.png --frames 2 -o mine.qla --export-png shared/frames"_s},
+      {"shared/out.qla", "victim", u"a.png --frames 2 -o shared/out.qla"_s},
+      {"shared/out.gif", "victim", u"a.png --frames 2 --export-gif shared/out.gif"_s},
+      {"shared/frames/frame-002.png", "victim", u"a.png --frames 2 -o mine.qla --export-png shared/frames"_s},
+      {"shared/png", "frames", u"a.png --frames 2 -o mine.qla --export-png shared/png"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     const QByteArray link = Bytes(c.link);
-    ASSERT_EQ(::symlink(QFile::encodeName(Path(u"victim"_s)).constData(), link.constData()), 0);
+    ASSERT_EQ(::symlink(Bytes(c.target).constData(), link.constData()), 0);
     ASSERT_EQ(::lchown(link.constData(), nobody->pw_uid, nobody->pw_gid), 0);
     const Ran ran = Run(c.arguments);
     EXPECT_EQ(ran.status, 1) << ran.err.toStdString();
     EXPECT_TRUE(ran.err.contains(QFileInfo(QString::fromLatin1(c.link)).fileName())) << ran.err.toStdString();
     EXPECT_TRUE(ran.err.contains(u"symbolic link of another user"_s)) << ran.err.toStdString();
     EXPECT_EQ(Read(Bytes("victim")), "precious");
+    EXPECT_EQ(QDir(Path(u"frames"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"frame-001.png"_s});
+    EXPECT_EQ(Read(Bytes("frames/frame-001.png")), "precious");
     EXPECT_FALSE(QFileInfo::exists(Path(u"mine.qla"_s)));
+    QStringList shared{u"frames"_s};
+    if (QString::fromLatin1(c.link).count(u'/') == 1)
+      shared.append(QFileInfo(QString::fromLatin1(c.link)).fileName());
+    shared.sort();
+    EXPECT_EQ(QDir(Path(u"shared"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              shared)
+        << "nothing made beside the link";
     ASSERT_EQ(::unlink(link.constData()), 0);
   }
 }

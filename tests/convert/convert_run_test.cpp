@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cmath>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -1114,19 +1116,41 @@ TEST_F(ConvertRun, FileNamesKeepTheBytesGiven) {
     errText = ran.err;
     return ran.status;
   };
+  // An --export-png folder of such a name, there already (holding frames: the old set goes) or
+  // made by the run.
+  ASSERT_EQ(::mkdir(folder + "png-\xff", 0755), 0);
+  const int old = ::open(folder + "png-\xff/frame-009.png", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(old, 0);
+  ::close(old);
   EXPECT_EQ(run(u"\"$(printf 'in-\\202\\240.png')\" --frames 2 -o \"$(printf 'out-\\377.qla')\" "
-                u"--export-gif \"$(printf 'g-\\377.gif')\""_s),
+                u"--export-gif \"$(printf 'g-\\377.gif')\" --export-png \"$(printf 'png-\\377')\""_s),
+            0)
+      << errText.toStdString();
+  EXPECT_EQ(run(u"\"$(printf 'in-\\202\\240.png')\" --frames 3 --export-png \"$(printf 'new-\\377')\" "
+                u"-o x.qla"_s),
             0)
       << errText.toStdString();
   {
     NativeNames names;
     EXPECT_EQ(ReadBack(names.nameOf(folder + "out-\xff.qla")).size(), 2u);
     EXPECT_EQ(test::ProbeAnimation(names.nameOf(folder + "g-\xff.gif")).frames, 2);
+    for (const QByteArray& frames : {QByteArray("png-\xff"), QByteArray("new-\xff")})
+      EXPECT_EQ(QDir(names.nameOf(folder + frames)).entryList(QDir::Files | QDir::Hidden).size(),
+                frames.startsWith("png") ? 2 : 3)
+          << frames.toStdString();
   }
   EXPECT_EQ(run(u"\"$(printf 'gone-\\202\\240.png')\" -o x.qla"_s), 7);
   EXPECT_TRUE(errText.contains(u"gone-\uFFFD\uFFFD.png: the file does not exist"_s)) << errText.toStdString();
-  for (const char* name : {"in-\x82\xa0.png", "out-\xff.qla", "g-\xff.gif"})
+  for (const char* name : {"in-\x82\xa0.png", "out-\xff.qla", "g-\xff.gif", "x.qla"})
     EXPECT_EQ(::unlink(folder + name), 0) << "a file of exactly these bytes";
+  for (const char* frames : {"png-\xff", "new-\xff"}) {
+    for (const char* frame : {"/frame-001.png", "/frame-002.png"})
+      EXPECT_EQ(::unlink(folder + frames + frame), 0) << frames;
+    ::unlink(folder + frames + "/frame-003.png");
+    EXPECT_EQ(::rmdir(folder + frames), 0) << frames << ": its frames and nothing else";
+  }
+  EXPECT_TRUE(
+      QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 TEST_F(ConvertRun, ExecutableExitStatus) {
@@ -1253,6 +1277,45 @@ TEST_F(ConvertRun, ExportedFramesArePutInPlaceAsOneSet) {
   EXPECT_EQ(Bytes(Path(u"mixed/frame-004.png"_s)), "old");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{u"a.png"_s, u"frames"_s, u"mixed"_s, u"x.qla"_s}));
+}
+
+// The --export-png folder named by a link of the user's: the frames go to the folder it points
+// at and the link stays; a link to nothing is not followed to make a folder. The hidden folders of
+// frames that this user's killed runs left beside it (their process gone) go with the next export
+// there; one of a living process, or holding anything but frames, stays.
+TEST_F(ConvertRun, ExportFolderLinksAndTheFramesOfKilledRuns) {
+  Picture(u"a.png"_s, qRgb(255, 255, 255));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"real"_s));
+  WriteFileBytes(u"real/frame-007.png"_s, "old");
+  ASSERT_TRUE(QFile::link(Path(u"real"_s), Path(u"linked"_s)));
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --export-png @DIR/linked -o @DIR/x.qla"_s), 0)
+      << errText.toStdString();
+  EXPECT_TRUE(QFileInfo(Path(u"linked"_s)).isSymLink());
+  EXPECT_EQ(QDir(Path(u"real"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{u"frame-001.png"_s, u"frame-002.png"_s}));
+
+  ASSERT_TRUE(QFile::link(Path(u"none"_s), Path(u"dangling"_s)));
+  EXPECT_EQ(Run(u"@DIR/a.png --frames 2 --export-png @DIR/dangling -o @DIR/x.qla"_s), 1);
+  EXPECT_TRUE(errText.contains(u"dangling: it is a symbolic link to a file that does not exist"_s))
+      << errText.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path(u"none"_s)));
+
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const QString gone = u".picvane-frames-%1-"_s.arg(child), living = u".picvane-frames-%1-"_s.arg(::getpid());
+  for (const QString& stale : {gone + u"a"_s, gone + u"b"_s, living + u"c"_s}) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(stale));
+    WriteFileBytes(stale + u"/frame-001.png"_s, "left");
+  }
+  WriteFileBytes(gone + u"b/notes.txt"_s, "mine");
+  ASSERT_EQ(Run(u"@DIR/a.png --frames 2 --export-png @DIR/real -o @DIR/x.qla"_s), 0) << errText.toStdString();
+  QStringList left{u"a.png"_s, u"dangling"_s, u"linked"_s,    u"real"_s,
+                   u"x.qla"_s, gone + u"b"_s, living + u"c"_s};
+  left.sort();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            left);
+  EXPECT_EQ(QDir(Path(gone + u"b"_s)).entryList(QDir::Files), QStringList{u"notes.txt"_s});
 }
 
 }  // namespace

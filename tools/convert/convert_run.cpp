@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QLocale>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -17,18 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-
 #include "document/document.h"
+#include "export_folder.h"
 #include "imaging/error_numbers.h"
 #include "settings/companion.h"
 #include "settings/settings.h"
 #include "standard_input.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
-#include "storage/removal_on_signal.h"
 
 namespace pv::convert {
 
@@ -91,122 +85,6 @@ class Reporter {
  private:
   const ConvertContext& context_;
   bool progressShown_ = false;
-};
-
-// The --export-png folder. Its frames are made in a fresh hidden folder beside it and put in place
-// as one set: renamed to the name when there is no folder yet, exchanged with the folder there when
-// it holds nothing but frames (the old set then goes), so that a kill leaves the old set or the new
-// one. A folder that holds other files gets the frames one by one. Folders made for it are removed
-// again unless the run succeeds.
-class ExportFolder {
- public:
-  ExportFolder() = default;
-  ExportFolder(const ExportFolder&) = delete;
-  ExportFolder& operator=(const ExportFolder&) = delete;
-  ~ExportFolder() {
-    if (!fresh_.isEmpty()) RemoveFrames(fresh_);
-    for (auto it = made_.crbegin(); it != made_.crend(); ++it) QDir().rmdir(*it);
-  }
-
-  bool Prepare(const QString& path) {
-    path_ = path;
-    const QFileInfo info(path);
-    QString missing = QFileInfo(info.absolutePath()).absoluteFilePath();
-    while (!QFileInfo::exists(missing) && QFileInfo(missing).dir().absolutePath() != missing) {
-      made_.prepend(missing);  // outermost first
-      missing = QFileInfo(missing).dir().absolutePath();
-    }
-    if (!QDir().mkpath(info.absolutePath())) return false;
-    const bool exists = info.exists() || info.isSymLink();
-    if (exists && !info.isDir()) return false;
-    exchange_ = exists;
-    // The fresh folder is made only when the first frame is (a kill before leaves nothing).
-    wantFresh_ = !exists || HoldsOnlyFrames(path);
-    return true;
-  }
-  QString FilePath(const QString& name) {
-    if (wantFresh_) {
-      // Only named here: the folder is made when the frames are put in it, in the commit, so that a
-      // kill before leaves nothing.
-      wantFresh_ = false;
-      const QFileInfo info(path_);
-      fresh_ = QDir(info.absolutePath())
-                   .filePath(u"."_s + info.fileName() + u"."_s +
-                             QString::number(QRandomGenerator::global()->generate(), 36));
-    }
-    return QDir(fresh_.isEmpty() ? path_ : fresh_).filePath(name);
-  }
-  // Where the frames' new files are made until the commit: the folder beside which the set goes.
-  QString NewFileFolder() const { return fresh_.isEmpty() ? QString() : QFileInfo(path_).absolutePath(); }
-  // Makes the fresh folder for the frames' commit; 0 or the errno.
-  int MakeFresh() {
-    if (fresh_.isEmpty()) {
-      // Frames one by one: into a folder made for the run when there is none.
-      if (path_.isEmpty() || QFileInfo(path_).isDir()) return 0;
-      if (!QDir().mkdir(path_)) return EIO;
-      made_.append(QFileInfo(path_).absoluteFilePath());
-      return 0;
-    }
-    const QByteArray fresh = QFile::encodeName(fresh_);
-    freshRemoval_ = RemovalOnSignal(fresh, RemovalOnSignal::Kind::kFolderOfFiles);
-    if (::mkdir(fresh.constData(), 0777) != 0) {
-      const int error = errno;
-      freshRemoval_.reset();
-      fresh_.clear();
-      return error;
-    }
-    return 0;
-  }
-
-  // Puts the fresh set in place once its frames are; the errno of a failure, else 0.
-  int PutInPlace() {
-    if (fresh_.isEmpty()) return 0;
-    const QByteArray from = QFile::encodeName(fresh_), to = QFile::encodeName(path_);
-    errno = 0;
-    const int rc = exchange_ ? static_cast<int>(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD,
-                                                            to.constData(), RENAME_EXCHANGE))
-                             : ::rename(from.constData(), to.constData());
-    if (rc != 0) return errno != 0 ? errno : EIO;
-    // After an exchange the fresh name holds the old set, which goes (also on a signal).
-    if (!exchange_) {
-      fresh_.clear();
-      freshRemoval_.reset();
-    }
-    return 0;
-  }
-  void Keep() {
-    made_.clear();
-    if (!fresh_.isEmpty()) RemoveFrames(fresh_);
-    fresh_.clear();
-    freshRemoval_.reset();
-  }
-
- private:
-  static bool IsFrameName(const QString& name) {
-    static const QRegularExpression kFrame(u"^frame-[0-9]{3,}\\.png$"_s);
-    return kFrame.match(name).hasMatch();
-  }
-  static bool HoldsOnlyFrames(const QString& folder) {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return std::all_of(entries.begin(), entries.end(), [](const QFileInfo& e) {
-      return e.isFile() && !e.isSymLink() && IsFrameName(e.fileName());
-    });
-  }
-  // Removes the frames of a folder of this run's making, then the folder.
-  static void RemoveFrames(const QString& folder) {
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-      if (IsFrameName(name)) QFile::remove(dir.filePath(name));
-    QDir().rmdir(folder);
-  }
-
-  QString path_;
-  QString fresh_;  // the hidden folder of the new set; empty for frames one by one
-  bool wantFresh_ = false;
-  bool exchange_ = false;
-  RemovalOnSignal freshRemoval_;
-  QStringList made_;
 };
 
 // The outputs of a run: each made in memory, its new file opened beside its name at the start (so a
@@ -607,10 +485,9 @@ int RunDocument(const ConvertOptions& given, const ConvertContext& context) {
   RunOutputs::Output* apngOutput = nullptr;
   if (!o.exportGif.isEmpty() && !(gifOutput = outputs.add(o.exportGif))) return outputs.status();
   if (!o.exportApng.isEmpty() && !(apngOutput = outputs.add(o.exportApng))) return outputs.status();
-  if (!o.exportPngDir.isEmpty() && !exportFolder.Prepare(o.exportPngDir)) {
-    report.line(u"%1: the folder cannot be created"_s.arg(o.exportPngDir));
-    return kErrorOpen;
-  }
+  if (!o.exportPngDir.isEmpty())
+    if (const QString why = exportFolder.Prepare(o.exportPngDir); !why.isEmpty())
+      return report.error(kErrorOpen, u"%1: %2"_s.arg(o.exportPngDir, why));
 
   // Inputs, one sequence of frames, in a document that the creation, the effect and the text change.
   ChainSource source;

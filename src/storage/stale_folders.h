@@ -1,0 +1,25 @@
+#pragma once
+// Folders of a process's own making in shared places (the private folder of NativeNames in the
+// temporary folder, a hidden folder of new frames beside an export) carry its process number in
+// their names, "PREFIX<pid>-<random>", so that a later run can remove those a killed process
+// (kill -9, a power cut of the process) could not: a folder is stale when this user owns it and no
+// process has its number. Another user's folders and those of a living process are never touched.
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+namespace pv {
+
+// PREFIX, this process's number and "-": the start of such a name ("XXXXXX" after it for mkdtemp,
+// or random letters).
+QByteArray OwnFolderPrefix(const QByteArray& prefix);
+
+// Which entries a stale folder may hold, by name and lstat; the folder is removed only when every
+// entry went.
+using StaleEntryTest = bool (*)(const char* name, const struct stat& status);
+
+// Removes the stale folders named PREFIX<pid>-... in `folder`: the entries `removable` accepts in
+// each, and in the folders one level down, then the folders. Returns how many folders went.
+int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, StaleEntryTest removable);
+
+}  // namespace pv
