@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage/stale_folders.h"
+#include "storage/stale_names.h"
 
 namespace pv {
 

@@ -14,6 +14,7 @@
 
 #include "storage/link_rule.h"
 #include "storage/native_names.h"
+#include "storage/stale_names.h"
 
 namespace pv {
 
@@ -137,9 +138,14 @@ namespace {
 // The bytes of `path` after its last separator.
 QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+// The start of the hidden names beside `target`, ".NAME.picvane-" (NAME cut to leave room within
+// the longest file name); the process number follows, so that a later write of the same name
+// removes those a killed process left.
+QByteArray HiddenPrefix(const QByteArray& target) { return '.' + BaseOf(target).left(200) + ".picvane-"; }
+
 // A name beside `target` for a new file, hidden, that no other writer takes.
 QByteArray HiddenBeside(const QByteArray& target) {
-  return FolderOf(target) + '.' + BaseOf(target) + '.' +
+  return FolderOf(target) + OwnFolderPrefix(HiddenPrefix(target)) +
          QByteArray::number(QRandomGenerator::global()->generate(), 36).rightJustified(6, '0');
 }
 
@@ -211,6 +217,8 @@ bool PendingFile::open() {
   struct stat existing {};
   bool exists = false;
   if (!resolveTarget(&existing, &exists)) return false;
+  RemoveStaleFiles(FolderOf(target_), HiddenPrefix(target_));
+  if (!newFileFolder_.isEmpty()) RemoveStaleFiles(QFile::encodeName(newFileFolder_), HiddenPrefix(target_));
   if (exists) {
     if (!S_ISREG(existing.st_mode)) return refuse(Refusal::kNotRegular);
     // A file the user may not write is not replaced either, though its folder would allow it.

@@ -1,9 +1,12 @@
 #pragma once
 // The one write path of every file the user keeps (panel files, exports, thumbnails, PNG frames,
 // settings): the new content goes into a file without a name in the final name's folder (O_TMPFILE;
-// where the file system has none, a hidden ".name.XXXXXX" beside it, removed on a signal too) and
-// is put in place as a whole, so until commit() succeeds the file that was there before stays as it
-// was, and a killed program leaves nothing to see. Every write, the sync to the disk and the link or
+// where the file system has none, a hidden ".NAME.picvane-PID-XXXXXX" beside it, removed on a
+// signal too) and is put in place as a whole, so until commit() succeeds the file that was there
+// before stays as it was, and a killed program leaves nothing to see. The one hidden name a kill -9
+// can leave (that fallback, or the moment between linking the new file in under a hidden name and
+// renaming it over the old one) carries the process number: the next write of the same name removes
+// those of this user's processes that are gone. Every write, the sync to the disk and the link or
 // rename into place are checked, and a failure keeps its cause for the message.
 //
 // A name that is a symbolic link is written through to its target: the new file is made beside the

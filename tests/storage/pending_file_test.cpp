@@ -225,6 +225,48 @@ TEST_F(PendingFileTest, AHiddenNewFileGoesWithASignal) {
   EXPECT_EQ(Read(u"target"_s), "old");
 }
 
+// The hidden names that a killed writer of this user left beside a target go with the next write
+// of that name; those of a living process, of another name, of another user or of another kind stay.
+TEST_F(PendingFileTest, HiddenNamesOfAKilledWriterGoWithTheNextWrite) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const passwd* nobody = ::getpwnam("nobody");
+  const QString gone = QString::number(child), me = QString::number(::getpid());
+  struct Case {
+    QString name;
+    bool folder;
+    bool otherUser;
+    bool removed;
+  };
+  const Case cases[] = {
+      {u".out.gif.picvane-%1-a1"_s.arg(gone), false, false, true},
+      {u".out.gif.picvane-%1-b2"_s.arg(gone), false, false, true},
+      {u".out.gif.picvane-%1-c3"_s.arg(me), false, false, false},
+      {u".other.gif.picvane-%1-d4"_s.arg(gone), false, false, false},
+      {u".out.gif.picvane-%1-e5"_s.arg(gone), true, false, false},
+      {u".out.gif.picvane-%1-f6"_s.arg(gone), false, true, false},
+  };
+  QStringList kept{u"out.gif"_s};
+  for (const Case& c : cases) {
+    if (c.otherUser && (::geteuid() != 0 || nobody == nullptr)) continue;
+    if (c.folder) {
+      ASSERT_TRUE(QDir(dir.path()).mkdir(c.name));
+    } else {
+      Put(c.name, "left");
+    }
+    if (c.otherUser) {
+      ASSERT_EQ(::chown(QFile::encodeName(Path(c.name)).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    if (!c.removed) kept.append(c.name);
+  }
+  ASSERT_TRUE(Save(Path(u"out.gif"_s), "new"));
+  kept.sort();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            kept);
+  EXPECT_EQ(Read(u"out.gif"_s), "new");
+}
+
 TEST_F(PendingFileTest, TheReplacedFileKeepsItsPermissions) {
   Put(u"private"_s, "old");
   ASSERT_EQ(::chmod(QFile::encodeName(Path(u"private"_s)).constData(), 0640), 0);

@@ -15,7 +15,7 @@
 #include "storage/link_rule.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
-#include "storage/stale_folders.h"
+#include "storage/stale_names.h"
 
 namespace pv::convert {
 

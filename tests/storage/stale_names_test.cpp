@@ -1,6 +1,6 @@
 // Folders that a killed process left in a shared place go with a later run when they are this
 // user's and their process is gone; every other folder stays as it is.
-#include "storage/stale_folders.h"
+#include "storage/stale_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ pid_t GonePid() {
 
 bool IsLink(const char*, const struct stat& status) { return S_ISLNK(status.st_mode); }
 
-class StaleFoldersTest : public ::testing::Test {
+class StaleNamesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   QByteArray Bytes(const QByteArray& name) const { return QFile::encodeName(dir.path()) + '/' + name; }
@@ -44,7 +44,7 @@ class StaleFoldersTest : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-TEST_F(StaleFoldersTest, OnlyThisUsersFoldersOfGoneProcessesGo) {
+TEST_F(StaleNamesTest, OnlyThisUsersFoldersOfGoneProcessesGo) {
   const passwd* nobody = ::getpwnam("nobody");
   const bool root = ::geteuid() == 0 && nobody != nullptr;
   const QByteArray gone = QByteArray::number(GonePid());
@@ -99,7 +99,7 @@ TEST_F(StaleFoldersTest, OnlyThisUsersFoldersOfGoneProcessesGo) {
 
 // The private folder of the links to names in other bytes, left by a process killed with SIGKILL,
 // goes with the next NativeNames; a living one's stays.
-TEST_F(StaleFoldersTest, TheLinkFolderOfAKilledProcessGoesWithTheNextRun) {
+TEST_F(StaleNamesTest, TheLinkFolderOfAKilledProcessGoesWithTheNextRun) {
   const QByteArray previous = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(dir.path()));
   const pid_t child = ::fork();

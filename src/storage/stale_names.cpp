@@ -1,4 +1,4 @@
-#include "storage/stale_folders.h"
+#include "storage/stale_names.h"
 
 #include <cerrno>
 #include <csignal>
@@ -80,6 +80,21 @@ int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, Stale
       continue;
     }
     if (Empty(fd, removable, 1) && ::unlinkat(::dirfd(dir), e->d_name, AT_REMOVEDIR) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+int RemoveStaleFiles(const QByteArray& folder, const QByteArray& prefix) {
+  DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!Gone(NumberIn(e->d_name, prefix))) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
+      ++removed;
   }
   ::closedir(dir);
   return removed;

@@ -1,9 +1,9 @@
 #pragma once
-// Folders of a process's own making in shared places (the private folder of NativeNames in the
-// temporary folder, a hidden folder of new frames beside an export) carry its process number in
-// their names, "PREFIX<pid>-<random>", so that a later run can remove those a killed process
-// (kill -9, a power cut of the process) could not: a folder is stale when this user owns it and no
-// process has its number. Another user's folders and those of a living process are never touched.
+// Names of a process's own making in shared places (the private folder of NativeNames in the
+// temporary folder, a hidden folder of new frames beside an export, a hidden new file beside its
+// target) carry its process number, "PREFIX<pid>-<random>", so that a later run can remove those a
+// killed process (kill -9) could not: a name is stale when this user owns it and no process has its
+// number. Another user's names and those of a living process are never touched.
 #include <QByteArray>
 
 #include <sys/stat.h>
@@ -21,5 +21,8 @@ using StaleEntryTest = bool (*)(const char* name, const struct stat& status);
 // Removes the stale folders named PREFIX<pid>-... in `folder`: the entries `removable` accepts in
 // each, and in the folders one level down, then the folders. Returns how many folders went.
 int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, StaleEntryTest removable);
+
+// Removes the stale regular files named PREFIX<pid>-... in `folder`; returns how many went.
+int RemoveStaleFiles(const QByteArray& folder, const QByteArray& prefix);
 
 }  // namespace pv
