@@ -8,8 +8,10 @@
 #
 # ROUNDS defaults to 200 and SIGNALS to "KILL INT TERM HUP" (one round each in turn). A name that is
 # not UTF-8 is among the outputs, so the private folder of links is made in every run. Prints one
-# line per signal: rounds, torn outputs, visible temporaries, names left in the temporary folder,
-# rounds that left a set of old and new outputs mixed.
+# line per signal: rounds, torn outputs, names left beside the outputs, names left in the temporary
+# folder, rounds that left a set of old and new outputs mixed, and the names still left (beside the
+# outputs or in the temporary folder) once the next run, which puts the old set back over the same
+# outputs, has ended.
 set -euo pipefail
 export LC_ALL=C
 build=${1:-build/release}
@@ -34,13 +36,24 @@ run() {  # run DIR COLOUR: one run with every output in DIR (exec'd: in the back
 sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 sums out >old.sums
 sums new >new.sums
-start=$(date +%s%N)
-(run new 3,3,3)
-full_ms=$((($(date +%s%N) - start) / 1000000))
-echo "a full run: $full_ms ms; $rounds rounds" >&2
+# The length of a full run: the middle one of three (the machine may be busy).
+times=()
+for _ in 1 2 3; do
+  start=$(date +%s%N)
+  (run new 3,3,3)
+  times+=($((($(date +%s%N) - start) / 1000000)))
+done
+full_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
+echo "a full run: $full_ms ms (of ${times[*]}); $rounds rounds" >&2
 
-declare -A n torn visible leftover mixed
-for s in $signals; do n[$s]=0; torn[$s]=0; visible[$s]=0; leftover[$s]=0; mixed[$s]=0; done
+# The names in out/ that are not outputs: temporaries, files of a hidden folder of frames, empty folders.
+visible_names() {
+  comm -13 <(cut -c69- old.sums | sort) \
+    <(cd out && find . -mindepth 1 ! -type d | cut -c3- | sort; find . -mindepth 1 -type d -empty | cut -c3- | sort) |
+    sort
+}
+declare -A n torn visible leftover mixed stays
+for s in $signals; do n[$s]=0; torn[$s]=0; visible[$s]=0; leftover[$s]=0; mixed[$s]=0; stays[$s]=0; done
 read -r -a kinds <<<"$signals"
 for ((r = 0; r < rounds; ++r)); do
   s=${kinds[r % ${#kinds[@]}]}
@@ -69,18 +82,25 @@ for ((r = 0; r < rounds; ++r)); do
     [ -n "$name" ] || continue
     visible[$s]=$((visible[$s] + 1))
     echo "round $r ($s): left beside the outputs: $name" >&2
-  done < <(comm -13 <(cut -c69- old.sums | sort) <(cd out && find . -mindepth 1 ! -type d | cut -c3- | sort; find . -mindepth 1 -type d -empty | cut -c3- | sort) | sort)
+  done < <(visible_names)
   while read -r name; do
     [ -n "$name" ] || continue
     leftover[$s]=$((leftover[$s] + 1))
     echo "round $r ($s): left in the temporary folder: $name" >&2
   done < <(cd "$TMPDIR" && find . -mindepth 1 -maxdepth 1 | cut -c3-)
-  rm -rf "${TMPDIR:?}"/*
   [ "$old" -gt 0 ] && [ "$new" -gt 0 ] && mixed[$s]=$((mixed[$s] + 1))
-  # The next round starts from the old set again.
-  rm -rf out && mkdir out && (run out 1,1,1)
+  # The next round starts from the old set again, made over what the kill left; what that later run
+  # leaves of it stays for good.
+  (run out 1,1,1)
+  while read -r name; do
+    [ -n "$name" ] || continue
+    stays[$s]=$((stays[$s] + 1))
+    echo "round $r ($s): left after the next run: $name" >&2
+  done < <(visible_names; cd "$TMPDIR" && find . -mindepth 1 -maxdepth 1 | cut -c3- | sed 's|^|tmp/|')
+  rm -rf "${TMPDIR:?}"/* out && mkdir out && (run out 1,1,1)
 done
-printf '%-5s %7s %6s %8s %9s %6s\n' signal rounds torn visible tmp-left mixed
+printf '%-5s %7s %6s %8s %9s %6s %10s\n' signal rounds torn visible tmp-left mixed after-next
 for s in $signals; do
-  printf '%-5s %7d %6d %8d %9d %6d\n' "$s" "${n[$s]}" "${torn[$s]}" "${visible[$s]}" "${leftover[$s]}" "${mixed[$s]}"
+  printf '%-5s %7d %6d %8d %9d %6d %10d\n' "$s" "${n[$s]}" "${torn[$s]}" "${visible[$s]}" "${leftover[$s]}" \
+    "${mixed[$s]}" "${stays[$s]}"
 done
