@@ -70,7 +70,7 @@ void Create(benchmark::State& state, int method, int threads = 0) {
   for (auto _ : state) {
     s.Clear();
     pv::DissolveRandom random;
-    const pv::CreationRequest request{s.start, s.end, kFrames, method, 0, dither, kPanelW, kPanelH, threads};
+    const pv::CreationRequest request{s.start, s.end, kFrames, method, dither, kPanelW, kPanelH, threads};
     benchmark::DoNotOptimize(pv::CreateAnimation(request, s.select, s.work, s.out, random));
   }
   if (s.mono.bitmapListCount() != kFrames) state.SkipWithError("wrong number of frames");

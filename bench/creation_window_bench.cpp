@@ -68,7 +68,7 @@ struct Setup {
       if (record) selected.push_back(n);
       return store.SelectFrame(n);
     };
-    const pv::CreationRequest request{start, end, kRunFrames, 0, 0, dither, 160, 54};
+    const pv::CreationRequest request{start, end, kRunFrames, 0, dither, 160, 54};
     return pv::CreateAnimation(request, select, work, out, random).last;
   }
 
@@ -86,7 +86,7 @@ struct Setup {
     colour.clearBitmapList();
     mono.clearBitmapList();
     const pv::FrameSelector select = [this](int n) -> TLEAD& { return *decoded.at(n); };
-    const pv::CreationRequest request{start, end, kRunFrames, 0, 0, dither, 160, 54};
+    const pv::CreationRequest request{start, end, kRunFrames, 0, dither, 160, 54};
     return pv::CreateAnimation(request, select, work, out, random).last;
   }
   std::map<int, std::unique_ptr<TLEAD>> decoded;

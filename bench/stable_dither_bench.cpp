@@ -75,7 +75,7 @@ struct Run {
     const pv::FrameSelector select = [&movie](int n) -> TLEAD& {
       return *movie.frames.at(static_cast<size_t>(n));
     };
-    const pv::CreationRequest request{start, end, pv::test::kShimmerFrames, 0, 0, choice, 160, 54};
+    const pv::CreationRequest request{start, end, pv::test::kShimmerFrames, 0, choice, 160, 54};
     return pv::CreateAnimation(request, select, work, out, random).last.has_value();
   }
 

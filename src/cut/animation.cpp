@@ -256,9 +256,8 @@ Created CreateAnimation(const CreationRequest& request, const FrameSelector& sel
   if (Failure failed = MakeRun(request, select, work, run, mono, random, stored); failed.Failed())
     return {std::nullopt, std::move(failed)};
   if (Made made = mono.Finish(runColour, runMono, out.grWk); !made) return {std::nullopt, made.failure()};
-  // An insert position beyond the lists appends.
   const int count = out.mono.hasBitmapList() ? out.mono.bitmapListCount() : 0;
-  return {InsertOutputRun(out, run, std::clamp(request.insertAt, 0, count)), {}};
+  return {InsertOutputRun(out, run, count), {}};
 }
 
 std::vector<FramePart> InputFramesAsked(const CreationRequest& request) {

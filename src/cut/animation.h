@@ -104,7 +104,6 @@ struct CreationRequest {
   FrameRect& end;
   int frames;    // N, 1..90
   int method;    // method index k
-  int insertAt;  // p0: index of the first frame of the run
   DitherChoice dither;  // a stable choice keeps the run's still parts still
   int panelW, panelH;
   int monoThreads = 0;  // frames converted to mono at once without a stable choice (0: one per core)
@@ -122,8 +121,9 @@ struct Created {
   Failure failure;
 };
 
-// Builds the start picture (wk1), the black overlay (wkCom) and the end picture (wk2), then stores
-// the run at insertAt. Gives the index of the last frame stored (the mono list's current index), or
+// Builds the start picture (wk1), the black overlay (wkCom) and the end picture (wk2), then appends
+// the run to the output lists (the document makes it in lists of its own and commits it at its
+// insert position). Gives the index of the last frame stored (the mono list's current index), or
 // the failure when an input frame the run needs has no picture or a picture of the run cannot be
 // made; the output lists are then as they were. The caller checks the limit (TooManyFrames) first.
 // A method without a family (index 8 or more, or negative) makes no middle frames; a negative method

@@ -82,8 +82,8 @@ void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress) {
 std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel) {
   FrameRect start = command.start;
   FrameRect end = command.end;
-  return InputFramesAsked(CreationRequest{start, end, command.frames, command.method, 0, command.dither,
-                                          panel.width, panel.height});
+  return InputFramesAsked(
+      CreationRequest{start, end, command.frames, command.method, command.dither, panel.width, panel.height});
 }
 
 std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, const PanelGeometry& panel,
@@ -92,7 +92,7 @@ std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, co
   auto run = std::make_unique<CreationRun>();
   run->command = command;
   run->random = random;
-  const CreationRequest request{run->command.start, run->command.end, command.frames, command.method, 0,
+  const CreationRequest request{run->command.start, run->command.end, command.frames, command.method,
                                 command.dither,     panel.width,      panel.height};
   CreationWork work{run->wk1, run->wk2, run->wkCom};
   OutputLists lists{run->colour, run->mono, run->grWk};

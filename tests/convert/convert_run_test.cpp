@@ -496,7 +496,7 @@ std::vector<QImage> ZoomPanFrames(const FrameSelector& select, int total) {
   OutputLists out{colour, mono, grWk};
   CreationWork work{wk1, wk2, wkCom};
   DissolveRandom random;
-  CreationRequest request{start, end, 30, kZoomPan, 0, DitherChoice{}, 160, 54};
+  CreationRequest request{start, end, 30, kZoomPan, DitherChoice{}, 160, 54};
   CreateAnimation(request, select, work, out, random, {});
   std::vector<QImage> frames;
   for (int i = 0; i < mono.bitmapListCount(); ++i) frames.push_back(mono.bitmapListItem(i));

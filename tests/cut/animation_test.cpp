@@ -36,8 +36,17 @@ class Creation : public ::testing::Test {
     return Create(n, method, insertAt, w, h).last;
   }
   Created Create(int n, int method, int insertAt = 0, int w = 160, int h = 54) {
-    const CreationRequest request{start, end, n, method, insertAt, DitherChoice{}, w, h};
-    return CreateAnimation(request, select, work, out, random, progress);
+    const CreationRequest request{start, end, n, method, DitherChoice{}, w, h};
+    return CreateAt(request, select, insertAt);
+  }
+  // The run made in lists of its own and put in at `insertAt` when it is made, as the document
+  // commits a run (CommitRun).
+  Created CreateAt(const CreationRequest& request, const FrameSelector& from, int insertAt) {
+    TLEAD runColour, runMono;
+    OutputLists made{runColour, runMono, grWk};
+    Created created = CreateAnimation(request, from, work, made, random, progress);
+    if (created.last) created.last = InsertOutputRun(out, made, insertAt);
+    return created;
   }
 
   // A frame that is not in the output lists yet, stored ahead of a run.
@@ -115,7 +124,7 @@ TEST_F(Creation, TheFramesAskedAreKnownBeforehand) {
         start.FrameNo = 7;
         end.FrameNo = 31;
         if (sized) start.SourceWidth = start.SourceHeight = end.SourceWidth = end.SourceHeight = 100;
-        const CreationRequest request{start, end, n, method, 0, DitherChoice{}, 160, 54};
+        const CreationRequest request{start, end, n, method, DitherChoice{}, 160, 54};
         std::vector<int> planned;
         for (const FramePart& p : InputFramesAsked(request)) planned.push_back(p.frame);
         ResetOutput();
@@ -162,7 +171,7 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
                                         << method << ", " << frames << " frames");
         start = c.start;
         end = c.end;
-        const CreationRequest request{start, end, frames, method, 0, DitherChoice{}, 160, 54};
+        const CreationRequest request{start, end, frames, method, DitherChoice{}, 160, 54};
         const std::vector<FramePart> parts = InputFramesAsked(request);
         ResetOutput();
         start = c.start;
@@ -187,7 +196,7 @@ TEST_F(Creation, ReadsOnlyThePartsItAsksFor) {
         start = c.start;
         end = c.end;
         random = seed;
-        const CreationRequest partial{start, end, frames, method, 0, DitherChoice{}, 160, 54};
+        const CreationRequest partial{start, end, frames, method, DitherChoice{}, 160, 54};
         ASSERT_TRUE(CreateAnimation(
                         partial, [&](int i) -> TLEAD& { return blacked.at(static_cast<std::size_t>(i)); },
                         work, out, random)
@@ -372,8 +381,8 @@ TEST_F(Creation, AnInputFrameWithoutAPictureFailsTheRunAndInsertsNothing) {
       asked.push_back(i);
       return i == c.missingFrame ? missing : *inputs.at(static_cast<size_t>(i));
     };
-    const CreationRequest request{start, end, c.n, c.method, 1, DitherChoice{}, 160, 54};
-    const Created made = CreateAnimation(request, failing, work, out, random, progress);
+    const CreationRequest request{start, end, c.n, c.method, DitherChoice{}, 160, 54};
+    const Created made = CreateAt(request, failing, 1);
     EXPECT_EQ(made.last, std::nullopt);
     EXPECT_EQ(made.failure.inputFrame, c.missingFrame + 1) << "the failure names the frame";
     EXPECT_EQ(made.failure.reasonKey, QStringLiteral("FrameNotDecoded"));
@@ -433,7 +442,7 @@ TEST_F(Creation, MonoFramesAreTheSameOnOneAndManyThreads) {
       SCOPED_TRACE(threads);
       ResetOutput();
       random = DissolveRandom{};
-      const CreationRequest request{start, end, 9, kDissolve * 2 + 1, 0, dither, 160, 54, threads};
+      const CreationRequest request{start, end, 9, kDissolve * 2 + 1, dither, 160, 54, threads};
       ASSERT_TRUE(CreateAnimation(request, select, work, out, random).last.has_value());
       ASSERT_EQ(mono.bitmapListCount(), 9);
       if (threads == 1) {
