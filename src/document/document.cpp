@@ -1,14 +1,10 @@
 #include "document/document.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
-
-#include <QFileInfo>
 
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
-#include "files/panel_levels.h"
 
 namespace pv {
 
@@ -42,7 +38,7 @@ void HolderPictures::Into(TLEAD& holder) const {
   holder.setBitmapDelay(delay);
 }
 
-// ---- Effect, panel files -------------------------------------------------------------------------
+// ---- Effect ----------------------------------------------------------------------------------------
 
 std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkProgress& progress) {
   auto run = std::make_unique<EffectRun>();
@@ -54,147 +50,6 @@ std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkPr
                                         [&progress](int done, int total) { progress.Report(done, total); })
                      .failure();
   return run;
-}
-
-std::unique_ptr<PanelFileRead> ReadPanelFile(const CustumFileControl& control, const WorkProgress& progress) {
-  auto read = std::make_unique<PanelFileRead>();
-  read->control = control;
-  progress.Report(0, 1);
-  TLEAD scratch;
-  // The window keeps no more frames than an output holds: the rest of a longer file is not read.
-  read->result = read->control.ReadFrames(read->frames, scratch, kMaxOutputFrames);
-  progress.Report(1, 1);
-  return read;
-}
-
-void WritePanelFile(PanelFileWrite& write, const WorkProgress& progress) {
-  progress.Report(0, 1);
-  TLEAD mono, levels;
-  write.mono.Into(mono);
-  // The levels are the frames' own, whatever colour they are shown in.
-  PanelLevelFrames(mono, write.count, levels);
-  write.result = write.control.WriteFrames(levels);
-  progress.Report(1, 1);
-}
-
-// ---- Creation ------------------------------------------------------------------------------------
-
-std::vector<FramePart> InputFramesAsked(const CreationCommand& command, const PanelGeometry& panel) {
-  FrameRect start = command.start;
-  FrameRect end = command.end;
-  return InputFramesAsked(
-      CreationRequest{start, end, command.frames, command.method, command.dither, panel.width, panel.height});
-}
-
-std::unique_ptr<CreationRun> BuildCreationRun(const CreationCommand& command, const PanelGeometry& panel,
-                                              const DissolveRandom& random, const FrameSelector& select,
-                                              const WorkProgress& progress) {
-  auto run = std::make_unique<CreationRun>();
-  run->command = command;
-  run->random = random;
-  const CreationRequest request{run->command.start, run->command.end, command.frames, command.method,
-                                command.dither,     panel.width,      panel.height};
-  CreationWork work{run->wk1, run->wk2, run->wkCom};
-  OutputLists lists{run->colour, run->mono, run->grWk};
-  progress.Report(0, command.frames);
-  Created made = CreateAnimation(request, select, work, lists, run->random,
-                                 [&progress](int done, int total) { progress.Report(done, total); });
-  if (made.last)
-    run->outcome = CreationRun::Outcome::kMade;
-  else
-    run->outcome = progress.Cancelled() ? CreationRun::Outcome::kCancelled : CreationRun::Outcome::kFailed;
-  run->failure = std::move(made.failure);
-  return run;
-}
-
-// ---- Creation job ----------------------------------------------------------------------------------
-
-Failure LoadFailureOf(int result, LoadFailure why, const QString& fileName) {
-  if (result == 0) return {};
-  return Failure::Of(result, LoadFailureKey(why), fileName);
-}
-
-namespace {
-
-// A still refused as the import refuses it: the whole test load, or its header's.
-Failure RefusedStill(const QString& name, bool headerOnly) {
-  TLEAD probe;
-  return headerOnly ? TestLoadHeader(probe, name) : TestLoadFile(probe, name);
-}
-
-}  // namespace
-
-CreationJob::CreationJob(std::vector<SequenceFile> files, const PanelGeometry& panel,
-                         const DissolveRandom& random, int threads)
-    : files_(files), panel_(panel), random_(random) {
-  reader_ = std::make_unique<SequenceFrameReader>(std::move(files), std::max(threads, 0));
-}
-
-CreationJob::~CreationJob() = default;
-
-QSize CreationJob::FrameSize(int frame) {
-  const QSize size = reader_->FrameSize(frame);
-  failedFrame_ = reader_->FailedFrame();
-  failedFile_ = reader_->FailedFile();
-  failure_ = reader_->Failure();
-  return size;
-}
-
-void CreationJob::Plan(const CreationCommand& command) {
-  command_ = command;
-  asked_ = InputFramesAsked(command, panel_);
-  reader_->Plan(asked_);
-}
-
-Failure CreationJob::UnreachedStillFailure() const {
-  for (const SequenceFile& file : files_) {
-    const auto reached = [&file](const FramePart& p) {
-      return p.frame >= file.firstFrame && p.frame < file.firstFrame + file.frameCount;
-    };
-    if (!file.still || std::any_of(asked_.begin(), asked_.end(), reached)) continue;
-    if (Failure failed = RefusedStill(file.fileName, true); failed.Failed()) return failed;
-  }
-  return {};
-}
-
-std::unique_ptr<CreationRun> CreationJob::Run(const WorkProgress& progress) {
-  SequenceFrameReader& reader = *reader_;
-  const FrameSelector select = [&reader](int n) -> TLEAD& { return reader.Select(n); };
-  std::unique_ptr<CreationRun> run = BuildCreationRun(command_, panel_, random_, select, progress);
-  failedFrame_ = reader.FailedFrame();
-  failedFile_ = reader.FailedFile();
-  failure_ = reader.Failure();
-  runFailure_ = run->outcome == CreationRun::Outcome::kFailed ? run->failure : Failure{};
-  // The reader (its decoders and their pictures) closes here, on the thread of the run.
-  std::unique_ptr<SequenceFrameReader> closed;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    closed = std::move(reader_);
-  }
-  return run;
-}
-
-void CreationJob::Cancel() {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (reader_) reader_->Cancel();
-}
-
-Failure CreationJob::Outcome() const {
-  // A run stops at its first failure: at a picture it could not make, or at an input frame it did
-  // not get, which the reader tells of.
-  if (runFailure_.Failed() && runFailure_.reasonKey == LoadFailureKey(LoadFailure::kNoMemory))
-    return runFailure_;
-  if (failedFrame_ == 0) return runFailure_;
-  if (InputKindOf(failedFile_) == InputKind::kStill) {
-    if (Failure refused = RefusedStill(failedFile_, false); refused.Failed()) return refused;
-  } else if (const QSize unmade = UnmadeMoviePicture(failedFile_); unmade.isValid()) {
-    Failure failure = NoMemoryFailure(unmade);
-    failure.inputFrame = failedFrame_;
-    return failure;
-  }
-  Failure failure = Failure::Of(kErrorNotLoaded, LoadFailureKey(failure_), failedFile_);
-  failure.inputFrame = failedFrame_;
-  return failure;
 }
 
 // ---- Import --------------------------------------------------------------------------------------
@@ -525,69 +380,7 @@ bool Document::StampText(const TextStamp& text, int first, int last) {
   return true;
 }
 
-// ---- Load, save, export ----------------------------------------------------------------------------
-
-Failure Document::OpenPanelFile(const QString& name, int* frames) {
-  DocumentChanges what;
-  ForgetUndo(what);
-  *frames = 0;
-  const auto fail = [this, &name, &what](LoadFailure reason) {
-    Changed(what);
-    return LoadFailureOf(kErrorNotLoaded, reason, name);
-  };
-  if (!QFileInfo(name).isFile()) return fail(FileAccessFailure(name));
-  int count = 1;
-  if (fileControl_->SetFileName(name) == CustumFileControl::kAnimationFile) {
-    count = fileControl_->ReadFrameCount();
-    if (count == 0) return fail(LoadFailure::kDamaged);  // no header, or a count of 0
-  }
-  *frames = std::min(count, kMaxOutputFrames - OutputCount());
-  Changed(what);
-  return {};
-}
-
-Failure Document::CommitLoad(PanelFileRead& read, int p, int frames, int* next) {
-  *fileControl_ = read.control;
-  *next = p;
-  DocumentChanges what;
-  if (read.result == 0) {
-    OutputLists lists = Outputs();
-    *next = InsertLoadedFrames(lists, read.frames, p, frames, fileControl_->MonoColor, panel_);
-    if (*next > p) {
-      monoColorCode_ = static_cast<uint8_t>(fileControl_->MonoColor & 0x3F);
-      what = DocumentChange::kOutputs | DocumentChange::kSelection | DocumentChange::kColourCode;
-    }
-  }
-  wk1_.clearBitmapList();
-  wk2_.clearBitmapList();
-  Changed(what);
-  return read.result == 0 ? Failure{} : Failure::Of(read.result, {}, fileControl_->FileName);
-}
-
-PanelFileWrite Document::SaveInputOf(const QString& name) {
-  fileControl_->SetFileName(name);
-  fileControl_->MonoColor = monoColorCode_;
-  PanelFileWrite write;
-  write.control = *fileControl_;
-  write.mono = HolderPictures::Of(mono_);
-  write.count = OutputCount();
-  return write;
-}
-
-Failure Document::CommitSave(PanelFileWrite& write) {
-  *fileControl_ = write.control;
-  grWk_.clearBitmapList();
-  return write.result == 0 ? Failure{} : Failure::Of(write.result, {}, fileControl_->FileName);
-}
-
-Failure Document::PanelFileBytes(CustumFileControl& control, QByteArray& bytes) const {
-  TLEAD levels;
-  // The levels are the frames' own, whatever colour they are shown in.
-  PanelLevelFrames(mono_, OutputCount(), levels);
-  control.MonoColor = monoColorCode_;
-  const int result = control.WriteFrames(levels, bytes);
-  return result == 0 ? Failure{} : Failure::Of(result, {}, control.FileName);
-}
+// ---- Export ----------------------------------------------------------------------------------------
 
 ExportRequest Document::ExportRequestOf(const QString& path, int scale, ExportLook look) const {
   ExportRequest request;
@@ -611,43 +404,6 @@ QImage Document::DeviceFrame(int index) const {
   shown.setBitmap(mono_.bitmapListItem(index));
   ApplyColourRamp(shown, monoColorCode_, panel_);
   return shown.bitmap().convertToFormat(QImage::Format_RGB32);
-}
-
-// ---- Panel files without a document ------------------------------------------------------------
-
-PanelFileFirst ReadPanelFileFirst(const QString& name, bool checkAccess) {
-  PanelFileFirst file;
-  CustumFileControl codec;
-  file.kind = codec.SetFileName(name);
-  if (file.kind == CustumFileControl::kNoPanelFile) return file;
-  if (checkAccess) {
-    if (const LoadFailure why = FileAccessFailure(codec.FileName); why != LoadFailure::kNone) {
-      file.access = LoadFailureOf(kErrorOpen, why, name);
-      return file;
-    }
-  }
-  TLEAD frames, scratch;
-  file.result = codec.ReadFrames(frames, scratch, 1);
-  if (file.result != 0 || frames.bitmapListCount() < 1) return file;
-  file.frames = codec.DeclaredFrames;
-  frames.setBitmapListIndex(0);
-  file.width = static_cast<int>(frames.srcWidth());
-  file.height = static_cast<int>(frames.srcHeight());
-  file.bits = frames.bitmapBits();
-  file.colour = codec.MonoColor;
-  file.first = frames.bitmapListItem(0);
-  return file;
-}
-
-QImage PanelFileThumbnail(const PanelFileFirst& file, const PanelGeometry& panel, int size) {
-  const QImage& first = file.first;
-  const int side = std::max(first.width(), first.height());
-  const int width = std::max(1, first.width() * size / side);
-  const int height = std::max(1, first.height() * size / side);
-  const int scale = std::clamp(size / side, 1, kMaxExportScale);
-  return RenderDeviceFrame(first, ColourRamp(file.colour, panel), scale, ExportLook::kPlain)
-      .convertToFormat(QImage::Format_RGB32)
-      .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 MovieDecodeCounts MovieDecodeCountsSoFar() { return {MoviePacketsSent(), MoviePicturesDecoded()}; }
