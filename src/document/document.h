@@ -321,6 +321,8 @@ class Document : public QObject {
   // Inputs().WindowToRead(index)), then input frame `index` selected as SelectInputFrame does; false
   // when the input files have changed since.
   bool TakeInputWindow(WindowRead read) { return inputs_->TakeWindow(std::move(read)); }
+  // Inputs().StartWindowRead: the window to read for input frame `index`, the store making way for it.
+  std::optional<WindowRead> StartInputWindowRead(int index) { return inputs_->StartWindowRead(index); }
   // A still that did not decode when selected, named once (TFrameControl::TakeStillFailure).
   QString TakeInputStillFailure() { return inputs_->TakeStillFailure(); }
   // The zoom of the file that holds input frame `frameNo` (1-based).

@@ -194,6 +194,7 @@ TForm1::~TForm1() {
     delete v;
   }
   Work.reset();  // cancels the long work and waits for its worker: it may read the stores
+  frameReads_.reset();  // waits for a window being read for the input view
   disconnect(document.get(), nullptr, this, nullptr);
   document.reset();
   if (Form1 == this) Form1 = nullptr;

@@ -64,6 +64,7 @@ class QStyleOptionViewItem;
 
 namespace pv {
 
+class InputFrameReads;
 class LeadView;
 class LongWork;
 
@@ -249,6 +250,13 @@ class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   void FrmNoKeyUp();
   // Lets only the digits 0 to 9 and backspace be typed into the box (FrmNoKeyPress).
   void InstallDigitFilter(QLineEdit* box);
+  // The moves the user makes with the step buttons and by typing a frame number: a frame whose movie
+  // window is not in memory is shown once its window has been read off this thread, the number box
+  // and the slider naming it at once; of moves made meanwhile the last one wins. Playback, the
+  // slider and the commands move on this thread, and win over a move still being read.
+  void NavigateToInputFrame(int n);
+  // A frame asked by a move being read (InputFrameReads in form_input.cpp).
+  bool InputFrameReadPending() const;
   void abbInFrameTopClick();
   void abbInFrameBackClick();
   void abbInFrameNextClick();
@@ -272,8 +280,6 @@ class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   void ConnectCutHandlers();
   // Takes a shown cut outline off (ending an editing whose button is up), then moves tbInFrame to n.
   void GoToInputFrame(int n);
-  // GoToInputFrame, with the frame's movie window decoded by a job when it is not in memory.
-  void JumpToInputFrame(int n);
   // Fit, centre the view on it, previews, outline; records the start cut's size in LastCut*. The
   // functions that take a cut change the caller's copy; the caller puts it into the document.
   void PlaceCut(FrameRect& cut);
@@ -489,6 +495,16 @@ class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   bool closing_ = false;
   bool settingsNotWrittenShown_ = false;
   mutable std::unique_ptr<const MessageCatalogue> messages_;
+  // Moves of the user made at once (NavigateToInputFrame); frmNoOnChange reads windows off this
+  // thread while it is set.
+  int navigating_ = 0;
+  // The window read for the moves of the user; made when first needed.
+  std::shared_ptr<InputFrameReads> frameReads_;
+  InputFrameReads& FrameReads();
+  // frmNoOnChange after the frame number is set: the frame shown with the file's zoom, the hint and
+  // the cut being edited.
+  void ShowNamedFrame();
+  friend class InputFrameReads;
 };
 
 }  // namespace pv

@@ -4,14 +4,18 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "form/form1.h"
 #include "catalogue/message_catalogue.h"
@@ -220,6 +224,110 @@ void TForm1::abbInClrClick() {
 
 // ---- Navigation --------------------------------------------------------------------------------
 
+// The window of an input frame read for the user's moves, on a thread of its own: one read at a
+// time, and of the frames asked meanwhile only the last is read next (a read of a frame no longer
+// asked is dropped, its pictures' memory going to the next read).
+class InputFrameReads final : public QObject {
+ public:
+  explicit InputFrameReads(TForm1& form) : form_(form) {}
+  ~InputFrameReads() override {
+    if (worker_.valid()) worker_.wait();
+  }
+  InputFrameReads(const InputFrameReads&) = delete;
+  InputFrameReads& operator=(const InputFrameReads&) = delete;
+
+  // Shows 1-based frame n once its window is read: now, or when the read running has ended.
+  void Ask(int n) {
+    asked_ = n;
+    if (!read_) Next();
+  }
+  // No frame is asked any more: a move made on the user-interface thread has shown its own.
+  void Forget() { asked_ = 0; }
+  bool Pending() const { return asked_ != 0 || read_ != nullptr; }
+  int Asked() const { return asked_; }
+
+ private:
+  void Next() {
+    const int n = asked_;
+    std::optional<WindowRead> read = form_.Doc().StartInputWindowRead(n - 1);
+    if (!read) {
+      Show(n);
+      return;
+    }
+    for (QImage& spare : spares_) read->spares.push_back(std::move(spare));
+    spares_.clear();
+    read_ = std::make_shared<Read>();
+    read_->window = std::move(*read);
+    try {
+      worker_ = std::async(std::launch::async, [this, read = read_, source = &form_.Doc().InputSource()] {
+        try {
+          ReadWindow(*source, read->window);
+        } catch (...) {
+          read->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { form_.RunGuarded(&form_, [this] { Ended(); }); }, Qt::QueuedConnection);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had (memory is short): read here.
+      ReadWindow(form_.Doc().InputSource(), read_->window);
+      Ended();
+    }
+  }
+
+  void Ended() {
+    // Long work started meanwhile has the window until it ends.
+    if (form_.Work->Busy()) {
+      form_.Work->WhenIdle([this] { Ended(); });
+      return;
+    }
+    const std::shared_ptr<Read> read = std::exchange(read_, nullptr);
+    if (read->error) std::rethrow_exception(read->error);
+    WindowRead& window = read->window;
+    if (asked_ == 0) {
+      Release(std::move(window.pictures));
+      return;
+    }
+    const std::optional<WindowRead> wanted = form_.Doc().Inputs().WindowToRead(asked_ - 1);
+    if (wanted && wanted->file == window.file && wanted->windowStart == window.windowStart &&
+        wanted->revision == window.revision) {
+      window.frame = asked_ - 1;
+      const int n = std::exchange(asked_, 0);
+      if (form_.Doc().TakeInputWindow(std::move(window))) Show(n);
+      return;
+    }
+    spares_ = std::move(window.pictures);
+    Next();
+  }
+
+  // Frees pictures of a dropped read off this thread (large pictures take a while to give back).
+  void Release(std::vector<QImage> pictures) {
+    if (pictures.empty()) return;
+    try {
+      freeing_ =
+          std::async(std::launch::async, [dropped = std::move(pictures)]() mutable { dropped.clear(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: they are freed here.
+    }
+  }
+
+  void Show(int n) {
+    asked_ = 0;
+    if (form_.tbInFrame->value() == n) form_.ShowNamedFrame();
+  }
+
+  struct Read {
+    WindowRead window;
+    std::exception_ptr error;
+  };
+  TForm1& form_;
+  int asked_ = 0;
+  std::shared_ptr<Read> read_;  // the read running, until its end is taken here
+  std::vector<QImage> spares_;
+  std::future<void> worker_;
+  std::future<void> freeing_;
+};
+
 void TForm1::SetInputFrameRange(int n) {
   n = std::max(n, 1);
   tbInFrame->SetTickStyle(TickStyle::None);
@@ -237,8 +345,8 @@ void TForm1::tbInFrameOnChange() {
 }
 
 void TForm1::frmNoOnChange() {
-  const QString hintTemplate = Texts().text(u"Hint"_s, u"abbDelPic"_s);
   if (Doc().Inputs().TotalFrames() == 0) {
+    if (frameReads_) frameReads_->Forget();
     LeadIn.clearBitmapList();
     ShowOutputFrame();
     return;
@@ -246,8 +354,19 @@ void TForm1::frmNoOnChange() {
   const std::optional<int> value = NumberInRange(FrmNo->text(), tbInFrame->minimum(), tbInFrame->maximum());
   if (!value) return;
   if (*value != tbInFrame->value()) tbInFrame->setValue(*value);
+  // The frame being read for a move is shown when its window is there.
+  if (frameReads_ && frameReads_->Asked() == *value) return;
+  if (navigating_ > 0 && Doc().Inputs().WindowToRead(*value - 1)) {
+    FrameReads().Ask(*value);
+    return;
+  }
+  if (frameReads_) frameReads_->Forget();
+  ShowNamedFrame();
+}
 
-  if (const TFrameData* file = Doc().Inputs().FindFile(*value); file != nullptr)
+void TForm1::ShowNamedFrame() {
+  const QString hintTemplate = Texts().text(u"Hint"_s, u"abbDelPic"_s);
+  if (const TFrameData* file = Doc().Inputs().FindFile(tbInFrame->value()); file != nullptr)
     SelectScaleText(QString::number(file->Scale));
   std::optional<FrameRect> edited = EditedCut();
   ShowInputFrame(0);
@@ -268,56 +387,51 @@ void TForm1::frmNoExit() {
 void TForm1::FrmNoKeyUp() {
   const QString text = FrmNo->text();
   const QString capped = CappedNumberText(text, tbInFrame->maximum());
-  if (capped != text) FrmNo->setText(capped);
+  if (capped == text) return;
+  // The number typed, capped: still the user's move.
+  ++navigating_;
+  const auto done = qScopeGuard([this] { --navigating_; });
+  FrmNo->setText(capped);
 }
 
 void TForm1::InstallDigitFilter(QLineEdit* box) { box->installEventFilter(new DigitFilter(box)); }
 
-void TForm1::JumpToInputFrame(int n) {
-  std::optional<WindowRead> read = Doc().Inputs().WindowToRead(n - 1);
-  if (!read) {
-    GoToInputFrame(n);
-    return;
-  }
-  // The frame's window is decoded off this thread; the frame is shown once it is in the store.
-  auto window = std::make_shared<WindowRead>(std::move(*read));
-  LongWork::Job job;
-  job.statusText = WorkingText;
-  job.work = [window, source = &Doc().InputSource()](const WorkProgress&) { ReadWindow(*source, *window); };
-  job.done = [this, window, n](bool finished) {
-    if (!finished || !Doc().TakeInputWindow(std::move(*window))) return;
-    if (tbInFrame->value() == n) {
-      frmNoOnChange();
-    } else {
-      GoToInputFrame(n);
-    }
-  };
-  Work->Start(std::move(job));
+InputFrameReads& TForm1::FrameReads() {
+  if (!frameReads_) frameReads_ = std::make_shared<InputFrameReads>(*this);
+  return *frameReads_;
+}
+
+bool TForm1::InputFrameReadPending() const { return frameReads_ && frameReads_->Pending(); }
+
+void TForm1::NavigateToInputFrame(int n) {
+  ++navigating_;
+  const auto done = qScopeGuard([this] { --navigating_; });
+  GoToInputFrame(n);
 }
 
 void TForm1::abbInFrameTopClick() {
   RunGuarded(this, [this] {
-    if (tbInFrame->value() > tbInFrame->minimum()) JumpToInputFrame(tbInFrame->minimum());
+    if (tbInFrame->value() > tbInFrame->minimum()) NavigateToInputFrame(tbInFrame->minimum());
   });
 }
 
 void TForm1::abbInFrameEndClick() {
   RunGuarded(this, [this] {
-    if (tbInFrame->value() < tbInFrame->maximum()) JumpToInputFrame(tbInFrame->maximum());
+    if (tbInFrame->value() < tbInFrame->maximum()) NavigateToInputFrame(tbInFrame->maximum());
   });
 }
 
 void TForm1::abbInFrameBackClick() {
   RunGuarded(this, [this] {
     const int n = tbInFrame->value() - 1;
-    if (n >= tbInFrame->minimum()) GoToInputFrame(n);
+    if (n >= tbInFrame->minimum()) NavigateToInputFrame(n);
   });
 }
 
 void TForm1::abbInFrameNextClick() {
   RunGuarded(this, [this] {
     const int n = tbInFrame->value() + 1;
-    if (n <= tbInFrame->maximum()) GoToInputFrame(n);
+    if (n <= tbInFrame->maximum()) NavigateToInputFrame(n);
   });
 }
 
@@ -372,7 +486,13 @@ void TForm1::ConnectInputHandlers() {
   connect(abbInClr, &TABitBtn::clicked, this, &TForm1::abbInClrClick);
 
   connect(tbInFrame, &QSlider::valueChanged, this, &TForm1::tbInFrameOnChange);
-  connect(FrmNo, &QLineEdit::textChanged, this, &TForm1::frmNoOnChange);
+  // A number typed is a move of the user (NavigateToInputFrame); one set by the program is not.
+  connect(FrmNo, &QLineEdit::textChanged, this, [this] {
+    const int typed = FrmNo->isModified() ? 1 : 0;
+    navigating_ += typed;
+    const auto done = qScopeGuard([this, typed] { navigating_ -= typed; });
+    frmNoOnChange();
+  });
   for (QLineEdit* box : {FrmNo, MkFrm, OutPreFrm}) InstallDigitFilter(box);
   WatchNumberBox(
       FrmNo, [this] { FrmNoKeyUp(); }, [this] { frmNoExit(); });

@@ -1,5 +1,7 @@
 #include "imaging/picture_memory.h"
 
+#include "imaging/picture_reuse.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -56,7 +58,10 @@ qsizetype LineBytes(int width, int height, QImage::Format format, qsizetype slac
 QImage NewPictureWithSlack(int width, int height, QImage::Format format, qsizetype slack) {
   const qsizetype bytesPerLine = LineBytes(width, height, format, slack);
   if (bytesPerLine < 0) return {};
-  auto* buffer = static_cast<uchar*>(std::malloc(static_cast<std::size_t>(bytesPerLine * height + slack)));
+  const auto bytes = static_cast<std::size_t>(bytesPerLine * height + slack);
+  // A large one takes the memory of a spare when there is one (picture_reuse.h).
+  if (bytes >= kReusableBytes) return MakeReusablePicture(width, height, bytesPerLine, format, bytes);
+  auto* buffer = static_cast<uchar*>(std::malloc(bytes));
   QImage picture;
   if (buffer)
     picture = QImage(

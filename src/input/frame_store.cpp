@@ -16,6 +16,8 @@
 #include "input/loader.h"
 #include "input/memory_tuning.h"
 
+#include "imaging/picture_reuse.h"
+
 namespace pv {
 
 PictureSource::~PictureSource() = default;
@@ -259,6 +261,7 @@ void TFrameControl::AfterWindowRead(const TFrameData& f, std::vector<QImage>& re
 }
 
 void ReadWindow(PictureSource& source, WindowRead& read) {
+  const PictureReuse reuse(std::exchange(read.spares, {}));
   TLEAD lead;
   lead.setBitmapDelay(read.delayBefore);
   read.readResult = source.LoadPicture(lead, read.fileName, read.windowStart + 1, read.windowFrames);
@@ -277,14 +280,36 @@ std::optional<WindowRead> TFrameControl::WindowToRead(int n) const {
   const int local = n - f->FirstFrame;
   const int inWindow = local - f->WindowStart;
   if (f == current_ && inWindow >= 0 && inWindow < f->WindowFrames) return std::nullopt;
+  const int windowStart = (local / f->WindowFrames) * f->WindowFrames;
+  // The read-ahead has read it: selecting takes its pictures.
+  if (prefetch_ && !prefetch_->stale && prefetch_->file == f && prefetch_->windowStart == windowStart &&
+      prefetch_->Ready())
+    return std::nullopt;
   WindowRead read;
   read.frame = n;
   read.file = f;
   read.fileName = f->FileName;
-  read.windowStart = (local / f->WindowFrames) * f->WindowFrames;
+  read.windowStart = windowStart;
   read.windowFrames = f->WindowFrames;
   read.delayBefore = f->Lead->bitmapDelay();
   read.revision = revision_;
+  return read;
+}
+
+std::optional<WindowRead> TFrameControl::StartWindowRead(int n) {
+  std::optional<WindowRead> read = WindowToRead(n);
+  if (!read) return read;
+  const auto give = [&read](TLEAD& lead) {
+    const int held = lead.hasBitmapList() ? lead.bitmapListCount() : 0;
+    for (int i = 0; i < held; ++i) read->spares.push_back(lead.bitmapListItem(i));
+    lead.clearBitmapList();
+  };
+  if (prefetch_ && prefetch_->Ready()) give(prefetch_->lead);
+  DropPrefetch();
+  if (!current_->IsStill()) {
+    give(*current_->Lead);
+    current_->WindowStart = kUnreadWindow;
+  }
   return read;
 }
 
@@ -331,7 +356,7 @@ void TFrameControl::InsertPrepared(PreparedFile file, int scale, bool after) {
   Link(made, scale, after, [this, &file](TFrameData& f) {
     if (!file.loaded) {
       // Read when it is first selected; until then it holds nothing.
-      f.WindowStart = -2 * kWindowFrames;
+      f.WindowStart = kUnreadWindow;
       if (file.delay != 0) f.Lead->setBitmapDelay(file.delay);
       return;
     }

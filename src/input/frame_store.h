@@ -105,6 +105,9 @@ struct WindowRead {
   int windowFrames = 0;
   int delayBefore = 0;   // BitmapDelay of the file's holder
   quint64 revision = 0;  // TFrameControl::Revision() when it was asked
+  // Pictures no longer needed whose memory the read takes for its own (PictureReuse); ReadWindow
+  // releases the rest.
+  std::vector<QImage> spares;
   // Filled by ReadWindow.
   int readResult = 0;
   std::vector<QImage> pictures;
@@ -176,12 +179,18 @@ class TFrameControl {
   // Changes with every change of the chain (insert, delete, clear).
   quint64 Revision() const { return revision_; }
   // The movie window SelectFrame(n) would read from its file; nothing when it would read none (the
-  // frame is in the current window, a still, a number outside the sequence).
+  // frame is in the current window or in one the read-ahead has read, a still, a number outside
+  // the sequence).
   std::optional<WindowRead> WindowToRead(int n) const;
   // Takes the pictures of a window read by ReadWindow as SelectFrame would have read them and
   // selects the frame asked for, as SelectFrame does. False, and nothing changes, when the chain
   // has changed since WindowToRead.
   bool TakeWindow(WindowRead read);
+  // As WindowToRead, and the store makes way for the window: the pictures of the current movie
+  // window and of a finished read-ahead become the read's spares (a picture shown stays with the
+  // view that shares it) and the read-ahead is dropped. Until TakeWindow, selecting a frame of the
+  // current file reads its window again.
+  std::optional<WindowRead> StartWindowRead(int n);
 
   // FileName of the current file; empty on an empty store.
   QString CurrentFileName() const;
@@ -208,6 +217,8 @@ class TFrameControl {
 
  private:
   struct Prefetch;
+  // The WindowStart of a movie file whose window is not in memory: any frame selected reads it.
+  static constexpr int kUnreadWindow = -2 * kWindowFrames;
 
   void Insert(const QString& fileName, int scale, bool after);
   // Links f in before or after the current file and makes it current at its first frame, whose

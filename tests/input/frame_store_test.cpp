@@ -650,6 +650,37 @@ TEST_F(ReadAheadTest, CrossingIntoTheNextWindowTakesTheWorkersPictures) {
   EXPECT_EQ(source.MainReads(0) + source.MainReads(1) + source.MainReads(2), 1);
 }
 
+TEST_F(ReadAheadTest, AWindowReadStartedTakesTheHeldPicturesAsSparesAndTheWindowIsReadAgainWhenNotTaken) {
+  store.InsertAfter(u"movie.avi"_s, 100);
+  ASSERT_EQ(Selected(30), Mark(30));
+  // Window 100 is held by the read-ahead.
+  store.FinishReadAhead();
+  const QImage shown = store.Current()->Lead->bitmap();  // as the view shares it
+
+  std::optional<pv::WindowRead> read = store.StartWindowRead(240);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->windowStart, 200);
+  EXPECT_EQ(read->spares.size(), 200u) << "the current window and the one read ahead";
+  EXPECT_FALSE(store.Current()->Lead->hasBitmapList());
+  EXPECT_EQ(shown.pixel(0, 0) | 0xFF000000u, Mark(30));
+  EXPECT_EQ(store.CurrentFrame(), 30);
+
+  // Not taken (dropped or overtaken): the frames of the window held before are read again.
+  const int reads = source.MainReads(0);
+  EXPECT_EQ(Selected(31), Mark(31));
+  EXPECT_EQ(source.MainReads(0), reads + 1);
+
+  // Taken: the frame asked for is selected from the pictures read.
+  read = store.StartWindowRead(240);
+  ASSERT_TRUE(read);
+  pv::ReadWindow(source, *read);
+  EXPECT_TRUE(read->spares.empty());
+  ASSERT_TRUE(store.TakeWindow(std::move(*read)));
+  EXPECT_EQ(store.CurrentFrame(), 240);
+  EXPECT_EQ(Selected(249), Mark(249));
+  EXPECT_EQ(source.MainReads(2), 1) << "read once, by ReadWindow";
+}
+
 TEST_F(ReadAheadTest, TheNextWindowIsReadAheadOnlyWhenBothFitTheBudget) {
   EXPECT_EQ(store.ReadAheadBudget(), TFrameControl::DefaultReadAheadBudget());
   EXPECT_EQ(TFrameControl::DefaultReadAheadBudget(), pv::PhysicalMemoryBytes() / 4);

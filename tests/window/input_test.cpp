@@ -13,13 +13,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "dialogs/picture_dialog.h"
 #include "imaging/picture_memory.h"
+#include "input/frame_store.h"
 #include "input/loader.h"
 #include "support/document_access.h"
 #include "support/fixtures.h"
@@ -452,14 +457,19 @@ TEST_F(InputWindow, StepButtonsMoveAcrossMovieWindowsAndStopAtTheEnds) {
   f.abbInFrameBackClick();
   EXPECT_EQ(f.tbInFrame->value(), 1);
   f.GoToInputFrame(100);
-  f.abbInFrameNextClick();  // into the second window
+  // Into the second window: read off this thread unless the read-ahead has it already. The number
+  // is there at once, the picture when its window is.
+  f.abbInFrameNextClick();
   EXPECT_EQ(f.FrmNo->text(), u"101"_s);
+  ASSERT_TRUE(test::WaitForLongWork(f));
   EXPECT_EQ(FrameIndexOfColour(ShownColour()), 100);
   f.abbInFrameBackClick();
-  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 99);
-  // The last window is decoded by a job: until it ends, the frame shown stays.
-  f.abbInFrameEndClick();
   EXPECT_EQ(f.FrmNo->text(), u"100"_s);
+  ASSERT_TRUE(test::WaitForLongWork(f));
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 99);
+  f.abbInFrameEndClick();
+  EXPECT_EQ(f.FrmNo->text(), u"250"_s);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 99) << "until its window is read, the frame shown stays";
   ASSERT_TRUE(test::WaitForLongWork(f));
   EXPECT_EQ(f.FrmNo->text(), u"250"_s);
   EXPECT_EQ(f.tbInFrame->value(), 250);
@@ -473,25 +483,131 @@ TEST_F(InputWindow, StepButtonsMoveAcrossMovieWindowsAndStopAtTheEnds) {
   EXPECT_EQ(FrameIndexOfColour(ShownColour()), 0);
 }
 
-TEST_F(InputWindow, AJumpCancelledOrOvertakenByAChangeOfTheFilesCommitsNothing) {
+TEST_F(InputWindow, AJumpOvertakenByAMoveOnThisThreadOrByAChangeOfTheFilesCommitsNothing) {
   TForm1& f = *form;
   const QString movie = Movie(u"long.avi"_s, {VideoStream(250, 0, 0, 8, 8)});
   Import({movie});
-  f.GoToInputFrame(120);
 
+  // The slider (or playback) moves while the last window is read: its move wins.
   f.abbInFrameEndClick();
-  f.Work->Cancel();  // as Esc
+  ASSERT_TRUE(f.InputFrameReadPending());
+  f.GoToInputFrame(130);
   ASSERT_TRUE(test::WaitForLongWork(f));
-  EXPECT_EQ(f.FrmNo->text(), u"120"_s);
-  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 119);
+  EXPECT_EQ(f.FrmNo->text(), u"130"_s);
+  EXPECT_EQ(f.Doc().Inputs().CurrentFrame(), 129);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 129);
 
-  // The files change while the window is decoded: its pictures belong to a store that is gone.
-  f.abbInFrameTopClick();
+  // The files change while the window is read: its pictures belong to a store that is gone, and
+  // the frame asked is shown from the files as they are now.
+  const QString other = Movie(u"other.avi"_s, {VideoStream(250, 0, 0, 8, 8)});
+  f.GoToInputFrame(1);  // the window read ahead is not the last one
+  f.abbInFrameEndClick();
+  ASSERT_TRUE(f.InputFrameReadPending());
   f.Doc().ClearInputs();
-  f.Doc().ImportFile(movie, 100, true);
+  f.Doc().ImportFile(other, 100, true);
   ASSERT_TRUE(test::WaitForLongWork(f));
-  EXPECT_EQ(f.FrmNo->text(), u"120"_s);
-  EXPECT_EQ(f.tbInFrame->value(), 120);
+  EXPECT_EQ(f.FrmNo->text(), u"250"_s);
+  EXPECT_EQ(f.Doc().Inputs().CurrentFileName(), other);
+  EXPECT_EQ(f.Doc().Inputs().CurrentFrame(), 249);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 249);
+}
+
+// The loader, with the reads off the test's thread held at a gate while it is closed, and counted.
+class GatedSource final : public PictureSource {
+ public:
+  int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override {
+    if (std::this_thread::get_id() != main_) {
+      std::unique_lock lock(mutex_);
+      opened_.wait(lock, [this] { return open_; });
+      firstFrames.push_back(firstFrame);
+    }
+    return real_.LoadPicture(control, fileName, firstFrame, frameCount);
+  }
+  int FrameCountOf(const QString& fileName) override { return real_.FrameCountOf(fileName); }
+  void SetGate(bool open) {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = open;
+      if (!open) firstFrames.clear();
+    }
+    opened_.notify_all();
+  }
+  std::vector<int> Reads() {
+    const std::lock_guard lock(mutex_);
+    return firstFrames;
+  }
+
+ private:
+  DefaultPictureSource real_;
+  const std::thread::id main_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = true;
+  std::vector<int> firstFrames;  // of the reads off the test's thread
+};
+
+TEST_F(InputWindow, OfMovesFasterThanAWindowIsReadTheLastWinsAndNoneIsReadInBetween) {
+  TForm1& f = *form;
+  GatedSource source;
+  DocumentTestAccess::ReplaceInputs(f.Doc(), std::make_unique<TFrameControl>(source));
+  Import({Movie(u"long.avi"_s, {VideoStream(250, 0, 0, 8, 8)})});
+  ASSERT_EQ(f.tbInFrame->maximum(), 250);
+
+  struct Case {
+    const char* what;
+    std::function<void()> moves;
+    int shown;                     // 1-based
+    std::vector<int> windowsRead;  // their first frames (1-based), in order
+  };
+  const auto typed = [&f](const char* number) {
+    f.FrmNo->selectAll();
+    QTest::keyClicks(f.FrmNo, QString::fromLatin1(number));
+  };
+  const Case cases[] = {
+      {"end, back, top, a number typed",
+       [&] {
+         f.abbInFrameEndClick();
+         f.abbInFrameBackClick();
+         f.abbInFrameTopClick();
+         typed("150");
+       },
+       150,
+       {201, 101}},
+      {"back and next within the window being read",
+       [&] {
+         f.abbInFrameEndClick();
+         f.abbInFrameBackClick();
+         f.abbInFrameBackClick();
+         f.abbInFrameNextClick();
+       },
+       249,
+       {201}},
+      {"a number beyond the last capped as it is typed",
+       [&] {
+         f.abbInFrameEndClick();
+         typed("999");
+       },
+       250,
+       {201}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From the first frame, with the second window read ahead.
+    f.GoToInputFrame(1);
+    ASSERT_TRUE(test::WaitForLongWork(f));
+    DocumentTestAccess::Inputs(f.Doc()).FinishReadAhead();
+    source.SetGate(false);  // every window read waits until all the moves are made
+    c.moves();
+    EXPECT_EQ(f.FrmNo->text(), QString::number(c.shown)) << "the number is the last move's at once";
+    source.SetGate(true);
+    ASSERT_TRUE(test::WaitForLongWork(f));
+    EXPECT_EQ(source.Reads(), c.windowsRead);
+    EXPECT_EQ(f.FrmNo->text(), QString::number(c.shown));
+    EXPECT_EQ(f.tbInFrame->value(), c.shown);
+    EXPECT_EQ(f.Doc().Inputs().CurrentFrame(), c.shown - 1);
+    EXPECT_TRUE(f.Doc().SelectedInputLoaded());
+    EXPECT_EQ(FrameIndexOfColour(ShownColour()), c.shown - 1);
+  }
 }
 
 TEST_F(InputWindow, TypingFrameNumbers) {
