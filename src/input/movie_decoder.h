@@ -42,8 +42,9 @@ class MovieDecoder {
   // result is shared by every decoder of the same file) and the frames are numbered in
   // presentation order from the stream's first frame, as a player shows them: by their
   // presentation timestamps where every frame has its own, else (AVI with B-frames, program
-  // streams with timestamps on some frames only, animations) by counting the decoder's frames from
-  // the start, and such streams are then never seeked but to their start.
+  // streams with timestamps on some frames only, animations) in the order their pictures are shown
+  // from the start, each picture told by its packet where the stream's headers tell that order (else
+  // counted as the decoder gives them), and such streams are then never seeked but to their start.
   bool openBest(const QString& fileName, int threads = 1);
 
   // The number of frames of the stream (its non-empty packets); 0 when not open.

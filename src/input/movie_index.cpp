@@ -1,5 +1,6 @@
 #include "input/movie_index.h"
 
+#include "input/movie_order.h"
 #include "input/movie_pictures.h"
 
 #include <QDateTime>
@@ -126,6 +127,18 @@ std::shared_ptr<StreamIndex> WithStartKeys(std::shared_ptr<StreamIndex> index, c
     index->startKey[n] = static_cast<std::int32_t>(k);
   }
   return index;
+}
+
+// A counted index's frames told by their packets: `order` holds every packet in the order shown
+// (empty: not known, the frames are counted as the decoder gives them).
+void WithShownOrder(StreamIndex& index, const std::vector<std::int32_t>& order, const Pictures& pictures) {
+  if (order.size() != pictures.gives.size()) return;
+  index.frameOfPacket.assign(order.size(), -1);
+  for (const std::int32_t p : order) {
+    if (!pictures.gives[static_cast<std::size_t>(p)]) continue;
+    index.frameOfPacket[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(index.packetOf.size());
+    index.packetOf.push_back(p);
+  }
 }
 
 // The stream's packets from where the demuxer stands to the end of the file.
@@ -491,6 +504,12 @@ std::vector<std::int32_t> PresentationOrder(const std::vector<std::int64_t>& pts
   return order;
 }
 
+std::int64_t StreamIndex::frameOfCounted(std::int64_t packet) const {
+  return packet >= 0 && packet < static_cast<std::int64_t>(frameOfPacket.size())
+             ? frameOfPacket[static_cast<std::size_t>(packet)]
+             : -1;
+}
+
 bool StreamIndex::givesNone(std::int64_t packet) const {
   return std::binary_search(silent.begin(), silent.end(), packet);
 }
@@ -551,7 +570,13 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
   keys.reserve(packets.keys.size());
   for (const KeyPacket& k : packets.keys) keys.push_back(k.number);
   const Pictures pictures = PicturesOf(fileName, format, stream, packets.packets, keys, counted);
-  return {IndexOf(packets, counted, pictures), read};
+  std::shared_ptr<StreamIndex> index = IndexOf(packets, counted, pictures);
+  if (!index->timed) {
+    WithShownOrder(*index, ShownOrder(fileName, format, stream, packets.packets.size(), keys), pictures);
+    qCDebug(lcIndex) << fileName << "is counted,"
+                     << (index->countedByPacket() ? "each frame by its packet" : "in the decoder's order");
+  }
+  return {index, read};
 }
 
 IndexRead ReadMovieIndex(const QString& fileName, const IndexSplit& split) {

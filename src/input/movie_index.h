@@ -30,10 +30,13 @@ struct StreamIndex {
   // past the start of a stream numbered by counting.
   std::int64_t firstPos = -1;
   // Timed: frame n's timestamp (rising), the decode-order number of its packet, and the key packet
-  // to decode it from (an entry of keys; -1: from the start).
+  // to decode it from (an entry of keys; -1: from the start). Counted, where the order the pictures
+  // are shown in is told (see ShownOrder): packetOf, and for each packet its frame (-1: none), so
+  // that each picture the decoder gives is told by its packet.
   std::vector<std::int64_t> pts;
   std::vector<std::int32_t> packetOf;
   std::vector<std::int32_t> startKey;
+  std::vector<std::int32_t> frameOfPacket;
   // Key packets in decode order: their decode-order number and the timestamp to seek them by.
   std::vector<std::int32_t> keys;
   std::vector<std::int64_t> keyTarget;
@@ -51,6 +54,9 @@ struct StreamIndex {
   std::int64_t packetNumberOf(const AVPacket* p) const;
   // Whether the packet of that decode-order number was found to give no picture.
   bool givesNone(std::int64_t packet) const;
+  // Counted: whether each frame's packet is known, and the frame of a packet (-1: none).
+  bool countedByPacket() const { return !timed && !frameOfPacket.empty(); }
+  std::int64_t frameOfCounted(std::int64_t packet) const;
 };
 
 // The numbers of packets with the timestamps `pts` in the order of their timestamps (any order for

@@ -106,6 +106,8 @@ bool MovieDecoder::State::nextFrame(std::int64_t* number, bool* error) {
       std::int64_t n = -1;
       if (timed()) {
         n = index->frameOf(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
+      } else if (index->countedByPacket()) {
+        n = index->frameOfCounted(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
       } else {
         n = countedNext++;
       }
@@ -143,6 +145,10 @@ bool MovieDecoder::State::nextFrame(std::int64_t* number, bool* error) {
       continue;
     }
     needKey = false;
+    if (!timed() && held->size <= 0) {  // not a packet of the index's count
+      dropHeld();
+      continue;
+    }
     if (timed()) {
       // A frame before the one wanted that no other frame refers to is not decoded at all; of an
       // intra-only stream, its packet is not even sent. Nor are the frames between the planned
@@ -164,14 +170,16 @@ bool MovieDecoder::State::nextFrame(std::int64_t* number, bool* error) {
       codec->skip_frame = before || unplanned ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     }
     const std::int64_t sentNumber = timed() ? index->packetNumberOf(held) : lastSent + 1;
+    // Each picture tells the packet it came from, and so its frame.
+    if (index->countedByPacket()) held->pts = held->dts = sentNumber;
     const int sent = avcodec_send_packet(codec, held);
     if (sent == AVERROR(EAGAIN)) continue;  // taken after the frames waiting
     dropHeld();
     countSent(1);
     if (sentNumber >= 0) lastSent = sentNumber;
-    // A packet that does not decode leaves a gap in the timestamps; counted frames cannot tell
-    // one, so it fails their run unless the index found that packet to give no picture.
-    if (sent < 0 && !timed() && !index->givesNone(sentNumber)) {
+    // A packet that does not decode leaves a gap in the frames given; frames counted without their
+    // packets cannot tell one, so it fails their run unless the index found it to give no picture.
+    if (sent < 0 && !timed() && !index->countedByPacket() && !index->givesNone(sentNumber)) {
       *error = true;
       running = false;
       return false;
@@ -182,7 +190,7 @@ bool MovieDecoder::State::nextFrame(std::int64_t* number, bool* error) {
 // Whether frame n is had by decoding on from the current position.
 bool MovieDecoder::State::near(std::int64_t n) const {
   if (!running || n <= lastOut) return false;
-  if (!timed()) return countedNext <= n;
+  if (!timed()) return index->countedByPacket() || countedNext <= n;
   if (drainedAfter >= 0 && index->packetOf[static_cast<std::size_t>(n)] > drainedAfter) return false;
   const std::int32_t k = index->startKey[static_cast<std::size_t>(n)];
   if (k < 0) return true;
@@ -204,7 +212,8 @@ bool MovieDecoder::State::reach(std::int64_t n, bool* error, bool withPlan) {
     while (nextFrame(&got, &failed) && got < n) av_frame_unref(frame);
     if (got == n) return true;
     if (got > n) av_frame_unref(frame);
-    if (!timed() && attempt > 0) break;
+    // Counted frames told by their packets come in the order shown: one passed over gave no picture.
+    if (!timed() && (attempt > 0 || (got > n && index->countedByPacket()))) break;
     running = false;  // n was passed over or the stream ended before it: seek again
   }
   qCDebug(lcMovie) << "frame" << n << "cannot be decoded";

@@ -62,6 +62,16 @@ std::vector<int> FfmpegNumbers(const QString& path, const QStringList& decoding 
   return numbers;
 }
 
+// Writes the numbered frames with ffmpeg's output options `args`; false when ffmpeg fails.
+bool MakeNumbered(const QString& path, const QStringList& args) {
+  bool ok = false;
+  test::Ffmpeg(
+      QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} + args +
+          QStringList{path},
+      &ok);
+  return ok;
+}
+
 // Makes `target` out of the movie `source` as people cut theirs; false when it cannot.
 using Cut = std::function<bool(const QString& source, const QString& target)>;
 
@@ -136,12 +146,7 @@ class MovieExact : public ::testing::TestWithParam<Container> {
     const Container& c = GetParam();
     movie = dir.filePath(QString::fromLatin1(c.file));
     const QString made = c.cut ? dir.filePath(u"src_"_s + QString::fromLatin1(c.file)) : movie;
-    bool ok = false;
-    test::Ffmpeg(
-        QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, kNumberedSource, u"-frames:v"_s, QString::number(kFrames)} +
-            c.args + QStringList{made},
-        &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(MakeNumbered(made, c.args));
     if (c.cut) {
       ASSERT_TRUE(c.cut(made, movie)) << "the cut could not be made";
     }
@@ -290,6 +295,96 @@ INSTANTIATE_TEST_SUITE_P(
         Container{"raw_h265", "r.h265", kOpenHevc + QStringList{u"-f"_s, u"hevc"_s}},
         Container{"ogv_theora", "t.ogv", {u"-c:v"_s, u"libtheora"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"6"_s}}),
     [](const ::testing::TestParamInfo<Container>& info) { return std::string(info.param.name); });
+
+// A middle packet of the stream damaged so that it gives no picture: its first slice names a
+// picture parameter set the stream lacks (its first macroblock stays 0, so the packet stays one).
+struct Damaged {
+  const char* name;
+  const char* file;
+  QStringList args;  // ffmpeg's options for the raw H.264 stream
+  int packet;        // decode-order number of the damaged packet
+  Cut remux = {};    // the damaged stream put into the file
+};
+
+void PrintTo(const Damaged& d, std::ostream* os) { *os << d.name; }
+
+// The packets' places and sizes as ffprobe reads them, in decode order.
+std::vector<std::pair<qint64, qint64>> PacketPlaces(const QString& path) {
+  QProcess p;
+  p.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                         u"packet=pos,size"_s, u"-of"_s, u"csv=p=0:nk=1"_s, path});
+  std::vector<std::pair<qint64, qint64>> places;
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return places;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(',');
+    if (fields.size() == 2) places.emplace_back(fields[1].toLongLong(), fields[0].toLongLong());
+  }
+  return places;
+}
+
+bool DamagePacket(const QString& path, int packet) {
+  const auto places = PacketPlaces(path);
+  QFile f(path);
+  if (packet >= static_cast<int>(places.size()) || !f.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = f.readAll();
+  const auto [pos, size] = places[static_cast<std::size_t>(packet)];
+  for (qint64 i = pos; i + 4 < pos + size; ++i) {
+    const int type = bytes[i + 3] & 0x1f;
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && (type == 1 || type == 5)) {
+      bytes[i + 4] = static_cast<char>(0xa4);  // first_mb 0, slice type 1, parameter set 1
+      return f.seek(0) && f.write(bytes) == bytes.size();
+    }
+  }
+  return false;
+}
+
+class MovieDamaged : public ::testing::TestWithParam<Damaged> {};
+
+// The frames ffmpeg decodes are every frame but the damaged packet's; the reader gives each of them
+// as the frame of its own number, and the damaged one's frame is an error, not a neighbour.
+TEST_P(MovieDamaged, AMiddlePacketWithoutAPictureFailsItsFrameAlone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Damaged& c = GetParam();
+  const QString movie = dir.filePath(QString::fromLatin1(c.file));
+  const QString raw = c.remux ? dir.filePath(u"src.h264"_s) : movie;
+  ASSERT_TRUE(MakeNumbered(raw, c.args));
+  const std::vector<int> whole = FfmpegNumbers(raw);
+  ASSERT_TRUE(DamagePacket(raw, c.packet));
+  if (c.remux) {
+    ASSERT_TRUE(c.remux(raw, movie));
+  }
+  const std::vector<int> ffmpeg = FfmpegNumbers(movie);
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(kFrames));
+  ASSERT_EQ(ffmpeg.size() + 1, whole.size()) << "the damaged packet gives no picture";
+  int lost = 0;
+  while (lost < kFrames - 1 && ffmpeg[static_cast<std::size_t>(lost)] == lost) ++lost;
+  ASSERT_GT(lost, 30);
+  ASSERT_LT(lost, kFrames - 30);
+
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SequenceFrameReader reader({SequenceFile{movie, 0, kFrames, false, {}}}, threads);
+    for (const int k : {0, lost - 1, lost + 1, kFrames - 1, 3, lost + 20}) {
+      EXPECT_EQ(NumberIn(reader.Frame(k)), k) << "frame " << k;
+    }
+    EXPECT_EQ(reader.FailedFrame(), 0);
+    EXPECT_TRUE(reader.Frame(lost).isNull()) << "frame " << lost;
+    EXPECT_EQ(reader.FailedFrame(), lost + 1);
+  }
+  // A run that reaches it fails there, the frames before it had.
+  TLEAD lead;
+  EXPECT_EQ(LoadMovieFrames(lead, movie, lost - 4, 10), 0);
+  ASSERT_EQ(lead.bitmapListCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(NumberIn(lead.bitmapListItem(i)), lost - 5 + i);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, MovieDamaged,
+    ::testing::Values(Damaged{"raw_h264_b_frame", "b.h264", kH264, 43},
+                      Damaged{"ts_pts_equal_dts", "d.ts", kH264, 43,
+                              CopyCut({u"-r"_s, u"25"_s}, {u"-bsf:v"_s, u"setts=pts=DTS"_s})}),
+    [](const ::testing::TestParamInfo<Damaged>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
