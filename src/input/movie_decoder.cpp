@@ -5,6 +5,10 @@
 #include "input/ffmpeg_log.h"
 #include "input/movie_decoder_state.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -19,6 +23,27 @@ Q_LOGGING_CATEGORY(lcMovie, "pv.input.movie")
 
 std::atomic<std::int64_t> packetsSent{0};
 std::atomic<std::int64_t> picturesDecoded{0};
+
+namespace {
+
+// Automatic frame threads for very large pictures: each frame thread holds a picture of its own
+// besides the references, and each one's first packet sets up its context on the sending thread
+// (about 55 ms for an 8K H.264 frame) before the first frame comes. The pictures in flight are kept
+// within about kFramesInFlightBytes; 0 (libavcodec's choice: a core each and one more, up to 16)
+// where that allows as many.
+int FrameThreadsByMemory(const AVCodecParameters* par) {
+  constexpr qint64 kFramesInFlightBytes = 512LL << 20;
+  constexpr int kAutomaticMost = 16;
+  const int automatic =
+      std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 1, kAutomaticMost);
+  const int bytes =
+      av_image_get_buffer_size(static_cast<AVPixelFormat>(par->format), par->width, par->height, 1);
+  if (bytes <= 0) return 0;
+  const qint64 held = kFramesInFlightBytes / bytes;
+  return held >= automatic ? 0 : static_cast<int>(std::max<qint64>(held, 2));
+}
+
+}  // namespace
 
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -35,6 +60,7 @@ AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
     constexpr int kVp9Threads = 6;
     if (threads == 0 && stream->codecpar->codec_id == AV_CODEC_ID_VP9)
       threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kVp9Threads}));
+    if (threads == 0) threads = FrameThreadsByMemory(stream->codecpar);
     if (opened(threads)) return codec;
     // Threads that cannot be had (memory short) leave the decoder on the calling thread.
     avcodec_free_context(&codec);
