@@ -32,6 +32,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/layout_style.h"
 #include "widgets/lead_view.h"
+#include "widgets/paint_threads.h"
 #include "widgets/panel.h"
 #include "widgets/track_bar.h"
 #include "widgets/up_down.h"
@@ -85,6 +86,7 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
       ExecutablePath(executablePath),
       Catalogue(CurrentCatalogue(executablePath)) {
   Form1 = this;
+  KeepPaintThreads();  // while memory is there
   setObjectName(QStringLiteral("Form1"));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
@@ -438,6 +440,12 @@ void TForm1::EndWithoutQuestions() {
 
 void TForm1::AppException(QObject* /*sender*/, const std::exception* error) {
   if (terminated_) return;
+  if (error != nullptr && IsMemoryShortage(*error)) {
+    // Not the program's fault: the command that ran out stops there, and the window goes on.
+    qCWarning(lcForm) << "memory short:" << error->what();
+    Work->ReportMemoryShort();
+    return;
+  }
   terminated_ = true;
   if (error != nullptr) qCWarning(lcForm) << "unexpected exception:" << error->what();
   TimerIn->stop();

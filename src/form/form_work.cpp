@@ -12,8 +12,11 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <new>
+#include <system_error>
 #include <utility>
 
+#include "dialogs/errors.h"
 #include "form/form1.h"
 
 namespace pv {
@@ -22,7 +25,24 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcWork, "picvane.form.work")
 
+bool RanOutOfMemory(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return pv::IsMemoryShortage(e);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
+
+bool IsMemoryShortage(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return true;
+  const auto* system = dynamic_cast<const std::system_error*>(&error);
+  return system != nullptr && (system->code() == std::errc::resource_unavailable_try_again ||
+                               system->code() == std::errc::not_enough_memory);
+}
 
 struct LongWork::Active {
   Job job;
@@ -40,7 +60,13 @@ struct LongWork::Active {
   bool cursorSet = false;
 };
 
-LongWork::LongWork(TForm1& form) : form_(form) { pool_.setMaxThreadCount(1); }
+LongWork::LongWork(TForm1& form) : form_(form) {
+  pool_.setMaxThreadCount(1);
+  // A thread that ends when idle would have to be made again for the next job, perhaps when memory
+  // is short; a job whose thread cannot be made never runs.
+  pool_.setExpiryTimeout(-1);
+  pool_.start([] {});
+}
 
 LongWork::~LongWork() { Stop(); }
 
@@ -164,13 +190,27 @@ void LongWork::End(bool finished, bool runDone) {
   }
   if (!runDone) return;
   const std::exception_ptr error = finished ? *r->error : nullptr;
+  const bool cancellable = r->job.cancelling == kCancellable;
   const std::function<void(bool)> done = std::move(r->job.done);
   r.reset();
-  form_.RunGuarded(&form_, [&] {
-    if (error) std::rethrow_exception(error);
-    if (done) done(finished);
-  });
+  if (error && RanOutOfMemory(error)) {
+    qCWarning(lcWork) << "the work ran out of memory";
+    if (cancellable && done) form_.RunGuarded(&form_, [&] { done(false); });
+    ReportMemoryShort();
+  } else {
+    form_.RunGuarded(&form_, [&] {
+      if (error) std::rethrow_exception(error);
+      if (done) done(finished);
+    });
+  }
   if (!Running()) RunFollowUps();
+}
+
+void LongWork::ReportMemoryShort() {
+  if (reportingMemory_ || form_.Terminated()) return;
+  reportingMemory_ = true;
+  ShowError(form_.prompts, &form_, kErrorNoMemory, form_.ErrorText);
+  reportingMemory_ = false;
 }
 
 void LongWork::RunFollowUps() {

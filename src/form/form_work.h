@@ -20,6 +20,9 @@ namespace pv {
 
 class TForm1;
 
+// True when `error` says that memory, or a thread (which is memory), could not be had.
+bool IsMemoryShortage(const std::exception& error);
+
 class LongWork final : public QObject {
  public:
   static constexpr int kShowAfterMs = 300;
@@ -38,13 +41,16 @@ class LongWork final : public QObject {
     // On this thread when the job is cancelled, before `done`.
     std::function<void()> onCancel;
     // On this thread once the job has ended: true when the work ran to its end, false when it was
-    // cancelled. An exception of the work is taken to the window's fatal path instead.
+    // cancelled. A work that ran out of memory ends as a cancelled one, with the Error box (work
+    // that is not cancellable, a file being written, commits nothing: `done` does not run); any
+    // other exception of the work is taken to the window's fatal path.
     std::function<void(bool finished)> done;
   };
 
   explicit LongWork(TForm1& form);
   LongWork(const LongWork&) = delete;
   LongWork& operator=(const LongWork&) = delete;
+  // The worker thread is started with the window, while memory is there, and kept.
   // Stop(): no worker outlives the window.
   ~LongWork() override;
 
@@ -68,6 +74,9 @@ class LongWork final : public QObject {
   // cancellable (which is waited for to its end).
   void Stop();
 
+  // Tells the user that memory ran short (the Error box); a report while its box is open adds none.
+  void ReportMemoryShort();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +94,7 @@ class LongWork final : public QObject {
   std::unique_ptr<Active> running_;
   std::deque<std::function<void()>> followUps_;
   bool closeAfter_ = false;
+  bool reportingMemory_ = false;
 };
 
 }  // namespace pv

@@ -4,6 +4,9 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #endif
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -28,6 +31,11 @@ void TuneAllocatorForFrameWindows() {
   constexpr int kTrimThreshold = 1024 * 1024 * 1024;
   mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  // Under an address-space limit each arena a thread opens holds 64 MiB of it, used or not (a
+  // window's threads took a gigabyte so): one arena for every 256 MiB of the limit.
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+    mallopt(M_ARENA_MAX, static_cast<int>(std::clamp<rlim_t>(space.rlim_cur >> 28, 1, 8)));
 #endif
 }
 

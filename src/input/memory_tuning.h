@@ -13,8 +13,9 @@ namespace pv {
 // exceeds 1 GiB (M_TRIM_THRESHOLD). The consequence: after a window is released the process keeps
 // its memory (for 100 frames of 640 x 480 at 3 bytes a dot, 92 MB) until the next window reuses
 // it, so the resident size stays at its peak rather than falling back between windows. Pictures
-// beyond 32 MiB are still mapped and unmapped on their own. Elsewhere (and under AddressSanitizer,
-// whose heap is its own) this does nothing.
+// beyond 32 MiB are still mapped and unmapped on their own. Under an address-space limit (prlimit
+// --as) the threads share a few arenas, one for every 256 MiB of the limit. Elsewhere (and under
+// AddressSanitizer, whose heap is its own) this does nothing.
 void TuneAllocatorForFrameWindows();
 
 // Hands the heap's free memory back to the system now (glibc's malloc_trim), whatever the tuning
