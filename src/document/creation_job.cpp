@@ -68,6 +68,7 @@ QSize CreationJob::FrameSize(int frame) {
   failedFrame_ = reader_->FailedFrame();
   failedFile_ = reader_->FailedFile();
   failure_ = reader_->Failure();
+  unmadePicture_ = reader_->UnmadePicture();
   return size;
 }
 
@@ -95,6 +96,7 @@ std::unique_ptr<CreationRun> CreationJob::Run(const WorkProgress& progress) {
   failedFrame_ = reader.FailedFrame();
   failedFile_ = reader.FailedFile();
   failure_ = reader.Failure();
+  unmadePicture_ = reader.UnmadePicture();
   runFailure_ = run->outcome == CreationRun::Outcome::kFailed ? run->failure : Failure{};
   // The reader (its decoders and their pictures) closes here, on the thread of the run.
   std::unique_ptr<SequenceFrameReader> closed;
@@ -118,7 +120,8 @@ Failure CreationJob::Outcome() const {
   if (failedFrame_ == 0) return runFailure_;
   if (InputKindOf(failedFile_) == InputKind::kStill) {
     if (Failure refused = RefusedStill(failedFile_, false); refused.Failed()) return refused;
-  } else if (const QSize unmade = UnmadeMoviePicture(failedFile_); unmade.isValid()) {
+  } else if (const QSize unmade = unmadePicture_.isValid() ? unmadePicture_ : UnmadeMoviePicture(failedFile_);
+             unmade.isValid()) {
     Failure failure = NoMemoryFailure(unmade);
     failure.inputFrame = failedFrame_;
     return failure;

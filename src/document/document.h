@@ -137,6 +137,7 @@ class CreationJob {
   std::vector<FramePart> asked_;
   int failedFrame_ = 0;  // the reader's first failure: 1-based frame, its file and why
   QString failedFile_;
+  QSize unmadePicture_;  // a movie frame that failed for want of memory: its picture
   LoadFailure failure_ = LoadFailure::kNone;
   Failure runFailure_;  // what stopped the run, when one was built and not made
 };

@@ -1,5 +1,6 @@
 #include "input/sequence_reader.h"
 
+#include "imaging/picture_memory.h"
 #include "input/movie_reader.h"
 
 #include <algorithm>
@@ -172,11 +173,12 @@ const SequenceFile* SequenceFrameReader::FileOf(int n) const {
   return nullptr;
 }
 
-QImage SequenceFrameReader::Fail(int n, const SequenceFile* file, LoadFailure why) {
+QImage SequenceFrameReader::Fail(int n, const SequenceFile* file, LoadFailure why, QSize unmade) {
   if (failedFrame_ == 0) {
     failedFrame_ = n + 1;
     failedFile_ = file != nullptr ? file->fileName : QString();
     failure_ = why;
+    unmadePicture_ = unmade;
   }
   return {};
 }
@@ -225,7 +227,14 @@ QImage SequenceFrameReader::Direct(int n, const SequenceFile* f) {
     if (frame.isNull()) return Fail(n, f, LoadFailure::kDamaged);
   } else {
     frame = MovieOf(*f).frame(n - f->firstFrame, RegionOf(n, *f));
-    if (frame.isNull()) return Fail(n, f, LoadFailure::kFrameNotDecoded);
+    if (frame.isNull()) {
+      // A decoder that runs out of memory says only that it failed: asked now, while the memory is
+      // as it was (room for a few of its pictures, as the import asks).
+      const QSize size = MovieOf(*f).frameSize();
+      if (size.isValid() && !RoomForPicture(size, qint64{8} * size.width() * size.height() * 4))
+        return Fail(n, f, LoadFailure::kNoMemory, size);
+      return Fail(n, f, LoadFailure::kFrameNotDecoded);
+    }
   }
   // Stills the rest of the plan does not ask for are let go.
   const auto at = std::find(plan_.begin(), plan_.end(), n);

@@ -93,10 +93,12 @@ class SequenceFrameReader {
   int FailedFrame() const { return failedFrame_; }  // 1-based; 0 while every frame was had
   const QString& FailedFile() const { return failedFile_; }
   LoadFailure Failure() const { return failure_; }
+  // For a failure kNoMemory: the picture whose memory was not there when the frame failed.
+  QSize UnmadePicture() const { return unmadePicture_; }
 
  private:
   const SequenceFile* FileOf(int n) const;
-  QImage Fail(int n, const SequenceFile* file, LoadFailure why);
+  QImage Fail(int n, const SequenceFile* file, LoadFailure why, QSize unmade = {});
   QImage Direct(int n, const SequenceFile* file);
 
   std::vector<SequenceFile> files_;
@@ -146,6 +148,7 @@ class SequenceFrameReader {
   std::atomic<bool> cancelled_{false};
   int failedFrame_ = 0;
   QString failedFile_;
+  QSize unmadePicture_;
   LoadFailure failure_ = LoadFailure::kNone;
 };
 
