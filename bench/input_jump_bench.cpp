@@ -11,7 +11,6 @@
 // with ffmpeg (libx264 ultrafast, key frame every 250 frames) into a temporary folder.
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -29,6 +28,7 @@
 #include "form/form1.h"
 #include "form/form_work.h"
 #include "input/memory_tuning.h"
+#include "loop_gaps.h"
 #include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
@@ -50,14 +50,14 @@ class PaintWatch final : public QObject {
  public:
   bool armed = false;
   qint64 paintedAt = -1;
-  const QElapsedTimer* clock = nullptr;
+  const pv::bench::LoopGaps* gaps = nullptr;
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (armed && paintedAt < 0 && event->type() == QEvent::Paint) {
       // Painted through, then timed.
       static_cast<QWidget*>(watched)->removeEventFilter(this);
       QCoreApplication::sendEvent(watched, event);
-      paintedAt = clock->elapsed();
+      paintedAt = gaps->ElapsedMs();
       return true;
     }
     return false;
@@ -72,29 +72,17 @@ void RunEventsFor(int ms) {
 
 // Runs `jump` with a 10 ms timer ticking; `settleMs` of ticks run before it.
 Figures Measure(pv::TForm1& f, int settleMs, const std::function<void()>& jump) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0;
-  qint64 longest = 0;
-  QTimer tick;
-  tick.setInterval(10);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  tick.start();
+  pv::bench::LoopGaps gaps;
   if (settleMs > 0) RunEventsFor(settleMs);
   PaintWatch watch;
-  watch.clock = &clock;
+  watch.gaps = &gaps;
   f.LeadInView->installEventFilter(&watch);
-  const qint64 start = clock.elapsed();
-  last = start;
-  longest = 0;
+  const qint64 start = gaps.ElapsedMs();
+  gaps.Restart();
   jump();
   pv::test::WaitForLongWork(f);
   Figures figures;
-  figures.inViewMs = clock.elapsed() - start;
+  figures.inViewMs = gaps.ElapsedMs() - start;
   watch.armed = true;
   f.LeadInView->update();  // a paint the frame set may have asked already; one at most
   const QDeadlineTimer deadline(5000);
@@ -103,9 +91,8 @@ Figures Measure(pv::TForm1& f, int settleMs, const std::function<void()>& jump) 
   f.LeadInView->removeEventFilter(&watch);
   figures.paintedMs = watch.paintedAt - start;
   // The gap up to the first tick after the paint belongs to the jump too.
-  const qint64 ticks = longest;
   RunEventsFor(20);
-  figures.longestGapMs = std::max(ticks, longest);
+  figures.longestGapMs = gaps.LongestMs();
   return figures;
 }
 

@@ -34,6 +34,7 @@
 
 #include "form/form1.h"
 #include "form/form_work.h"
+#include "loop_gaps.h"
 #include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
@@ -52,22 +53,11 @@ struct Figures {
 // Runs `command` with a 10 ms timer ticking and reports the longest gap between ticks (the tick
 // before the command to the first after it included).
 Figures Measure(const std::function<void()>& command) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0;
-  qint64 longest = 0;
-  QTimer tick;
-  tick.setInterval(10);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  tick.start();
+  pv::bench::LoopGaps gaps;
   QEventLoop settle;
   QTimer::singleShot(50, &settle, &QEventLoop::quit);
   settle.exec();
-  longest = 0;
+  gaps.Restart();
   QElapsedTimer wall;
   wall.start();
   command();
@@ -76,7 +66,7 @@ Figures Measure(const std::function<void()>& command) {
   const qint64 wallMs = wall.elapsed();
   QTimer::singleShot(50, &settle, &QEventLoop::quit);
   settle.exec();
-  return {wallMs, longest};
+  return {wallMs, gaps.LongestMs()};
 }
 
 void SetRun(pv::TForm1& f, int frames) {
@@ -101,9 +91,9 @@ int main(int argc, char** argv) {
   const QString movie = dir.filePath(u"movie.mp4"_s);
   const QString size = u"%1x%2"_s.arg(width).arg(height);
   if (QProcess::execute(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                                     u"testsrc2=size=%1:rate=25"_s.arg(size), u"-frames:v"_s,
-                                     QString::number(frames), u"-c:v"_s, u"libx264"_s, u"-preset"_s,
-                                     u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, movie}) != 0) {
+                                      u"testsrc2=size=%1:rate=25"_s.arg(size), u"-frames:v"_s,
+                                      QString::number(frames), u"-c:v"_s, u"libx264"_s, u"-preset"_s,
+                                      u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, movie}) != 0) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return 1;
   }
@@ -169,23 +159,25 @@ int main(int argc, char** argv) {
   }
   QElapsedTimer wall;
   wall.start();
-  const int rc = QProcess::execute(convert, {movie, u"-o"_s, dir.filePath(u"out.qla"_s), u"--frames"_s, u"90"_s,
-                                             u"--start"_s, u"0,0,202,54@1"_s, u"--end"_s,
-                                             u"0,0,202,54@%1"_s.arg(frames), u"-q"_s});
+  const int rc = QProcess::execute(
+      convert, {movie, u"-o"_s, dir.filePath(u"out.qla"_s), u"--frames"_s, u"90"_s, u"--start"_s,
+                u"0,0,202,54@1"_s, u"--end"_s, u"0,0,202,54@%1"_s.arg(frames), u"-q"_s});
   const qint64 convertMs = wall.elapsed();
 
   std::printf("%-32s %10s %14s\n", "", "wall ms", "longest gap ms");
   std::printf("%-32s %10lld %14lld\n", "import, worker (now)", importNow.wallMs, importNow.longestGapMs);
-  std::printf("%-32s %10lld %14lld\n", "import, UI thread (baseline)", importBase.wallMs, importBase.longestGapMs);
+  std::printf("%-32s %10lld %14lld\n", "import, UI thread (baseline)", importBase.wallMs,
+              importBase.longestGapMs);
   std::printf("%-32s %10lld %14lld\n", "creation 90, worker (now)", createNow.wallMs, createNow.longestGapMs);
-  std::printf("%-32s %10lld %14lld\n", "creation 90, store (baseline)", createBase.wallMs, createBase.longestGapMs);
+  std::printf("%-32s %10lld %14lld\n", "creation 90, store (baseline)", createBase.wallMs,
+              createBase.longestGapMs);
   std::printf("%-32s %10lld %14s\n", "picvane-convert 90 frames", convertMs, rc == 0 ? "-" : "FAILED");
   const auto row = [](const char* name, const Figures& figures) {
     std::printf("%-32s %10lld %14lld\n", name, figures.wallMs, figures.longestGapMs);
   };
-  row("jump to last frame, job (now)", jumpEndNow);
+  row("jump to last frame, button (now)", jumpEndNow);
   row("jump to last, UI thread (base)", jumpEndBase);
-  row("jump to first frame, job (now)", jumpTopNow);
+  row("jump to first frame, button (now)", jumpTopNow);
   row("jump to first, UI thread (base)", jumpTopBase);
   row("effect on 90, worker (now)", effectNow);
   row("effect on 90, UI thread (base)", effectBase);
