@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "dialogs/picture_dialog.h"
+#include "form/form_work.h"
 #include "imaging/picture_memory.h"
 #include "input/frame_store.h"
 #include "input/loader.h"
@@ -608,6 +612,36 @@ TEST_F(InputWindow, OfMovesFasterThanAWindowIsReadTheLastWinsAndNoneIsReadInBetw
     EXPECT_TRUE(f.Doc().SelectedInputLoaded());
     EXPECT_EQ(FrameIndexOfColour(ShownColour()), c.shown - 1);
   }
+}
+
+TEST_F(InputWindow, AMovesWindowReadDuringLongWorkIsShownWhenTheWorkHasEnded) {
+  TForm1& f = *form;
+  GatedSource source;
+  DocumentTestAccess::ReplaceInputs(f.Doc(), std::make_unique<TFrameControl>(source));
+  Import({Movie(u"long.avi"_s, {VideoStream(250, 0, 0, 8, 8)})});
+  source.SetGate(false);
+  f.abbInFrameEndClick();
+
+  std::atomic<bool> release{false};
+  LongWork::Job job;
+  job.work = [&release](const WorkProgress&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  f.Work->Start(std::move(job));
+  source.SetGate(true);
+  // The read ends while the work runs: the window keeps its frame until the work has ended.
+  const QDeadlineTimer deadline(10000);
+  while (source.Reads().empty() && !deadline.hasExpired()) QCoreApplication::processEvents();
+  for (int i = 0; i < 50; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 0);
+  EXPECT_EQ(f.Doc().Inputs().CurrentFrame(), 0);
+  release = true;
+  ASSERT_TRUE(test::WaitForLongWork(f));
+  EXPECT_EQ(f.Doc().Inputs().CurrentFrame(), 249);
+  EXPECT_EQ(FrameIndexOfColour(ShownColour()), 249);
 }
 
 TEST_F(InputWindow, TypingFrameNumbers) {
