@@ -312,13 +312,6 @@ std::optional<int> Document::CommitRun(CreationRun& run) {
   return last;
 }
 
-std::optional<int> Document::Create(const CreationCommand& command, const FrameSelector& select,
-                                    const WorkProgress& progress, CreationRun::Outcome* outcome) {
-  const std::unique_ptr<CreationRun> run = BuildCreationRun(command, panel_, random_, select, progress);
-  if (outcome != nullptr) *outcome = run->outcome;
-  return CommitRun(*run);
-}
-
 // ---- Effect and text -------------------------------------------------------------------------------
 
 Failure Document::ApplyEffectToAll(int effectIndex, int strength, DitherChoice dither,

@@ -375,9 +375,6 @@ class Document : public QObject {
   // the undo history and takes the run's work holders, generator and cut source sizes. Returns
   // the index of the last frame stored. A run not made changes nothing and gives nullopt.
   std::optional<int> CommitRun(CreationRun& run);
-  // Build and commit in one, reading frames through `select`.
-  std::optional<int> Create(const CreationCommand& command, const FrameSelector& select,
-                            const WorkProgress& progress = {}, CreationRun::Outcome* outcome = nullptr);
 
   // ---- Effect and text ---------------------------------------------------------------------
   // Applies the effect to every output frame after an undo snapshot of both lists (nothing without

@@ -381,10 +381,11 @@ TEST_F(ConvertRun, StillsImportedUnreadMakeTheFramesOfStillsTheStoreHolds) {
   end.Left = 30, end.Top = 12, end.Right = 74, end.Bottom = 24;
   const CreationCommand command{start, end, 12, kZoomPan, 0, DitherChoice{}};
   for (Document* doc : {&held, &unread}) {
-    SequenceFrameReader reader(doc->InputFiles(), 1);
-    reader.Plan(InputFramesAsked(command, doc->Panel()));
-    ASSERT_TRUE(doc->Create(command, [&reader](int n) -> TLEAD& { return reader.Select(n); }));
-    EXPECT_EQ(reader.FailedFrame(), 0);
+    const std::unique_ptr<CreationJob> job = doc->CreationJobOf(1);
+    job->Plan(command);
+    const std::unique_ptr<CreationRun> run = job->Run();
+    ASSERT_TRUE(doc->CommitRun(*run));
+    EXPECT_FALSE(job->Outcome().Failed());
   }
   ASSERT_EQ(unread.OutputCount(), 12);
   ASSERT_EQ(held.OutputCount(), 12);

@@ -43,10 +43,12 @@ void SetCutField(Document& doc, int kind, T FrameRect::*field, V value) {
 inline std::optional<int> CreateFromStore(Document& doc, const CreationCommand& command) {
   TFrameControl& store = DocumentTestAccess::Inputs(doc);
   TLEAD missing;  // stands for a frame that did not load, which stops the creation
-  return doc.Create(command, [&store, &missing](int frame) -> TLEAD& {
+  const FrameSelector select = [&store, &missing](int frame) -> TLEAD& {
     TLEAD& picture = store.SelectFrame(frame);
     return store.SelectedFrameLoaded() ? picture : missing;
-  });
+  };
+  const std::unique_ptr<CreationRun> run = BuildCreationRun(command, doc.Panel(), doc.Random(), select);
+  return doc.CommitRun(*run);
 }
 
 inline int SaveDocument(Document& doc, const QString& name) {
