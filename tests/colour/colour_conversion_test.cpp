@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "imaging/picture_memory.h"
 #include "support/image_compare.h"
 
 namespace pv {
@@ -49,6 +50,33 @@ TEST(MonoRun, PlainChoicesConvertEachFrameAndStableOnesKeepUnchangedDots) {
   EXPECT_IMAGES_EQ(second.copy(8, 0, 40, 16), first.copy(8, 0, 40, 16));
   EXPECT_FALSE(test::ImagesMatch(mono(b, floyd, nullptr).copy(8, 0, 40, 16), first.copy(8, 0, 40, 16)))
       << "plain diffusion carries the change's error into the unchanged part";
+}
+
+// Frames converted on several threads hand each one's outcome back with its picture: the first
+// frame in the run's order that could not be made tells its size, and the lists stay as they were.
+TEST(MonoRun, AFrameThatCannotBeMadeOnAnyThreadIsTheFailureOfTheFirstInOrder) {
+  const QSize sizes[] = {{10, 4}, {12, 4}, {10, 6}, {48, 16}, {60, 20}, {10, 4}};
+  TLEAD colour, mono, work;
+  for (const QSize& size : sizes) {
+    colour.insertBitmapListItem(-1, Gradient(size.width(), size.height()));
+    mono.insertBitmapListItem(-1, Gradient(size.width(), size.height()));
+  }
+  work.setBitmap(Gradient(10, 4));
+  std::vector<QImage> before;
+  for (int i = 0; i < mono.bitmapListCount(); ++i) before.push_back(mono.bitmapListItem(i));
+  for (int threads : {2, 4, 0}) {
+    SCOPED_TRACE(threads);
+    MonoRun run(DitherChoice{DitherMethod::kFloydSteinberg}, threads);
+    Made made;
+    {
+      const PictureAllocationFault fault(48 * 16);
+      made = run.Finish(colour, mono, work);
+    }
+    EXPECT_FALSE(made);
+    EXPECT_EQ(made.Unmade(), QSize(48, 16));
+    for (int i = 0; i < mono.bitmapListCount(); ++i)
+      EXPECT_IMAGES_EQ(mono.bitmapListItem(i), before[static_cast<std::size_t>(i)]) << i;
+  }
 }
 
 struct RampCase {
