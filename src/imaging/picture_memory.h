@@ -18,21 +18,23 @@ namespace pv {
 Failure NoMemoryFailure(QSize size);
 
 // What an operation that makes pictures gives back: done, or the failure of the first picture it
-// could not make for want of memory (NoMemoryFailure). True when done.
+// could not make for want of memory (NoMemoryFailure of its size). True when done. A plain value
+// (the failure is made when asked for), cheap to give back from the operations on single dots.
 class Made {
  public:
   Made() = default;
-  static Made NoRoomFor(QSize size) { return Made(NoMemoryFailure(size)); }
+  static Made NoRoomFor(QSize size) { return Made(size); }
   // Done when `picture` was made, else the failure of a picture of `size`.
   static Made Of(const QImage& picture, QSize size) { return picture.isNull() ? NoRoomFor(size) : Made(); }
 
-  explicit operator bool() const { return !failure_.Failed(); }
-  const Failure& failure() const { return failure_; }
-  QSize Unmade() const { return failure_.picture; }  // empty when done
+  explicit operator bool() const { return !failed_; }
+  Failure failure() const { return failed_ ? NoMemoryFailure(unmade_) : Failure{}; }
+  QSize Unmade() const { return unmade_; }  // empty when done
 
  private:
-  explicit Made(Failure failure) : failure_(std::move(failure)) {}
-  Failure failure_;
+  explicit Made(QSize unmade) : unmade_(unmade), failed_(true) {}
+  QSize unmade_;
+  bool failed_ = false;
 };
 
 // A picture a kernel made, or the failure of the one it could not make.
