@@ -15,10 +15,12 @@ Two kinds of rounds, run by hand (not part of the tests):
 After each round the target (the panel file saved; the settings file) must be the old file or the
 complete new one, and the folders written to must hold nothing else (no temporary, hidden or not).
 The next round starts from the old file again. The moments are drawn from the time a complete round
-takes from the click or the SIGTERM to the end, measured first (5 runs) with 20 % added.
+takes from the click or the SIGTERM to the end (the middle of 5 runs, measured first) with 20 %
+added.
 
 Usage: bench/kill_window_rounds.py [BUILD] [ROUNDS] [KINDS]   (default build/release 200 "save close")
-Prints per kind: rounds, torn targets, names left, rounds that ended with the old file and with the
+Prints per kind: rounds, torn targets, names left beside the target, those of them still there
+once the next whole run has written the same name, rounds that ended with the old file and with the
 new one, and rounds where the kill came after the write had begun (the save's "saving" line or the
 SIGTERM) but before the program's own end.
 """
@@ -107,15 +109,14 @@ class SaveRounds:
         """Runs round r; `moment` None measures a whole run. Returns (seconds from the click to the
         end, killed inside, target, allowed digests, folder)."""
         source_file, out, old, old_digest, new_digest = self.cases[r % 2]
-        for name in entries(self.out_folder):
-            os.remove(os.path.join(self.out_folder, name))
         shutil.copy(old, out)
         p = self.start(source_file, out, 1)
         line = p.stdout.readline()
         clicked = time.monotonic()
         inside = kill_at(p, moment)
         return (time.monotonic() - clicked, inside and line.startswith("saving"), out,
-                {new_digest: "new", old_digest: "old"}, self.out_folder, [os.path.basename(out)])
+                {new_digest: "new", old_digest: "old"}, self.out_folder,
+                [os.path.basename(case[1]) for case in self.cases])
 
 
 class CloseRounds:
@@ -169,8 +170,9 @@ class CloseRounds:
             before = None
         p = subprocess.Popen([self.picvane, self.panel], env=self.env(), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
-        # The load is done once it has put the file in the desktop's recent list (a new file there).
-        deadline = time.monotonic() + 30
+        # The load is done once it has put the file in the desktop's recent list (a new file there);
+        # a window without that list is given 3 s.
+        deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             try:
                 if os.stat(self.xbel).st_ino != before:
@@ -198,10 +200,11 @@ def main():
         results = []
         for kind in kinds:
             runner = (SaveRounds if kind == "save" else CloseRounds)(build, work)
-            span = max(runner.round(i, None)[0] for i in range(5)) * 1.2
-            print(f"{kind}: a whole run from the click or SIGTERM to the end takes up to {span / 1.2 * 1000:.0f} ms",
-                  file=sys.stderr)
-            torn = left = old = new = inside = 0
+            whole = sorted(runner.round(i, None)[0] for i in range(5))
+            span = whole[2] * 1.2
+            print(f"{kind}: a whole run from the click or SIGTERM to the end takes {whole[2] * 1000:.0f} ms "
+                  f"(middle of {', '.join(f'{t * 1000:.0f}' for t in whole)})", file=sys.stderr)
+            torn = left = stays = old = new = inside = 0
             for r in range(rounds):
                 _, was_inside, target, allowed, folder, names = runner.round(r, random.uniform(0, span))
                 inside += was_inside
@@ -217,10 +220,19 @@ def main():
                 if extra:
                     left += len(extra)
                     print(f"{kind} round {r}: left beside {os.path.basename(target)}: {extra}", file=sys.stderr)
-            results.append((kind, rounds, torn, left, old, new, inside))
-        print(f"{'kind':<6} {'rounds':>6} {'torn':>5} {'left':>5} {'old':>5} {'new':>5} {'killed inside':>14}")
+                    # What the next whole run (its write over the same name) leaves of it stays for good.
+                    runner.round(r, None)
+                    kept = [n for n in entries(folder) if n in extra]
+                    stays += len(kept)
+                    for name in kept:
+                        print(f"{kind} round {r}: left after the next run: {name}", file=sys.stderr)
+                        path = os.path.join(folder, name)
+                        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+            results.append((kind, rounds, torn, left, stays, old, new, inside))
+        print(f"{'kind':<6} {'rounds':>6} {'torn':>5} {'left':>5} {'after next':>10} {'old':>5} {'new':>5} "
+              f"{'killed inside':>14}")
         for row in results:
-            print(f"{row[0]:<6} {row[1]:>6} {row[2]:>5} {row[3]:>5} {row[4]:>5} {row[5]:>5} {row[6]:>14}")
+            print(f"{row[0]:<6} {row[1]:>6} {row[2]:>5} {row[3]:>5} {row[4]:>10} {row[5]:>5} {row[6]:>5} {row[7]:>14}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
