@@ -210,7 +210,8 @@ bool FitsMemory(const MovieDecoder& decoder, int first, int count) {
   return false;
 }
 
-int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
+int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame, int frameCount,
+                        int threads) {
   const int first = std::max(0, firstFrame - 1);
   if (!FileExists(fileName)) return 0;
   control.clearBitmapList();
@@ -228,7 +229,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
   }
   // The decoder stays open on the file from one window to the next: it decodes on or seeks itself.
   MovieDecoder::Failure failure = MovieDecoder::Failure::kNone;
-  std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, kStoreDecoderThreads, &failure);
+  std::unique_ptr<MovieDecoder> decoder = OpenMovie(fileName, threads, &failure);
   if (!decoder) return 0;
   if (kind == InputKind::kMovie) {
     if (!FitsMemory(*decoder, first, frameCount)) return 0;
@@ -239,7 +240,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
       return 0;
     }
     if (const int delay = decoder->frameDelayMs(); delay > 0) control.setBitmapDelay(delay);
-    KeepMovie(fileName, kStoreDecoderThreads, std::move(decoder));
+    KeepMovie(fileName, threads, std::move(decoder));
     return n;
   }
 
@@ -259,7 +260,7 @@ int LoadMovieFramesImpl(TLEAD& control, const QString& fileName, int firstFrame,
   if (rate != 0 && n > 0) {
     control.setBitmapDelay(ClampToInt(static_cast<std::int64_t>(chosen->header.scale) * 1000 / rate));
   }
-  KeepMovie(fileName, kStoreDecoderThreads, std::move(decoder));
+  KeepMovie(fileName, threads, std::move(decoder));
   return n;
 }
 
@@ -502,8 +503,12 @@ Failure TestLoadFile(TLEAD& probe, const QString& fileName) {
 qint64 MovieWindowBudget() { return PhysicalMemoryBytes() / 2; }
 
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
+  return LoadMovieFrames(control, fileName, firstFrame, frameCount, kStoreDecoderThreads);
+}
+
+int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount, int threads) {
   try {
-    return LoadMovieFramesImpl(control, fileName, firstFrame, frameCount);
+    return LoadMovieFramesImpl(control, fileName, firstFrame, frameCount, threads);
   } catch (const std::exception& e) {
     qCWarning(lcLoader) << fileName << e.what();
     return 0;

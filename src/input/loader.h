@@ -87,5 +87,7 @@ void KeepMovie(const QString& fileName, int threads, std::unique_ptr<MovieDecode
 // part-way returns 0 and keeps the frames already appended. After a successful run the control's
 // BitmapDelay becomes scale * 1000 / rate ms of the stream (unchanged when the rate is 0).
 int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount);
+// The same on a decoder of `threads` threads (0: one per core), kept for a reader of as many.
+int LoadMovieFrames(TLEAD& control, const QString& fileName, int firstFrame, int frameCount, int threads);
 
 }  // namespace pv

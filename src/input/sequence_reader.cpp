@@ -414,8 +414,10 @@ TLEAD& SequenceFrameReader::Select(int n) {
 
 int ChainSource::LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) {
   const InputKind kind = InputKindOf(fileName);
-  const bool movie = kind != InputKind::kStill && kind != InputKind::kUnsupported;
-  return pv::LoadPicture(control, fileName, firstFrame, movie ? std::min(frameCount, 1) : frameCount);
+  if (kind == InputKind::kMovie || kind == InputKind::kAvi)
+    return LoadMovieFrames(control, fileName, firstFrame, std::min(frameCount, 1), threads_);
+  const bool animation = kind == InputKind::kQtAnimation;
+  return pv::LoadPicture(control, fileName, firstFrame, animation ? std::min(frameCount, 1) : frameCount);
 }
 
 int ChainSource::FrameCountOf(const QString& fileName) { return pv::FrameCountOf(fileName); }

@@ -153,12 +153,17 @@ class SequenceFrameReader {
 };
 
 // The store's source for a creation that reads its movie frames through SequenceFrameReader (the
-// converter): pictures as the loader gives them, but of a movie window only its first frame; the
+// converter): pictures as the loader gives them, but of a movie window only its first frame, read
+// on a decoder of the reader's threads (0: one per core) that the reader then goes on with; the
 // store still gives the chain of files, their frame counts and the still pictures.
 class ChainSource final : public PictureSource {
  public:
+  explicit ChainSource(int threads = 0) : threads_(threads) {}
   int LoadPicture(TLEAD& control, const QString& fileName, int firstFrame, int frameCount) override;
   int FrameCountOf(const QString& fileName) override;
+
+ private:
+  int threads_ = 0;
 };
 
 }  // namespace pv

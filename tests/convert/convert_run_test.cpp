@@ -98,6 +98,7 @@ class ConvertRun : public ::testing::Test {
     QTextStream err(&errText);
     ConvertContext context;
     context.executablePath = Path(u"picvane-convert"_s);
+    context.decoderThreads = options.threads;
     context.out = &out;
     context.err = &err;
     switch (options.mode) {
@@ -267,6 +268,24 @@ TEST_F(ConvertRun, SelectedMovieFramesAreTheLoadersAndDecodedOnlyFromTheirKeyFra
     // (asked for first and last); the windowed reading decoded 230.
     EXPECT_LE(sent, 130 + 2 * 20);
   }
+}
+
+// The import's read of a movie's first frame and the creation's reader share one decoder of the
+// threads asked for: whatever their number, every packet up to the last frame is sent once.
+TEST_F(ConvertRun, AMoviesPacketsAreSentOnceWhateverTheDecoderThreads) {
+  const QString mp4 = Path(u"b.mp4"_s);
+  ASSERT_TRUE(test::MakeFfmpegMovie(mp4, 60, {u"-c:v"_s, u"libx264"_s, u"-bf"_s, u"3"_s, u"-g"_s, u"250"_s}));
+  std::vector<std::int64_t> sent;
+  for (const char* threads : {"", "--threads 1", "--threads 3", ""}) {
+    SCOPED_TRACE(threads);
+    const std::int64_t before = MoviePacketsSent();
+    const QString line =
+        u"@DIR/b.mp4 --frames 12 --method zoom-pan %1 -o @DIR/x.qla"_s.arg(QLatin1String(threads));
+    ASSERT_EQ(Run(line), 0) << errText.toStdString();
+    sent.push_back(MoviePacketsSent() - before);
+    EXPECT_EQ(sent.back(), sent.front());
+  }
+  EXPECT_LE(sent.front(), 60);
 }
 
 TEST_F(ConvertRun, TheReaderGivesTheStoresStillsWithoutDecodingThemAgain) {

@@ -490,7 +490,7 @@ int RunDocument(const ConvertOptions& given, const ConvertContext& context) {
       return report.error(kErrorOpen, u"%1: %2"_s.arg(o.exportPngDir, why));
 
   // Inputs, one sequence of frames, in a document that the creation, the effect and the text change.
-  ChainSource source;
+  ChainSource source(context.decoderThreads);
   Document doc(&source);
   doc.SetPanel(panel);
   if (const int rc = ImportInputs(o, doc, report); rc != 0) return rc;
