@@ -94,14 +94,19 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
         continue;
       }
     }
-    const Failure failed = TestLoadHeader(probe, file.fileName);
+    // A still whose reading gave nothing is tested whole: its header alone would pass it, and it
+    // would come in without a picture (a decoder short of memory).
+    const bool stillUnread =
+        read.loaded && read.readResult == 0 && InputKindOf(file.fileName) == InputKind::kStill;
+    const Failure failed =
+        stillUnread ? TestLoadFile(probe, file.fileName) : TestLoadHeader(probe, file.fileName);
     file.result = failed.Failed() ? failed.error : 0;
     file.why = LoadFailureOfKey(failed.reasonKey);
     file.failedPicture = failed.picture;
     const int delay = probe.bitmapDelay();
     probe.clearBitmapList();
     probe.setBitmapDelay(0);
-    if (file.result == 0 && !windowRead) {
+    if (file.result == 0 && !windowRead && !stillUnread) {
       // It loads, but its window ended early: the frames read are kept, as the store keeps them.
       file.prepared = std::move(read);
       windowRead = true;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include <sys/resource.h>
@@ -57,6 +58,9 @@ struct Input {
   // Some limit leaves too little for the input to come in (300 stills are read a few at a time).
   bool refusedUnderSome = true;
 };
+
+// The case's name in the test's name and messages.
+[[maybe_unused]] void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
 
 QString Made(const QStringList& ffmpegArgs, const QString& path) {
   bool ok = false;
@@ -122,7 +126,11 @@ void WindowMemory::Scenario(const QStringList& inputs) {
   WaitForWork(f);
   (void)f.grab();  // paints every view, the input view with the picture imported
   const bool imported = f.Doc().Inputs().TotalFrames() > 5;
-  if (imported) Create(f, 0, 10, 6, f.Doc().Inputs().TotalFrames());
+  if (imported) {
+    // What came in is shown: an input without its picture would have come in unsaid.
+    EXPECT_TRUE(f.LeadIn.hasBitmap() && !f.LeadIn.bitmap().isNull());
+    Create(f, 0, 10, 6, f.Doc().Inputs().TotalFrames());
+  }
   (void)f.grab();
   std::printf("outcome: %s\n", imported ? "imported" : "refused");
 
