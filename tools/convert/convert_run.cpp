@@ -1,201 +1,22 @@
 #include "convert_run.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 #include <QLocale>
-#include <QTextStream>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "document/document.h"
 #include "export_folder.h"
 #include "imaging/error_numbers.h"
+#include "run_shared.h"
 #include "settings/companion.h"
 #include "settings/settings.h"
 #include "standard_input.h"
-#include "storage/native_names.h"
-#include "storage/pending_file.h"
 
 namespace pv::convert {
 
-namespace {
-
 using namespace Qt::Literals::StringLiterals;
-
-QString CodecErrorText(int code) {
-  switch (code) {
-    case kErrorOpen:
-      return u"cannot be opened or created"_s;
-    case kErrorSize:
-      return u"its size cannot be determined"_s;
-    case kErrorCheckByte:
-      return u"is damaged (check byte mismatch)"_s;
-    case kErrorMalformed:
-      return u"is malformed or too short"_s;
-    case kErrorWrite:
-      return u"could not be written completely"_s;
-    case kErrorBits:
-      return u"has an unsupported number of bits per dot"_s;
-    case kErrorFrameTooLarge:
-      return u"cannot hold the frames: the panel is larger than 256 x 256 dots"_s;
-    case kErrorNotLoaded:
-      return u"holds no frames"_s;
-    case kErrorNoMemory:
-      return u"not enough memory for its frames"_s;
-    default:
-      return u"failed"_s;
-  }
-}
-
-// The exit status of a codec result: a memory failure is the status of every input not loadable.
-int CodecStatus(int code) { return code == kErrorNoMemory ? kErrorNotLoaded : code; }
-
-class Reporter {
- public:
-  explicit Reporter(const ConvertContext& context) : context_(context) {}
-
-  void line(const QString& text) {
-    endProgress();
-    if (context_.err)
-      *context_.err << "picvane-convert: " << (context_.names ? context_.names->shownIn(text) : text) << '\n'
-                    << Qt::flush;
-  }
-  int error(int code, const QString& text) {
-    line(u"%1 (error %2)"_s.arg(text).arg(code));
-    return code;
-  }
-  void progress(const QString& what, int done, int total) {
-    if (!context_.showProgress || !context_.err) return;
-    *context_.err << "\r" << what << ' ' << done << '/' << total << Qt::flush;
-    progressShown_ = true;
-  }
-  void endProgress() {
-    if (progressShown_ && context_.err) *context_.err << '\n' << Qt::flush;
-    progressShown_ = false;
-  }
-
- private:
-  const ConvertContext& context_;
-  bool progressShown_ = false;
-};
-
-// The outputs of a run: each made in memory, its new file opened beside its name at the start (so a
-// name that cannot be written fails before any work), written and synced once the whole run has
-// succeeded, and only then put in place, the panel file last. Standard output ("-") gets its bytes
-// after every file is in place, so a failing run writes nothing there.
-class RunOutputs {
- public:
-  RunOutputs(const ConvertContext& context, Reporter& report) : context_(context), report_(report) {}
-
-  struct Output {
-    QString name;
-    std::unique_ptr<PendingFile> file;  // none for standard output
-    QByteArray bytes;
-  };
-
-  // Opens an output; null after reporting why, with the exit status in status().
-  Output* add(const QString& name, bool panel = false, const QString& newFileFolder = {}) {
-    auto output = std::make_unique<Output>();
-    output->name = name;
-    if (name != QString::fromUtf16(kStandardStream)) {
-      output->file = std::make_unique<PendingFile>(name);
-      output->file->setNewFileFolder(newFileFolder);
-      if (!output->file->open()) {
-        status_ = report_.error(kErrorOpen, output->file->refused()
-                                                ? u"%1: not a regular file; it is not replaced"_s.arg(name)
-                                                : u"%1: %2: %3"_s.arg(name, CodecErrorText(kErrorOpen),
-                                                                      output->file->errorText()));
-        return nullptr;
-      }
-    }
-    Output* added = output.get();
-    (panel ? panel_ : outputs_).push_back(std::move(output));
-    return added;
-  }
-  int status() const { return status_; }
-
-  // Writes and syncs every file, puts them in place (after `beforeAll`, the panel file last, after
-  // `beforePanel`; each returns 0 or an errno) and copies out the standard output; 0 or the exit
-  // status after reporting.
-  int commit(const std::function<int()>& beforeAll = {}, const std::function<int()>& beforePanel = {}) {
-    std::vector<Output*> all;
-    for (auto* list : {&outputs_, &panel_})
-      for (const auto& output : *list) all.push_back(output.get());
-    for (Output* output : all) {
-      if (output->file && !(output->file->write(output->bytes) && output->file->sync()))
-        return writeFailed(*output);
-    }
-    if (beforeAll)
-      if (const int error = beforeAll(); error != 0)
-        return report_.error(
-            kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
-    for (Output* output : all) {
-      if (output == firstPanel() && beforePanel)
-        if (const int error = beforePanel(); error != 0)
-          return report_.error(
-              kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
-      if (output->file && !output->file->commit()) return writeFailed(*output);
-    }
-    if (panel_.empty() && beforePanel)
-      if (const int error = beforePanel(); error != 0)
-        return report_.error(
-            kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
-    for (Output* output : all) {
-      int error = 0;
-      if (!output->file && !WriteAll(context_.outputFd, output->bytes, &error))
-        return report_.error(kErrorWrite, u"standard output: %1: %2"_s.arg(CodecErrorText(kErrorWrite),
-                                                                          StorageErrorText(error)));
-    }
-    return 0;
-  }
-
- private:
-  Output* firstPanel() const { return panel_.empty() ? nullptr : panel_.front().get(); }
-  int writeFailed(const Output& output) {
-    return report_.error(kErrorWrite, u"%1: %2: %3"_s.arg(output.name, CodecErrorText(kErrorWrite),
-                                                        output.file->errorText()));
-  }
-
-  const ConvertContext& context_;
-  Reporter& report_;
-  std::vector<std::unique_ptr<Output>> outputs_;
-  std::vector<std::unique_ptr<Output>> panel_;
-  int status_ = 0;
-};
-
-// A picture as PNG bytes.
-QByteArray PngBytes(const QImage& picture) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!QImageWriter(&buffer, "png").write(picture)) return {};
-  return bytes;
-}
-
-// Makes the frames as the device shows them, in the colour code, as outputs of the run.
-bool WritePngs(const Document& doc, int count, ExportFolder& folder, RunOutputs& outputs, Reporter& report) {
-  for (int i = 0; i < count; ++i) {
-    const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
-    RunOutputs::Output* output = outputs.add(path, false, folder.NewFileFolder());
-    if (!output) return false;
-    output->bytes = PngBytes(doc.DeviceFrame(i));
-    if (output->bytes.isEmpty()) {
-      report.line(u"%1: the picture cannot be encoded"_s.arg(path));
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 CentredCut LargestCentredCut(int W, int H, int viewW, int viewH) {
   if (W <= 0 || H <= 0 || viewW <= 0 || viewH <= 0) return {0, 0, std::max(W, 0), std::max(H, 0)};
@@ -213,62 +34,21 @@ CentredCut LargestCentredCut(int W, int H, int viewW, int viewH) {
   return {left, top, left + w, top + h};
 }
 
-int RunInfo(const QString& file, const ConvertContext& context) {
-  Reporter report(context);
-  const PanelFileFirst read = ReadPanelFileFirst(file, true);
-  if (read.kind == CustumFileControl::kNoPanelFile)
-    return report.error(kErrorOpen, u"%1: not a panel file (.qll or .qla)"_s.arg(file));
-  if (read.access.Failed())
-    return report.error(kErrorOpen, u"%1: %2"_s.arg(file, FailureReasonText(read.access)));
-  // The header and the first frame say all that is printed.
-  if (read.result != 0)
-    return report.error(CodecStatus(read.result), u"%1: %2"_s.arg(file, CodecErrorText(read.result)));
-  const bool any = read.frames > 0;
-  if (context.out) {
-    QTextStream& out = *context.out;
-    out << "kind: " << (read.kind == CustumFileControl::kStillFile ? "still" : "animation") << '\n';
-    out << "frames: " << read.frames << '\n';
-    out << "width: " << (any ? read.width : 0) << '\n';
-    out << "height: " << (any ? read.height : 0) << '\n';
-    out << "bits: " << (any ? read.bits : 0) << '\n';
-    out << "colour: " << (any ? read.colour : 0) << '\n';
-    out.flush();
-  }
-  return 0;
-}
-
 namespace {
 
-QString CompanionExecutable(const ConvertContext& context) {
-  return QDir(QFileInfo(context.executablePath).absolutePath()).filePath(u"picvane"_s);
-}
-
-// The panel geometry and levels of --settings (which must be read), else of the companion settings
-// file when it can be read, as the window does, else the defaults, with that file's eye width
-// (*eyeSigma, when asked; 0 without one); 0, or the exit status after reporting.
-int ReadPanel(const ConvertOptions& o, const ConvertContext& context, Reporter& report, PanelGeometry& panel,
-              double* eyeSigma = nullptr) {
-  panel = PanelGeometry{};
-  if (eyeSigma) *eyeSigma = 0;
-  SettingsReport found;
-  if (!o.settingsFile.isEmpty()) {
-    if (!QFileInfo::exists(o.settingsFile))
-      return report.error(kErrorNotLoaded, u"%1: the settings file was not found"_s.arg(o.settingsFile));
-    const Settings read = ReadSettings(o.settingsFile, &found);
-    panel = read.panel;
-    if (eyeSigma) *eyeSigma = read.eyeSigma;
-    if (!found.unreadable.isEmpty())
-      return report.error(kErrorNotLoaded, u"%1: the settings file cannot be read: %2"_s.arg(
-                                               o.settingsFile, found.unreadable));
-  } else if (const QString ini = SettingsFileToRead(CompanionExecutable(context)); !ini.isEmpty()) {
-    const Settings read = ReadSettings(ini, &found);
-    panel = read.panel;
-    if (eyeSigma) *eyeSigma = read.eyeSigma;
-    if (!found.unreadable.isEmpty())
-      report.line(u"note: %1 cannot be read (%2); the default panel is used"_s.arg(ini, found.unreadable));
+// Makes the frames as the device shows them, in the colour code, as outputs of the run.
+bool WritePngs(const Document& doc, int count, ExportFolder& folder, RunOutputs& outputs, Reporter& report) {
+  for (int i = 0; i < count; ++i) {
+    const QString path = folder.FilePath(u"frame-%1.png"_s.arg(i + 1, 3, 10, QChar(u'0')));
+    RunOutputs::Output* output = outputs.add(path, false, folder.NewFileFolder());
+    if (!output) return false;
+    output->bytes = PngBytes(doc.DeviceFrame(i));
+    if (output->bytes.isEmpty()) {
+      report.line(u"%1: the picture cannot be encoded"_s.arg(path));
+      return false;
+    }
   }
-  for (const QString& correction : found.corrections) report.line(u"note: "_s + correction);
-  return 0;
+  return true;
 }
 
 // Makes the animated previews asked for into their outputs (each may be none).
@@ -285,33 +65,6 @@ int ExportAnimations(const ConvertOptions& o, const Document& doc, RunOutputs::O
   }
   return 0;
 }
-
-}  // namespace
-
-int RunThumbnail(const ConvertOptions& o, const ConvertContext& context) {
-  Reporter report(context);
-  PanelGeometry panel;
-  if (const int rc = ReadPanel(o, context, report, panel); rc != 0) return rc;
-  const PanelFileFirst read = ReadPanelFileFirst(o.thumbnailInput, false);
-  if (read.kind == CustumFileControl::kNoPanelFile)
-    return report.error(kErrorOpen, u"%1: not a panel file (.qla or .qll)"_s.arg(o.thumbnailInput));
-  if (read.result != 0)
-    return report.error(CodecStatus(read.result),
-                        u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(read.result)));
-  if (read.first.isNull())
-    return report.error(kErrorNotLoaded, u"%1: %2"_s.arg(o.thumbnailInput, CodecErrorText(kErrorNotLoaded)));
-  const QImage shown = PanelFileThumbnail(read, panel, o.thumbnailSize);
-
-  RunOutputs outputs(context, report);
-  RunOutputs::Output* output = outputs.add(o.thumbnailOutput);
-  if (!output) return outputs.status();
-  output->bytes = PngBytes(shown);
-  if (output->bytes.isEmpty())
-    return report.error(kErrorWrite, u"%1: the picture cannot be encoded"_s.arg(o.thumbnailOutput));
-  return outputs.commit();
-}
-
-namespace {
 
 // A failure of the document's commands in the converter's words.
 int ReportFailure(const Failure& failure, Reporter& report) {
