@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data + 1), static_cast<qint64>(size - 1));
   }
   pv::TLEAD probe;
-  if (pv::TestLoadFile(probe, path) == 0) {
+  if (!pv::TestLoadFile(probe, path).Failed()) {
     const int frames = pv::FrameCountOf(path);
     if (frames < 1) __builtin_trap();  // a file that loads has frames
     pv::TLEAD movie;
