@@ -5,7 +5,9 @@
 // buttons made it on the user-interface thread (GoToInputFrame: the store selects the frame and
 // decodes its window there). Each jump is measured with the read-ahead idle (the window after the
 // first one read before the click) and busy (the click right after the jump to the first frame,
-// while the read-ahead decodes the second window). The heap is tuned as the program tunes it.
+// while the read-ahead decodes the second window). Then Back from the first frame of the second
+// window, and a frame number typed digit by digit into the number box (before, each digit's frame
+// was selected on this thread). The heap is tuned as the program tunes it.
 //
 // Usage: input_jump_bench [width height frames rounds] (default 3840 2160 300 5). The movie is made
 // with ffmpeg (libx264 ultrafast, key frame every 250 frames) into a temporary folder.
@@ -169,9 +171,37 @@ int main(int argc, char** argv) {
       record("first, read-ahead idle, " + way, Measure(f, idle(), top), 1);
       record("last, read-ahead busy, " + way, Measure(f, 0, end), lastFrame);
       record("first, after it, " + way, Measure(f, 0, top), 1);
+      // Back from the first frame of the second window, and a frame number typed digit by digit
+      // (each digit moves, as the box did before).
+      const int window = store.Current()->WindowFrames;
+      f.GoToInputFrame(window + 1);
+      record("back across a window, " + way,
+             Measure(f, idle(),
+                     [&] {
+                       if (job) {
+                         f.abbInFrameBackClick();
+                       } else {
+                         f.GoToInputFrame(window);
+                       }
+                     }),
+             window);
+      const QString number = QString::number(lastFrame / 2);
+      record("a number typed, " + way,
+             Measure(f, idle(),
+                     [&] {
+                       f.FrmNo->selectAll();
+                       for (int i = 1; i <= number.size(); ++i) {
+                         if (job) {
+                           f.FrmNo->insert(number.mid(i - 1, 1));  // as typed
+                         } else {
+                           f.FrmNo->setText(number.left(i));
+                         }
+                       }
+                     }),
+             lastFrame / 2);
     }
   }
-  std::printf("%-40s %22s %22s %22s\n", "jump (median, min-max of rounds)", "in view ms", "painted ms",
+  std::printf("%-40s %22s %22s %22s\n", "move (median, min-max of rounds)", "in view ms", "painted ms",
               "longest gap ms");
   std::sort(order.begin(), order.end());
   for (const std::string& name : order) {
