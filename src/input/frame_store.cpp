@@ -15,6 +15,7 @@
 #include "input/frame_size.h"
 #include "input/loader.h"
 #include "input/memory_tuning.h"
+#include "input/read_stop.h"
 
 #include "imaging/picture_reuse.h"
 
@@ -106,7 +107,7 @@ struct TFrameControl::Prefetch {
   int expected = 0;                    // frames a complete read gives
   int delayBefore = 0;                 // BitmapDelay of the file's holder when the worker started
   bool stale = false;                  // dropped; kept only until the worker can be joined
-  std::atomic<bool> cancelled{false};  // dropped before its worker began to read: it does not
+  std::atomic<bool> cancelled{false};  // dropped: its worker reads nothing or stops part-way
   TLEAD lead;
   std::future<int> loaded;
 
@@ -201,6 +202,7 @@ bool TFrameControl::StartPrefetch(const TFrameData& f, std::vector<QImage>& repl
           replaced.clear();
           ReturnFreedMemory();
           if (self->cancelled) return 0;
+          const ReadStop stop(&self->cancelled);  // a movie's decode stops once dropped
           return source->LoadPicture(self->lead, fileName, next + 1, length);
         });
   } catch (const std::system_error&) {
@@ -261,6 +263,9 @@ void TFrameControl::AfterWindowRead(const TFrameData& f, std::vector<QImage>& re
 }
 
 void ReadWindow(PictureSource& source, WindowRead& read) {
+  if (const auto stopBefore = std::exchange(read.stopBefore, nullptr)) {
+    for (QImage& picture : stopBefore()) read.spares.push_back(std::move(picture));
+  }
   const PictureReuse reuse(std::exchange(read.spares, {}));
   TLEAD lead;
   lead.setBitmapDelay(read.delayBefore);
@@ -305,6 +310,17 @@ std::optional<WindowRead> TFrameControl::StartWindowRead(int n) {
     lead.clearBitmapList();
   };
   if (prefetch_ && prefetch_->Ready()) give(prefetch_->lead);
+  if (prefetch_ && !prefetch_->Ready()) {
+    prefetch_->cancelled = true;
+    read->stopBefore = [running = std::shared_ptr<Prefetch>(std::move(prefetch_))] {
+      running->loaded.wait();
+      std::vector<QImage> pictures;
+      const int held = running->lead.hasBitmapList() ? running->lead.bitmapListCount() : 0;
+      for (int i = 0; i < held; ++i) pictures.push_back(running->lead.bitmapListItem(i));
+      running->lead.clearBitmapList();
+      return pictures;
+    };
+  }
   DropPrefetch();
   if (!current_->IsStill()) {
     give(*current_->Lead);

@@ -108,6 +108,10 @@ struct WindowRead {
   // Pictures no longer needed whose memory the read takes for its own (PictureReuse); ReadWindow
   // releases the rest.
   std::vector<QImage> spares;
+  // A read-ahead that was decoding when the read started: ReadWindow waits for it to stop (it
+  // stops before its next frame) and takes its pictures as spares, so that the read goes on with
+  // the decoder it kept instead of opening another beside it.
+  std::function<std::vector<QImage>()> stopBefore;
   // Filled by ReadWindow.
   int readResult = 0;
   std::vector<QImage> pictures;
@@ -188,8 +192,9 @@ class TFrameControl {
   bool TakeWindow(WindowRead read);
   // As WindowToRead, and the store makes way for the window: the pictures of the current movie
   // window and of a finished read-ahead become the read's spares (a picture shown stays with the
-  // view that shares it) and the read-ahead is dropped. Until TakeWindow, selecting a frame of the
-  // current file reads its window again.
+  // view that shares it), and the read-ahead is dropped (one still decoding is handed to the read:
+  // WindowRead::stopBefore). Until TakeWindow, selecting a frame of the current file reads its
+  // window again.
   std::optional<WindowRead> StartWindowRead(int n);
 
   // FileName of the current file; empty on an empty store.
@@ -200,9 +205,10 @@ class TFrameControl {
   // when that exact window is needed next, its pictures are taken over (waiting for the worker if
   // it is still running) instead of reading the file. What the store's holders show is the same
   // as without read-ahead. Any other window, another current file, DeleteCurrent or Clear drop the
-  // read-ahead without waiting: a dropped worker that is still running finishes in the background
-  // (one that has not begun reading reads nothing), and the next worker waits for it and frees its
-  // pictures before it reads; destruction waits for it. One read-ahead runs at a time, holding at
+  // read-ahead without waiting: a dropped worker that is still running stops before the next frame
+  // of a movie decoded one frame after another, else finishes in the background (one that has not
+  // begun reading reads nothing), and the next worker waits for it and frees its pictures before it
+  // reads; destruction waits for it. One read-ahead runs at a time, holding at
   // most one window besides the current file's.
   void SetReadAhead(bool on);
   bool ReadAhead() const { return readAheadOn_; }

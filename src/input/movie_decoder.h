@@ -69,7 +69,8 @@ class MovieDecoder {
   // seeks further back when it landed past it) and drops the frames before it. Returns
   // the number of frames delivered: fewer than count when the stream ends, decoding fails on the
   // way, or a frame in the run is missing (a packet that does not decode): no frame is ever put in
-  // another's place.
+  // another's place. Frames decoded one after another also stop when a ReadStop of this thread
+  // asks (read_stop.h), decodeFailed() false.
   // A run whose first frame lies a little after the last frame given goes on decoding from there
   // instead of seeking back to a key frame.
   // The frames of an intra-only stream (every frame a key frame, such as MJPEG) are decoded side

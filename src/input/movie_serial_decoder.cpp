@@ -1,6 +1,7 @@
 // Frames decoded one after another on the stream's decoder: reading, seeking to the key frame a
 // frame decodes from, and the plan of the frames to come.
 #include "input/movie_decoder_state.h"
+#include "input/read_stop.h"
 
 #include <algorithm>
 
@@ -265,7 +266,7 @@ int MovieDecoder::decode(int first, int count, const std::function<void(QImage&&
     return delivered;
   }
   int delivered = 0;
-  for (; delivered < count; ++delivered) {
+  for (; delivered < count && !ReadStop::Asked(); ++delivered) {
     bool error = false;
     if (!s.reach(first + delivered, &error, false)) {
       decodeFailed_ = error;

@@ -1,5 +1,6 @@
 #include "input/frame_store.h"
 #include "input/memory_tuning.h"
+#include "input/read_stop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -559,6 +560,7 @@ class ThreadedSource : public pv::PictureSource {
       if (worker && failWorkerReads && n == 10) return 0;  // fails part-way, keeping 11 frames
     }
     control.setBitmapDelay(kDelay);
+    if (worker && pv::ReadStop::Asked()) workerAskedToStop = true;
     return n;
   }
   int FrameCountOf(const QString&) override { return frames_; }
@@ -580,6 +582,7 @@ class ThreadedSource : public pv::PictureSource {
   int WorkerReads(int w) const { return workerReads_[w].load(); }
 
   std::atomic<bool> failWorkerReads{false};
+  std::atomic<bool> workerAskedToStop{false};  // a worker's read ended with its ReadStop asked
   std::atomic<int> mostWorkersInFlight{0};
 
  private:
@@ -679,6 +682,25 @@ TEST_F(ReadAheadTest, AWindowReadStartedTakesTheHeldPicturesAsSparesAndTheWindow
   EXPECT_EQ(store.CurrentFrame(), 240);
   EXPECT_EQ(Selected(249), Mark(249));
   EXPECT_EQ(source.MainReads(2), 1) << "read once, by ReadWindow";
+}
+
+TEST_F(ReadAheadTest, AWindowReadStartedWhileTheReadAheadReadsAsksItToStopAndTakesItsPicturesAfter) {
+  source.SetGate(false);
+  store.InsertAfter(u"movie.avi"_s, 100);
+  source.WaitForHeldWorker();  // the read-ahead of window 100 has begun
+
+  std::optional<pv::WindowRead> read = store.StartWindowRead(240);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->spares.size(), 100u) << "the current window";
+  ASSERT_TRUE(read->stopBefore);
+  source.SetGate(true);
+  pv::ReadWindow(source, *read);
+  EXPECT_TRUE(source.workerAskedToStop);
+  EXPECT_EQ(source.WorkerReads(1), 1);
+  EXPECT_EQ(source.MainReads(2), 1);
+  ASSERT_TRUE(store.TakeWindow(std::move(*read)));
+  EXPECT_EQ(Selected(240), Mark(240));
+  EXPECT_EQ(source.WorkerReads(1) + source.MainReads(1), 1) << "the stopped read-ahead is not taken";
 }
 
 TEST_F(ReadAheadTest, TheNextWindowIsReadAheadOnlyWhenBothFitTheBudget) {
