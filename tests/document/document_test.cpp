@@ -14,6 +14,7 @@
 #include "imaging/picture_memory.h"
 #include "output/output_store.h"
 #include "support/document_access.h"
+#include "support/fixtures.h"
 #include "support/image_compare.h"
 
 namespace pv {
@@ -122,6 +123,12 @@ TEST(DocumentCreation, TheJobsFailureNamesTheCauseThatStoppedTheWork) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("\x89PNG not a picture");
   bad.close();
+  const QString movie = dir.filePath(u"movie.avi"_s);
+  test::AviLayout layout;
+  layout.streams.push_back({});
+  for (int i = 0; i < 3; ++i)
+    layout.streams.back().frames.push_back(Ramp(i, 200, 80).convertToFormat(QImage::Format_RGB888));
+  ASSERT_TRUE(test::WriteAvi(movie, layout));
   const QSize panel(160, 54);
   const struct Case {
     const char* name;
@@ -131,10 +138,12 @@ TEST(DocumentCreation, TheJobsFailureNamesTheCauseThatStoppedTheWork) {
     const char16_t* reason;
     QString failedFile;
     QSize picture;
+    int inputFrame;
   } cases[] = {
-      {"the run's own picture", small, qint64{160} * 54, 7, u"NoMemory", {}, panel},
-      {"the still's picture", large, qint64{200} * 80, 7, u"NoMemory", large, QSize(200, 80)},
-      {"a still that does not decode", broken, 0, 7, u"Damaged", broken, {}},
+      {"the run's own picture", small, qint64{160} * 54, 7, u"NoMemory", {}, panel, 0},
+      {"the still's picture", large, qint64{200} * 80, 7, u"NoMemory", large, QSize(200, 80), 0},
+      {"a still that does not decode", broken, 0, 7, u"Damaged", broken, {}, 0},
+      {"a movie's picture", movie, qint64{200} * 80, 7, u"NoMemory", {}, QSize(200, 80), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +168,8 @@ TEST(DocumentCreation, TheJobsFailureNamesTheCauseThatStoppedTheWork) {
     if (c.picture.isValid()) {
       EXPECT_GE(qint64{failed.picture.width()} * failed.picture.height(), qint64{c.picture.width()} * c.picture.height());
     }
-    EXPECT_EQ(failed.inputFrame, 0) << "a still is named by its file";
+    EXPECT_EQ(failed.inputFrame, c.inputFrame)
+        << "a still is named by its file, a movie's frame by its number";
   }
 }
 
