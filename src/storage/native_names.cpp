@@ -52,7 +52,7 @@ bool IsLink(const char*, const struct stat& status) { return S_ISLNK(status.st_m
 
 NativeNames::NativeNames() { RemoveStale(); }
 
-int NativeNames::RemoveStale() { return RemoveStaleFolders(TemporaryFolder(), kFolderPrefix, IsLink); }
+int NativeNames::RemoveStale() { return RemoveStaleFolders(TemporaryFolder(), kFolderPrefix, IsLink, 1); }
 
 NativeNames::~NativeNames() { removeAll(); }
 

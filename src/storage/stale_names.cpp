@@ -65,7 +65,8 @@ bool Empty(int fd, StaleEntryTest removable, int depth) {
 
 }  // namespace
 
-int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, StaleEntryTest removable) {
+int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, StaleEntryTest removable,
+                       int depth) {
   DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
   if (!dir) return 0;
   int removed = 0;
@@ -79,7 +80,7 @@ int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, Stale
       ::close(fd);
       continue;
     }
-    if (Empty(fd, removable, 1) && ::unlinkat(::dirfd(dir), e->d_name, AT_REMOVEDIR) == 0) ++removed;
+    if (Empty(fd, removable, depth) && ::unlinkat(::dirfd(dir), e->d_name, AT_REMOVEDIR) == 0) ++removed;
   }
   ::closedir(dir);
   return removed;

@@ -19,8 +19,9 @@ QByteArray OwnFolderPrefix(const QByteArray& prefix);
 using StaleEntryTest = bool (*)(const char* name, const struct stat& status);
 
 // Removes the stale folders named PREFIX<pid>-... in `folder`: the entries `removable` accepts in
-// each, and in the folders one level down, then the folders. Returns how many folders went.
-int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, StaleEntryTest removable);
+// each, and in its folders `depth` levels down, then the folders. Returns how many folders went.
+int RemoveStaleFolders(const QByteArray& folder, const QByteArray& prefix, StaleEntryTest removable,
+                       int depth);
 
 // Removes the stale regular files named PREFIX<pid>-... in `folder`; returns how many went.
 int RemoveStaleFiles(const QByteArray& folder, const QByteArray& prefix);

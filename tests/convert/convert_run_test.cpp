@@ -26,6 +26,7 @@
 #include "convert_run.h"
 #include "cut/animation.h"
 #include "document/document.h"
+#include "export_folder.h"
 #include "files/custum_file_control.h"
 #include "imaging/picture_memory.h"
 #include "input/loader.h"
@@ -1297,6 +1298,25 @@ TEST_F(ConvertRun, ExportedFramesArePutInPlaceAsOneSet) {
   EXPECT_EQ(Bytes(Path(u"mixed/frame-004.png"_s)), "old");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{u"a.png"_s, u"frames"_s, u"mixed"_s, u"x.qla"_s}));
+}
+
+// The folders that hold a new --export-png folder are made in the commit, not when the run starts:
+// a run killed before its commit leaves none of them.
+TEST_F(ConvertRun, TheFoldersOfANewExportFolderAreMadeInTheCommit) {
+  ExportFolder folder;
+  ASSERT_EQ(folder.Prepare(Path(u"new/sub/png"_s)), QString());
+  PendingFile frame(folder.FilePath(u"frame-001.png"_s));
+  frame.setNewFileFolder(folder.NewFileFolder());
+  ASSERT_TRUE(frame.open() && frame.write(QByteArray("png")) && frame.sync())
+      << frame.errorText().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path(u"new"_s))) << "nothing made before the commit";
+  ASSERT_EQ(folder.MakeFresh(), 0);
+  ASSERT_TRUE(frame.commit()) << frame.errorText().toStdString();
+  ASSERT_EQ(folder.PutInPlace(), 0);
+  folder.Keep();
+  EXPECT_EQ(Bytes(Path(u"new/sub/png/frame-001.png"_s)), "png");
+  EXPECT_EQ(QDir(Path(u"new/sub"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{u"png"_s});
 }
 
 // The --export-png folder named by a link of the user's: the frames go to the folder it points

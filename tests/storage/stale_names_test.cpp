@@ -90,7 +90,7 @@ TEST_F(StaleNamesTest, OnlyThisUsersFoldersOfGoneProcessesGo) {
   ASSERT_EQ(::symlink(Bytes("elsewhere").constData(), Bytes("p-" + gone + "-h").constData()), 0);
   kept << u"elsewhere"_s << QFile::decodeName("p-" + gone + "-h");
 
-  EXPECT_EQ(RemoveStaleFolders(QFile::encodeName(dir.path()), "p-", IsLink), 1);
+  EXPECT_EQ(RemoveStaleFolders(QFile::encodeName(dir.path()), "p-", IsLink, 1), 1);
   kept.sort();
   EXPECT_EQ(Entries(), kept);
   EXPECT_EQ(Entries(u"elsewhere"_s), QStringList{u"link"_s});

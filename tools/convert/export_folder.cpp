@@ -100,32 +100,36 @@ QString ExportFolder::Prepare(const QString& path) {
   holder_ = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : folder_.left(slash);
   const QByteArray base = folder_.mid(slash + 1);
 
-  // The folders that hold it, made now (outermost first) so that the frames' new files have a place.
-  std::vector<QByteArray> missing;
-  for (QByteArray at = holder_; !at.isEmpty() && at != "/" && at != ".";) {
+  // The folders that hold it and do not exist yet (outermost first) are made in the commit, so that
+  // a kill before leaves none of them; until then the frames' new files are made in the nearest
+  // folder there is, on the same file system.
+  QByteArray there = holder_;
+  for (; !there.isEmpty() && there != "/" && there != ".";) {
     struct stat st {};
-    if (::stat(at.constData(), &st) == 0) {
+    if (::stat(there.constData(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) return StorageErrorText(ENOTDIR);
       break;
     }
     if (errno != ENOENT) return StorageErrorText(errno);
-    missing.insert(missing.begin(), at);
-    const qsizetype up = at.lastIndexOf('/');
-    at = up < 0 ? QByteArray() : up == 0 ? QByteArray("/") : at.left(up);
+    missing_.insert(missing_.begin(), there);
+    const qsizetype up = there.lastIndexOf('/');
+    there = up < 0 ? QByteArray(".") : up == 0 ? QByteArray("/") : there.left(up);
   }
-  for (const QByteArray& folder : missing) {
-    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return StorageErrorText(errno);
-    made_.push_back(folder);
+  if (!missing_.empty() && !NativeNames::Keeps(holder_)) {
+    // A name in other bytes is reached through its folder opened: it is made now.
+    if (const int error = MakeMissing(); error != 0) return StorageErrorText(error);
+    there = holder_;
   }
-  holderName_ = NameFor(holder_);
+  holderName_ = missing_.empty() ? NameFor(holder_) : QFile::decodeName(holder_);
+  newFilesName_ = there == holder_ ? holderName_ : NameFor(there);
 
   // Hidden folders that this user's killed runs left here.
-  RemoveStaleFolders(holder_, kFreshPrefix, IsFrameFile);
+  RemoveStaleFolders(holder_, kFreshPrefix, IsFrameFile, 0);
 
   exchange_ = followed.exists;
   // "." and ".." cannot be renamed; a holder the user may not write takes no fresh folder.
   const bool renamable =
-      !base.isEmpty() && base != "." && base != ".." && ::access(holder_.constData(), W_OK | X_OK) == 0;
+      !base.isEmpty() && base != "." && base != ".." && ::access(there.constData(), W_OK | X_OK) == 0;
   // The fresh folder is made only in the commit (a kill before leaves nothing).
   wantFresh_ = renamable && (!followed.exists || HoldsOnlyFrames(folder_));
   return {};
@@ -142,7 +146,17 @@ QString ExportFolder::FilePath(const QString& name) {
   return NameFor(folder_) + u'/' + name;
 }
 
+int ExportFolder::MakeMissing() {
+  for (const QByteArray& folder : missing_) {
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return errno != 0 ? errno : EIO;
+    made_.push_back(folder);
+  }
+  missing_.clear();
+  return 0;
+}
+
 int ExportFolder::MakeFresh() {
+  if (const int error = MakeMissing(); error != 0) return error;
   if (fresh_.isEmpty()) {
     // Frames one by one: into a folder made for the run when there is none.
     struct stat st {};
