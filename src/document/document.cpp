@@ -5,6 +5,7 @@
 
 #include "colour/colour_conversion.h"
 #include "effects/effects.h"
+#include "input/memory_tuning.h"
 
 namespace pv {
 
@@ -54,6 +55,8 @@ std::unique_ptr<EffectRun> BuildEffectRun(const EffectInput& input, const WorkPr
 
 // ---- Import --------------------------------------------------------------------------------------
 
+void PrepareHeapForFrameWindows() { TuneAllocatorForFrameWindows(); }
+
 std::vector<int> CountImportFrames(const QStringList& names, const WorkProgress& progress) {
   std::vector<int> counts;
   counts.reserve(static_cast<std::size_t>(names.size()));
@@ -98,15 +101,11 @@ std::vector<ImportedFile> PrepareImport(PictureSource& source, const QStringList
     // would come in without a picture (a decoder short of memory).
     const bool stillUnread =
         read.loaded && read.readResult == 0 && InputKindOf(file.fileName) == InputKind::kStill;
-    const Failure failed =
-        stillUnread ? TestLoadFile(probe, file.fileName) : TestLoadHeader(probe, file.fileName);
-    file.result = failed.Failed() ? failed.error : 0;
-    file.why = LoadFailureOfKey(failed.reasonKey);
-    file.failedPicture = failed.picture;
+    file.failure = stillUnread ? TestLoadFile(probe, file.fileName) : TestLoadHeader(probe, file.fileName);
     const int delay = probe.bitmapDelay();
     probe.clearBitmapList();
     probe.setBitmapDelay(0);
-    if (file.result == 0 && !windowRead && !stillUnread) {
+    if (!file.failure.Failed() && !windowRead && !stillUnread) {
       // It loads, but its window ended early: the frames read are kept, as the store keeps them.
       file.prepared = std::move(read);
       windowRead = true;
@@ -261,7 +260,7 @@ Failure Document::ImportFile(const QString& fileName, int scale, bool after) {
   // is decoded once.
   std::vector<ImportedFile> files = PrepareImport(inputs_->Source(), QStringList{fileName}, {});
   ImportedFile& file = files.front();
-  if (file.result != 0) return file.Failed();
+  if (file.failure.Failed()) return file.failure;
   InsertImported(file, scale, after);
   return {};
 }
@@ -279,7 +278,7 @@ Failure Document::ImportFileUnread(const QString& fileName, int scale, bool afte
 }
 
 void Document::InsertImported(ImportedFile& file, int scale, bool after) {
-  if (file.result != 0) return;
+  if (file.failure.Failed()) return;
   inputs_->InsertPrepared(std::move(file.prepared), scale, after);
   Changed(DocumentChange::kInputs);
 }

@@ -145,18 +145,15 @@ class CreationJob {
 // One file of an import, tested and counted away from the store.
 struct ImportedFile {
   QString fileName;
-  int result = 0;  // 0, or the import's error number
-  LoadFailure why = LoadFailure::kNone;
-  QSize failedPicture;  // the picture that could not be made, when `why` is kNoMemory
+  Failure failure;  // why it does not load; none when it does
   PreparedFile prepared;
-
-  // The failure as one value (nothing when it loads).
-  Failure Failed() const {
-    return result == 0 ? Failure{} : Failure::Of(result, LoadFailureKey(why), fileName, failedPicture);
-  }
 };
 
 // The frame counts of the files (FrameCountOf), for the insert question; reported file by file.
+// Sets the process's heap up for holding movie frame windows (input/memory_tuning.h). A front end
+// calls it first thing in main, before any thread starts.
+void PrepareHeapForFrameWindows();
+
 std::vector<int> CountImportFrames(const QStringList& names, const WorkProgress& progress = {});
 
 // Reads the first window of the last of the files (in the order they are to be inserted) that

@@ -180,9 +180,9 @@ void TForm1::ImportCountedFiles(const QStringList& names, const std::vector<int>
     if (!finished) return;  // cancelled: nothing is inserted
     QStringList inserted;
     for (ImportedFile& file : *files) {
-      if (file.result != 0) {
-        ShowFileError(prompts, this, file.result, ErrorText, file.fileName,
-                      LoadFailureReason(file.why, file.failedPicture));
+      if (const Failure& failed = file.failure; failed.Failed()) {
+        ShowFileError(prompts, this, failed.error, ErrorText, file.fileName,
+                      LoadFailureReason(LoadFailureOfKey(failed.reasonKey), failed.picture));
         continue;
       }
       DirPicIn = QDir::toNativeSeparators(QFileInfo(file.fileName).absolutePath());
