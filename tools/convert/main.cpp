@@ -34,8 +34,8 @@
 
 #include "convert_options.h"
 #include "convert_run.h"
+#include "document/document.h"
 #include "imaging/error_numbers.h"
-#include "input/memory_tuning.h"
 #include "storage/native_names.h"
 #include "storage/pending_file.h"
 #include "storage/removal_on_signal.h"
@@ -152,7 +152,7 @@ int OpenClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
   const int closedDescriptors = OpenClosedStandardDescriptors();
-  pv::TuneAllocatorForFrameWindows();
+  pv::PrepareHeapForFrameWindows();
   // A reader of standard output that has gone makes the write fail (exit 5), not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   pv::NativeNames names;
