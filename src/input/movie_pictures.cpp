@@ -97,40 +97,64 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
   const bool byPlace =
       key.pos >= 0 && !(d.format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
       (target == AV_NOPTS_VALUE || std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0);
-  const bool seeked = byPlace ? av_seek_frame(d.format, -1, key.pos, AVSEEK_FLAG_BYTE) >= 0
-                              : target != AV_NOPTS_VALUE &&
-                                    av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
-  if (!seeked) return std::nullopt;
   // A demuxer that finds its way from a byte may cut the first packets after the seek otherwise
   // than a reading from the start and give the following ones other timestamps. The packets read
   // to the end are the last ones of the index, one for one: they are told from the end, each
   // checked by its size and key flag from packet `from` on, and sent with the index's timestamps.
+  // A packet may also begin before its place or time (a picture begun in the demuxer's unit
+  // before): a reading that does not give the key packet whole starts further back, the packets
+  // read before the key decoded too.
   const std::size_t n = packets.size();
   std::vector<AVPacket*> read;
   const auto freeRead = [&read] {
     for (AVPacket*& p : read) av_packet_free(&p);
+    read.clear();
   };
-  bool whole = true;  // read to the end
-  while (whole && av_read_frame(d.format, d.packet) >= 0) {
-    if (d.packet->stream_index == stream && d.packet->size > 0) {
-      AVPacket* kept = read.size() < n - from + kLandingLook ? av_packet_alloc() : nullptr;
-      whole = kept != nullptr;
-      if (!kept) break;
-      av_packet_move_ref(kept, d.packet);
-      read.push_back(kept);
+  bool placed = false;
+  for (const std::size_t back : {0, 2, 16, 128}) {
+    std::int64_t place = key.pos;
+    std::int64_t time = target;
+    for (std::size_t i = from, earlier = 0; i > 0 && earlier < back; --i) {
+      const PacketInfo& p = packets[i - 1];
+      const std::int64_t t = p.dts == AV_NOPTS_VALUE   ? p.pts
+                             : p.pts == AV_NOPTS_VALUE ? p.dts
+                                                       : std::min(p.dts, p.pts);
+      if (byPlace ? p.pos >= 0 && p.pos < place : t != AV_NOPTS_VALUE && t < time) {
+        place = std::min(place, p.pos);
+        time = t;
+        ++earlier;
+      }
     }
-    av_packet_unref(d.packet);
-  }
-  const std::size_t m = read.size();
-  bool placed = whole && m >= n - from && m <= n;
-  for (std::size_t j = m > n - from ? m - (n - from) : 0; placed && j < m; ++j) {
-    const PacketInfo& p = packets[n - m + j];
-    placed = p.size == read[j]->size && (p.flags & AV_PKT_FLAG_KEY) == (read[j]->flags & AV_PKT_FLAG_KEY);
+    const bool seeked = byPlace ? av_seek_frame(d.format, -1, place, AVSEEK_FLAG_BYTE) >= 0
+                                : time != AV_NOPTS_VALUE &&
+                                      av_seek_frame(d.format, stream, time, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!seeked) break;
+    bool whole = true;  // read to the end
+    while (whole && av_read_frame(d.format, d.packet) >= 0) {
+      if (d.packet->stream_index == stream && d.packet->size > 0) {
+        AVPacket* kept = read.size() < n - from + kLandingLook ? av_packet_alloc() : nullptr;
+        whole = kept != nullptr;
+        if (!kept) break;
+        av_packet_move_ref(kept, d.packet);
+        read.push_back(kept);
+      }
+      av_packet_unref(d.packet);
+    }
+    const std::size_t m = read.size();
+    placed = whole && m >= n - from && m <= n;
+    for (std::size_t j = m > n - from ? m - (n - from) : 0; placed && j < m; ++j) {
+      const PacketInfo& p = packets[n - m + j];
+      placed = p.size == read[j]->size && (p.flags & AV_PKT_FLAG_KEY) == (read[j]->flags & AV_PKT_FLAG_KEY);
+    }
+    // Only a reading that landed on or past the key is tried again further back.
+    if (placed || !whole || m > n - from) break;
+    freeRead();
   }
   if (!placed) {
     freeRead();
     return std::nullopt;
   }
+  const std::size_t m = read.size();
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t number = n - m + j;
     read[j]->pts = numbered ? static_cast<std::int64_t>(number) : packets[number].pts;
@@ -220,13 +244,16 @@ Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int s
     Judge(pictures, packets, 0, groupEnd, *shown, numbered);
     judgedTo = groupEnd;
   }
-  // The last group, decoded from the key before so that its leading pictures have their references.
+  // The last two groups: a reference picture of the group before the last key is shown after that
+  // key is decoded, and is the one that goes without a picture when the last key is cut off. They
+  // are decoded from the key before them, so that their leading pictures have their references.
   const std::size_t lastKey = keys.empty() ? 0 : keys.back();
   if (doubtfulEnd && lastKey >= judgedTo && lastKey > 0) {
-    const std::size_t from = keys.size() > 1 ? keys[keys.size() - 2] : 0;
+    const std::size_t judgeFrom = keys.size() > 1 ? keys[keys.size() - 2] : 0;
+    const std::size_t from = keys.size() > 2 ? keys[keys.size() - 3] : 0;
     qCDebug(lcPictures) << fileName << "decoded from packet" << from << "to its end";
     if (const auto shown = Decode(fileName, model, stream, packets, from, n, numbered)) {
-      Judge(pictures, packets, lastKey, n, *shown, numbered);
+      Judge(pictures, packets, judgeFrom, n, *shown, numbered);
     } else {
       qCDebug(lcPictures) << fileName << "cannot be decoded from its last key frames";
     }

@@ -233,6 +233,11 @@ const QStringList kOpenH264 = kH264 + QStringList{u"-bf"_s, u"3"_s, u"-x264-para
 const QStringList kOpenHevc{
     u"-c:v"_s,    u"libx265"_s,      u"-pix_fmt"_s,
     u"yuv420p"_s, u"-x265-params"_s, u"keyint=25:min-keyint=25:open-gop=1:bframes=3:log-level=error"_s};
+const QStringList kMpeg1{u"-c:v"_s, u"mpeg1video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s};
+// The last frames still, so that the last picture, whose end is cut off, is filled in from the one
+// before alike whatever threads decode it.
+const QStringList kMpeg1Still =
+    kMpeg1 + QStringList{u"-vf"_s, u"trim=end_frame=130,tpad=stop=30:stop_mode=clone"_s};
 const QStringList kMpeg2{u"-c:v"_s, u"mpeg2video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s};
 // mkvmerge's split at 3 s; the second part is the file.
 const Cut kMkvSplit =
@@ -258,9 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    u"-q:v"_s, u"3"_s}},
         Container{"avi_mpeg4", "m.avi", {u"-c:v"_s, u"mpeg4"_s, u"-g"_s, u"25"_s, u"-q:v"_s, u"3"_s}},
         Container{"avi_h264", "h.avi", kH264}, Container{"mpg_mpeg2", "a.mpg", kMpeg2},
-        Container{"mpg_mpeg1",
-                  "b.mpg",
-                  {u"-c:v"_s, u"mpeg1video"_s, u"-bf"_s, u"2"_s, u"-g"_s, u"15"_s, u"-q:v"_s, u"3"_s}},
+        Container{"mpg_mpeg1", "b.mpg", kMpeg1},
         Container{"ts_h264", "a.ts", kH264},
         Container{"ts_mpeg2_late_start",
                   "b.ts",
@@ -282,6 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
         Container{"mpg_cut_mid_group", "c.mpg", kMpeg2, ByteCut(0.41)},
         Container{"ts_cut_at_two_bytes", "b.ts", kOpenH264, ByteCut(0.23, 0.871)},
         Container{"mpg_cut_at_two_bytes", "d.mpg", kMpeg2, ByteCut(0.19, 0.74)},
+        // Cut inside its last key picture: the reference picture decoded before that key, shown once
+        // the key is decoded, gives none.
+        Container{"mpg_mpeg1_cut_in_its_last_key", "f.mpg", kMpeg1Still, ByteCut(0.0, 0.70929)},
+        Container{"mpg_mpeg1_cut_at_two_bytes_in_its_last_key", "g.mpg", kMpeg1Still, ByteCut(0.23, 0.70929)},
         // Opened again, its start tells MPEG-1 video where the whole reading told MPEG-2.
         Container{"mpg_cut_at_two_bytes_told_mpeg1", "e.mpg", kMpeg2, ByteCut(0.19, 0.80)},
         Container{
