@@ -26,23 +26,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIndex, "pv.input.index")
 
-// A stream's packets in decode order: their timestamps, places and flags, and which are key packets.
-struct KeyPacket {
-  std::size_t number;  // decode-order number
-  std::int64_t dts;
-};
-template <class Sequence>
-struct PacketList {
-  Sequence packets;
-  std::vector<KeyPacket> keys;
-  std::int64_t firstPos = -1;  // the first packet's place in the file
-  void add(const AVPacket* p) {
-    if (packets.empty()) firstPos = p->pos;
-    if (p->flags & AV_PKT_FLAG_KEY) keys.push_back({packets.size(), p->dts});
-    packets.push_back({p->pts, p->dts, p->pos, p->flags, p->size});
-  }
-};
-using Packets = PacketList<std::vector<PacketInfo>>;
+using Packets = StreamPackets;
+
+template <template <class, class...> class Sequence>
+void Add(PacketsIn<Sequence>& list, const AVPacket* p) {
+  list.add(p->pts, p->dts, p->pos, p->flags, p->size);
+}
 
 // Whether the packet is one of the stream's packets (an empty one is not: it stands for a frame
 // repeated).
@@ -53,60 +42,63 @@ std::shared_ptr<StreamIndex> WithStartKeys(std::shared_ptr<StreamIndex> index, c
 // The index of the stream's packets; `pictures`: the packets that give a picture (the others are
 // not frames) and whether their timestamps are the decoder's order.
 std::shared_ptr<StreamIndex> IndexOf(const Packets& list, bool counted, const Pictures& pictures) {
-  const std::vector<PacketInfo>& packets = list.packets;
+  const std::vector<std::int64_t>& packetPts = list.pts;
+  const std::size_t count = list.count();
   auto index = std::make_shared<StreamIndex>();
-  index->packets = static_cast<std::int64_t>(packets.size());
+  index->packets = static_cast<std::int64_t>(count);
   index->frames = static_cast<std::int64_t>(std::count(pictures.gives.begin(), pictures.gives.end(), true));
   index->firstPos = list.firstPos;
-  // The frames' packets and timestamps, in decode order.
-  std::vector<std::int32_t> framePackets;
-  std::vector<std::int64_t> pts;
-  bool allTimed = true;
-  if (packets.size() <= static_cast<std::size_t>(INT32_MAX)) {
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-      if (!pictures.gives[i]) {
-        index->silent.push_back(static_cast<std::int32_t>(i));
-        continue;
-      }
-      framePackets.push_back(static_cast<std::int32_t>(i));
-      pts.push_back(packets[i].pts);
-      allTimed = allTimed && packets[i].pts != AV_NOPTS_VALUE;
-    }
-  }
-  if (counted || !allTimed || !pictures.timestampsInOrder ||
-      packets.size() > static_cast<std::size_t>(INT32_MAX))
+  const bool allTimed = std::find(packetPts.begin(), packetPts.end(), AV_NOPTS_VALUE) == packetPts.end();
+  if (count <= static_cast<std::size_t>(INT32_MAX))
+    for (std::size_t i = 0; i < count; ++i)
+      if (!pictures.gives[i]) index->silent.push_back(static_cast<std::int32_t>(i));
+  if (counted || !allTimed || !pictures.timestampsInOrder || count > static_cast<std::size_t>(INT32_MAX))
     return index;
 
+  // The frames' packets and timestamps, in decode order: where every packet is a frame, the
+  // packets' own.
+  const bool everyPacket = index->silent.empty();
+  std::vector<std::int32_t> framePackets;
+  std::vector<std::int64_t> framePts;
+  if (!everyPacket) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!pictures.gives[i]) continue;
+      framePackets.push_back(static_cast<std::int32_t>(i));
+      framePts.push_back(packetPts[i]);
+    }
+  }
+  const std::vector<std::int64_t>& pts = everyPacket ? packetPts : framePts;
   std::vector<std::int32_t> order = PresentationOrder(pts);
   for (std::size_t i = 1; i < order.size(); ++i)
     if (pts[static_cast<std::size_t>(order[i])] == pts[static_cast<std::size_t>(order[i - 1])])
       return index;  // two frames at one time: counted instead
   index->timed = true;
-  index->packetOf.reserve(order.size());
   index->pts.reserve(order.size());
-  for (const std::int32_t f : order) {
-    index->packetOf.push_back(framePackets[static_cast<std::size_t>(f)]);
-    index->pts.push_back(pts[static_cast<std::size_t>(f)]);
+  for (const std::int32_t f : order) index->pts.push_back(pts[static_cast<std::size_t>(f)]);
+  if (everyPacket) {
+    index->packetOf = std::move(order);
+  } else {
+    index->packetOf.reserve(order.size());
+    for (const std::int32_t f : order) index->packetOf.push_back(framePackets[static_cast<std::size_t>(f)]);
   }
   // Every packet with a timestamp, by it, to tell a packet read after a seek; the frames' own list
   // where every packet is a frame.
-  if (index->frames == index->packets) return WithStartKeys(index, list);
+  if (everyPacket) return WithStartKeys(index, list);
   std::vector<std::int32_t> byPts;
-  for (std::size_t i = 0; i < packets.size(); ++i)
-    if (packets[i].pts != AV_NOPTS_VALUE) byPts.push_back(static_cast<std::int32_t>(i));
+  for (std::size_t i = 0; i < count; ++i)
+    if (packetPts[i] != AV_NOPTS_VALUE) byPts.push_back(static_cast<std::int32_t>(i));
   std::stable_sort(byPts.begin(), byPts.end(), [&](std::int32_t a, std::int32_t b) {
-    return packets[static_cast<std::size_t>(a)].pts < packets[static_cast<std::size_t>(b)].pts;
+    return packetPts[static_cast<std::size_t>(a)] < packetPts[static_cast<std::size_t>(b)];
   });
-  for (const std::int32_t i : byPts) index->packetPts.push_back(packets[static_cast<std::size_t>(i)].pts);
+  for (const std::int32_t i : byPts) index->packetPts.push_back(packetPts[static_cast<std::size_t>(i)]);
   index->packetByPts = std::move(byPts);
   return WithStartKeys(index, list);
 }
 
 // The index's key packets and the key each frame decodes from.
 std::shared_ptr<StreamIndex> WithStartKeys(std::shared_ptr<StreamIndex> index, const Packets& list) {
-  const std::vector<PacketInfo>& packets = list.packets;
   for (const KeyPacket& key : list.keys) {
-    const std::int64_t keyPts = packets[key.number].pts;
+    const std::int64_t keyPts = list.pts[key.number];
     if (keyPts == AV_NOPTS_VALUE) continue;
     // The first frame shown from the key on: the key's own, or the first after it when the key
     // gives no picture (before an edit list's start).
@@ -122,7 +114,7 @@ std::shared_ptr<StreamIndex> WithStartKeys(std::shared_ptr<StreamIndex> index, c
     const std::int32_t packetNumber = index->packetOf[n];
     auto k = std::upper_bound(index->keys.begin(), index->keys.end(), packetNumber) - index->keys.begin() - 1;
     while (k >= 0 &&
-           packets[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])].pts > index->pts[n])
+           list.pts[static_cast<std::size_t>(index->keys[static_cast<std::size_t>(k)])] > index->pts[n])
       --k;
     index->startKey[n] = static_cast<std::int32_t>(k);
   }
@@ -147,7 +139,7 @@ Packets ReadThrough(AVFormatContext* format, int stream) {
   AVPacket* packet = av_packet_alloc();
   if (!packet) throw std::bad_alloc();
   while (av_read_frame(format, packet) >= 0) {
-    if (Counts(packet, stream)) packets.add(packet);
+    if (Counts(packet, stream)) Add(packets, packet);
     av_packet_unref(packet);
   }
   av_packet_free(&packet);
@@ -172,7 +164,7 @@ constexpr std::size_t kAgreeing = 64;
 struct Part {
   std::int64_t begin = 0, end = 0;
   bool last = false;
-  PacketList<std::deque<PacketInfo>> packets;  // in blocks: not copied as they grow
+  PacketsIn<std::deque> packets;  // in blocks: not copied as they grow
   std::vector<Mark> head;                      // of the first packets
   std::vector<Mark> tail;                      // of the packets from tailFrom on
   std::size_t tailFrom = 0;
@@ -223,10 +215,10 @@ void ReadPart(const QString& fileName, const AVFormatContext* model, int stream,
           if (part.head.size() < kHeadMarks) part.head.push_back(mark);
           if (!inTail && !part.last && mark.pos >= part.end) {
             inTail = true;
-            part.tailFrom = part.packets.packets.size();
+            part.tailFrom = part.packets.count();
           }
           if (inTail) part.tail.push_back(mark);
-          part.packets.add(packet);
+          Add(part.packets, packet);
         }
         av_packet_unref(packet);
         if (inTail && part.tail.size() == kTailMarks) break;
@@ -315,7 +307,7 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
 
   for (Part& p : parts) {
     if (!p.complete) return false;
-    p.keepTo = p.packets.packets.size();
+    p.keepTo = p.packets.count();
   }
   for (std::size_t i = 1; i < parts.size(); ++i)
     if (!Join(parts[i - 1], parts[i])) return false;
@@ -324,26 +316,38 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     if (p.keepFrom > p.keepTo) return false;  // two joins cross inside a part
     total += p.keepTo - p.keepFrom;
   }
-  joined.packets.reserve(total);
+  joined.pts.reserve(total);
+  joined.size.reserve(total);
+  joined.flags.reserve(total);
+  // The first part is read from the demuxer's own start and keeps its first packets.
+  joined.firstPos = parts[0].keepTo > 0 ? parts[0].packets.firstPos : -1;
+  joined.headDts = std::move(parts[0].packets.headDts);
+  joined.headDts.resize(std::min(joined.headDts.size(), parts[0].keepTo));
   for (Part& p : parts) {
-    const std::size_t offset = joined.packets.size();
-    if (offset == 0 && p.keepTo > p.keepFrom) joined.firstPos = p.packets.packets[p.keepFrom].pos;
-    joined.packets.insert(joined.packets.end(),
-                          p.packets.packets.begin() + static_cast<std::ptrdiff_t>(p.keepFrom),
-                          p.packets.packets.begin() + static_cast<std::ptrdiff_t>(p.keepTo));
+    const std::size_t offset = joined.count();
+    const auto from = static_cast<std::ptrdiff_t>(p.keepFrom);
+    const auto to = static_cast<std::ptrdiff_t>(p.keepTo);
+    joined.pts.insert(joined.pts.end(), p.packets.pts.begin() + from, p.packets.pts.begin() + to);
+    joined.size.insert(joined.size.end(), p.packets.size.begin() + from, p.packets.size.begin() + to);
+    joined.flags.insert(joined.flags.end(), p.packets.flags.begin() + from, p.packets.flags.begin() + to);
     for (const KeyPacket& key : p.packets.keys)
       if (key.number >= p.keepFrom && key.number < p.keepTo)
-        joined.keys.push_back({key.number - p.keepFrom + offset, key.dts});
+        joined.keys.push_back({key.number - p.keepFrom + offset, key.dts, key.pos});
     p.packets = {};
   }
   return true;
 }
 
 void Append(Packets& into, Packets&& more) {
-  const std::size_t offset = into.packets.size();
-  if (offset == 0) into.firstPos = more.firstPos;
-  into.packets.insert(into.packets.end(), more.packets.begin(), more.packets.end());
-  for (const KeyPacket& key : more.keys) into.keys.push_back({key.number + offset, key.dts});
+  const std::size_t offset = into.count();
+  if (offset == 0) {
+    into.firstPos = more.firstPos;
+    into.headDts = std::move(more.headDts);
+  }
+  into.pts.insert(into.pts.end(), more.pts.begin(), more.pts.end());
+  into.size.insert(into.size.end(), more.size.begin(), more.size.end());
+  into.flags.insert(into.flags.end(), more.flags.begin(), more.flags.end());
+  for (const KeyPacket& key : more.keys) into.keys.push_back({key.number + offset, key.dts, key.pos});
   more = {};
 }
 
@@ -391,7 +395,7 @@ bool ReadOfStream(AVFormatContext* format, int stream, AVPacket* packet) {
 
 // Takes the packet into the run; false when it is not the table's next sample (failed).
 bool Take(SampleRun& run, const std::vector<Sample>& samples, int stream, AVPacket* packet) {
-  if (Counts(packet, stream)) run.packets.add(packet);
+  if (Counts(packet, stream)) Add(run.packets, packet);
   const bool expected = run.next < samples.size() && packet->pos == samples[run.next].pos &&
                         packet->size == samples[run.next].size && packet->dts == samples[run.next].dts &&
                         (packet->flags & kSampleFlags) == samples[run.next].flags;
@@ -569,10 +573,10 @@ IndexRead ReadStreamIndex(AVFormatContext* format, const QString& fileName, int 
   std::vector<std::size_t> keys;
   keys.reserve(packets.keys.size());
   for (const KeyPacket& k : packets.keys) keys.push_back(k.number);
-  const Pictures pictures = PicturesOf(fileName, format, stream, packets.packets, keys, counted);
+  const Pictures pictures = PicturesOf(fileName, format, stream, packets, counted);
   std::shared_ptr<StreamIndex> index = IndexOf(packets, counted, pictures);
   if (!index->timed) {
-    WithShownOrder(*index, ShownOrder(fileName, format, stream, packets.packets.size(), keys), pictures);
+    WithShownOrder(*index, ShownOrder(fileName, format, stream, packets.count(), keys), pictures);
     qCDebug(lcIndex) << fileName << "is counted,"
                      << (index->countedByPacket() ? "each frame by its packet" : "in the decoder's order");
   }

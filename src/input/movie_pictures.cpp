@@ -56,7 +56,7 @@ void Send(Decoding& d, AVPacket* packet, std::vector<std::int64_t>& shown) {
 // decode-order number for its timestamp, so that the pictures tell their packets where the
 // stream's own timestamps do not. None when the reading cannot be placed there.
 std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const AVFormatContext* model,
-                                                int stream, const std::vector<PacketInfo>& packets,
+                                                int stream, const StreamPackets& packets,
                                                 std::size_t from, std::size_t to, bool numbered) {
   Decoding d;
   d.format = OpenContainerLike(fileName, model, stream);
@@ -87,52 +87,42 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
     return shown;
   }
 
-  const PacketInfo& key = packets[from];
-  const std::int64_t target = key.dts == AV_NOPTS_VALUE   ? key.pts
-                              : key.pts == AV_NOPTS_VALUE ? key.dts
-                                                          : std::min(key.dts, key.pts);
-  // By the packet's place in the file where the demuxer finds its way from any byte (a program
-  // stream's timestamp seek may land a group later) or there is no timestamp; else by it.
-  const char* name = d.format->iformat->name;
-  const bool byPlace =
-      key.pos >= 0 && !(d.format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
-      (target == AV_NOPTS_VALUE || std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0);
   // A demuxer that finds its way from a byte may cut the first packets after the seek otherwise
   // than a reading from the start and give the following ones other timestamps. The packets read
   // to the end are the last ones of the index, one for one: they are told from the end, each
   // checked by its size and key flag from packet `from` on, and sent with the index's timestamps.
   // A packet may also begin before its place or time (a picture begun in the demuxer's unit
-  // before): a reading that does not give the key packet whole starts further back, the packets
-  // read before the key decoded too.
-  const std::size_t n = packets.size();
+  // before): a reading that does not give the key packet whole starts at a key before, the packets
+  // read before `from` decoded too.
+  const std::size_t n = packets.count();
+  const auto keyAt = std::lower_bound(packets.keys.begin(), packets.keys.end(), from,
+                                      [](const KeyPacket& k, std::size_t number) { return k.number < number; });
+  if (keyAt == packets.keys.end() || keyAt->number != from) return std::nullopt;
+  const char* name = d.format->iformat->name;
   std::vector<AVPacket*> read;
   const auto freeRead = [&read] {
     for (AVPacket*& p : read) av_packet_free(&p);
     read.clear();
   };
   bool placed = false;
-  for (const std::size_t back : {0, 2, 16, 128}) {
-    std::int64_t place = key.pos;
-    std::int64_t time = target;
-    for (std::size_t i = from, earlier = 0; i > 0 && earlier < back; --i) {
-      const PacketInfo& p = packets[i - 1];
-      const std::int64_t t = p.dts == AV_NOPTS_VALUE   ? p.pts
-                             : p.pts == AV_NOPTS_VALUE ? p.dts
-                                                       : std::min(p.dts, p.pts);
-      if (byPlace ? p.pos >= 0 && p.pos < place : t != AV_NOPTS_VALUE && t < time) {
-        place = std::min(place, p.pos);
-        time = t;
-        ++earlier;
-      }
-    }
-    const bool seeked = byPlace ? av_seek_frame(d.format, -1, place, AVSEEK_FLAG_BYTE) >= 0
-                                : time != AV_NOPTS_VALUE &&
-                                      av_seek_frame(d.format, stream, time, AVSEEK_FLAG_BACKWARD) >= 0;
+  for (auto k = keyAt; k >= packets.keys.begin() && keyAt - k < 4; --k) {
+    const std::int64_t keyPts = packets.pts[k->number];
+    const std::int64_t target = k->dts == AV_NOPTS_VALUE ? keyPts
+                                : keyPts == AV_NOPTS_VALUE ? k->dts
+                                                           : std::min(k->dts, keyPts);
+    // By the packet's place in the file where the demuxer finds its way from any byte (a program
+    // stream's timestamp seek may land a group later) or there is no timestamp; else by it.
+    const bool byPlace =
+        k->pos >= 0 && !(d.format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+        (target == AV_NOPTS_VALUE || std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0);
+    const bool seeked = byPlace ? av_seek_frame(d.format, -1, k->pos, AVSEEK_FLAG_BYTE) >= 0
+                                : target != AV_NOPTS_VALUE &&
+                                      av_seek_frame(d.format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
     if (!seeked) break;
     bool whole = true;  // read to the end
     while (whole && av_read_frame(d.format, d.packet) >= 0) {
       if (d.packet->stream_index == stream && d.packet->size > 0) {
-        AVPacket* kept = read.size() < n - from + kLandingLook ? av_packet_alloc() : nullptr;
+        AVPacket* kept = read.size() < n - k->number + kLandingLook ? av_packet_alloc() : nullptr;
         whole = kept != nullptr;
         if (!kept) break;
         av_packet_move_ref(kept, d.packet);
@@ -143,11 +133,12 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
     const std::size_t m = read.size();
     placed = whole && m >= n - from && m <= n;
     for (std::size_t j = m > n - from ? m - (n - from) : 0; placed && j < m; ++j) {
-      const PacketInfo& p = packets[n - m + j];
-      placed = p.size == read[j]->size && (p.flags & AV_PKT_FLAG_KEY) == (read[j]->flags & AV_PKT_FLAG_KEY);
+      const std::size_t number = n - m + j;
+      placed = packets.size[number] == read[j]->size &&
+               (packets.flags[number] & AV_PKT_FLAG_KEY) == (read[j]->flags & AV_PKT_FLAG_KEY);
     }
-    // Only a reading that landed on or past the key is tried again further back.
-    if (placed || !whole || m > n - from) break;
+    // Only a reading that landed on or past the key is tried again from the key before.
+    if (placed || !whole || m > n - from || k == packets.keys.begin()) break;
     freeRead();
   }
   if (!placed) {
@@ -157,8 +148,8 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
   const std::size_t m = read.size();
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t number = n - m + j;
-    read[j]->pts = numbered ? static_cast<std::int64_t>(number) : packets[number].pts;
-    read[j]->dts = numbered ? static_cast<std::int64_t>(number) : packets[number].dts;
+    read[j]->pts = numbered ? static_cast<std::int64_t>(number) : packets.pts[number];
+    read[j]->dts = numbered ? static_cast<std::int64_t>(number) : AV_NOPTS_VALUE;
     Send(d, read[j], shown);
   }
   freeRead();
@@ -168,21 +159,21 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
 
 // Judges packets from .. to - 1 by the pictures decoded over them: a packet whose timestamp (its
 // decode-order number when `numbered`) is none of theirs gives no picture.
-void Judge(Pictures& pictures, const std::vector<PacketInfo>& packets, std::size_t from, std::size_t to,
+void Judge(Pictures& pictures, const StreamPackets& packets, std::size_t from, std::size_t to,
            std::vector<std::int64_t> shown, bool numbered) {
   std::sort(shown.begin(), shown.end());
   for (std::size_t i = from; i < to; ++i) {
-    const std::int64_t ts = numbered ? static_cast<std::int64_t>(i) : packets[i].pts;
+    const std::int64_t ts = numbered ? static_cast<std::int64_t>(i) : packets.pts[i];
     if (!std::binary_search(shown.begin(), shown.end(), ts)) pictures.gives[i] = false;
   }
 }
 
 // Whether the decoder's pictures come in the order of their timestamps, each the timestamp of one
 // of the packets from .. to - 1.
-bool InOrder(const std::vector<PacketInfo>& packets, std::size_t from, std::size_t to,
+bool InOrder(const StreamPackets& packets, std::size_t from, std::size_t to,
              const std::vector<std::int64_t>& shown) {
   std::vector<std::int64_t> sent;
-  for (std::size_t i = from; i < to; ++i) sent.push_back(packets[i].pts);
+  for (std::size_t i = from; i < to; ++i) sent.push_back(packets.pts[i]);
   std::sort(sent.begin(), sent.end());
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (shown[i] == AV_NOPTS_VALUE || !std::binary_search(sent.begin(), sent.end(), shown[i])) return false;
@@ -194,32 +185,34 @@ bool InOrder(const std::vector<PacketInfo>& packets, std::size_t from, std::size
 }  // namespace
 
 Pictures PicturesOf(const QString& fileName, const AVFormatContext* model, int stream,
-                    const std::vector<PacketInfo>& packets, const std::vector<std::size_t>& keys,
-                    bool counted) {
+                    const StreamPackets& packets, bool counted) {
   Pictures pictures;
-  const std::size_t n = packets.size();
+  const std::size_t n = packets.count();
   pictures.gives.assign(n, true);
   for (std::size_t i = 0; i < n; ++i)
-    if (packets[i].flags & AV_PKT_FLAG_DISCARD) pictures.gives[i] = false;  // before the edit list's start
+    if (packets.flags[i] & AV_PKT_FLAG_DISCARD) pictures.gives[i] = false;  // before the edit list's start
   if (n == 0 || stream < 0 || static_cast<unsigned>(stream) >= model->nb_streams) return pictures;
   const AVCodecParameters* par = model->streams[stream]->codecpar;
-  const bool timed = !counted && std::none_of(packets.begin(), packets.end(),
-                                              [](const PacketInfo& p) { return p.pts == AV_NOPTS_VALUE; });
+  const bool timed =
+      !counted && std::find(packets.pts.begin(), packets.pts.end(), AV_NOPTS_VALUE) == packets.pts.end();
+  std::vector<std::size_t> keys;
+  keys.reserve(packets.keys.size());
+  for (const KeyPacket& k : packets.keys) keys.push_back(k.number);
 
   // The first group: up to the second key packet.
   const std::size_t firstKey = keys.empty() ? n : keys[0];
   const std::size_t groupEnd = keys.size() > 1 ? keys[1] : n;
   bool doubtfulStart = firstKey != 0;  // a stream cut anywhere
   bool sameTimes = timed && par->video_delay > 0;
-  for (std::size_t i = 0; i < std::min(groupEnd, kLeadingLook); ++i) {
+  for (std::size_t i = 0; i < std::min({groupEnd, kLeadingLook, packets.headDts.size()}); ++i) {
     // Pictures shown before the group's key picture: they may refer to a group the file lacks.
-    if (timed && i > firstKey && firstKey < n && packets[i].pts < packets[firstKey].pts) doubtfulStart = true;
-    sameTimes = sameTimes && packets[i].pts == packets[i].dts;
+    if (timed && i > firstKey && firstKey < n && packets.pts[i] < packets.pts[firstKey]) doubtfulStart = true;
+    sameTimes = sameTimes && packets.pts[i] == packets.headDts[i];
   }
   // Frames counted from the start with B-frames, or with timestamps that may not be the decoder's
   // order: the first group's pictures tell.
   doubtfulStart = doubtfulStart || sameTimes || (!timed && par->video_delay > 0);
-  const bool doubtfulEnd = doubtfulStart || (packets.back().flags & AV_PKT_FLAG_CORRUPT);
+  const bool doubtfulEnd = doubtfulStart || (packets.flags.back() & AV_PKT_FLAG_CORRUPT);
   if (!doubtfulStart && !doubtfulEnd) return pictures;
 
   // Packets are told by their own timestamps where every one has its own and they hold; otherwise
