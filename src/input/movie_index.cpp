@@ -317,7 +317,6 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     total += p.keepTo - p.keepFrom;
   }
   joined.pts.reserve(total);
-  joined.size.reserve(total);
   joined.flags.reserve(total);
   // The first part is read from the demuxer's own start and keeps its first packets.
   joined.firstPos = parts[0].keepTo > 0 ? parts[0].packets.firstPos : -1;
@@ -328,11 +327,11 @@ bool ReadInParts(AVFormatContext* format, const QString& fileName, int stream, i
     const auto from = static_cast<std::ptrdiff_t>(p.keepFrom);
     const auto to = static_cast<std::ptrdiff_t>(p.keepTo);
     joined.pts.insert(joined.pts.end(), p.packets.pts.begin() + from, p.packets.pts.begin() + to);
-    joined.size.insert(joined.size.end(), p.packets.size.begin() + from, p.packets.size.begin() + to);
     joined.flags.insert(joined.flags.end(), p.packets.flags.begin() + from, p.packets.flags.begin() + to);
     for (const KeyPacket& key : p.packets.keys)
       if (key.number >= p.keepFrom && key.number < p.keepTo)
         joined.keys.push_back({key.number - p.keepFrom + offset, key.dts, key.pos});
+    if (p.keepTo > p.keepFrom) joined.takeSizesOf(p.packets, offset, p.keepFrom, p.keepTo);
     p.packets = {};
   }
   return true;
@@ -345,7 +344,7 @@ void Append(Packets& into, Packets&& more) {
     into.headDts = std::move(more.headDts);
   }
   into.pts.insert(into.pts.end(), more.pts.begin(), more.pts.end());
-  into.size.insert(into.size.end(), more.size.begin(), more.size.end());
+  if (more.count() > 0) into.takeSizesOf(more, offset, 0, more.count());
   into.flags.insert(into.flags.end(), more.flags.begin(), more.flags.end());
   for (const KeyPacket& key : more.keys) into.keys.push_back({key.number + offset, key.dts, key.pos});
   more = {};

@@ -134,7 +134,7 @@ std::optional<std::vector<std::int64_t>> Decode(const QString& fileName, const A
     placed = whole && m >= n - from && m <= n;
     for (std::size_t j = m > n - from ? m - (n - from) : 0; placed && j < m; ++j) {
       const std::size_t number = n - m + j;
-      placed = packets.size[number] == read[j]->size &&
+      placed = packets.sizeOf(number) == read[j]->size &&
                (packets.flags[number] & AV_PKT_FLAG_KEY) == (read[j]->flags & AV_PKT_FLAG_KEY);
     }
     // Only a reading that landed on or past the key is tried again from the key before.

@@ -92,6 +92,8 @@ TEST_P(MovieIndexParts, GiveTheIndexOfTheWholeFile) {
   EXPECT_EQ(b.keys, a.keys);
   EXPECT_EQ(b.keyTarget, a.keyTarget);
   EXPECT_EQ(b.keyFrame, a.keyFrame);
+  EXPECT_EQ(b.silent, a.silent);
+  EXPECT_EQ(b.frameOfPacket, a.frameOfPacket);
 }
 
 // Parts are worth their contexts on large files only: a small one is read in one piece.
