@@ -4,6 +4,7 @@
 //
 // Each limit is a run of this test program of its own (the same test, chosen by its name), whose
 // limit is set before main() as prlimit --as sets it before the program starts.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "dialogs/errors.h"
 #include "input/memory_tuning.h"
 #include "support/fixtures.h"
+#include "widgets/abitbtn.h"
 #include "window_fixture.h"
 
 namespace pv::test {
@@ -104,11 +106,20 @@ const Input kInputs[] = {
 class WindowMemory : public WindowTest, public ::testing::WithParamInterface<Input> {
  protected:
   // In a child run: a window with 10 output frames made from a small movie imports the inputs,
-  // shows them, makes frames from them and, whatever became of that, 2 more from the small movie.
+  // shows them and makes frames from them, applies an effect to all frames, saves and exports
+  // them, and, whatever became of that, takes the inputs out and makes 2 more from the small movie.
   void Scenario(const QStringList& inputs);
+  // Every box since the last look said "not enough memory for ..."; their number.
+  int ExpectOnlyMemoryAnswers();
 };
 
-bool IsNoMemoryAnswer(const QString& text) { return text.contains(u"ot enough memory for a "_s); }
+int WindowMemory::ExpectOnlyMemoryAnswers() {
+  const std::vector<PromptCall> boxes = prompts.callsOf(PromptCall::kMessageBox);
+  for (const PromptCall& call : boxes)
+    EXPECT_TRUE(call.text.contains(u"ot enough memory for a "_s)) << call.text.toStdString();
+  prompts.clearCalls();
+  return static_cast<int>(boxes.size());
+}
 
 void WindowMemory::Scenario(const QStringList& inputs) {
   ASSERT_TRUE(kLimited);
@@ -133,9 +144,7 @@ void WindowMemory::Scenario(const QStringList& inputs) {
   }
   (void)f.grab();
   std::printf("outcome: %s\n", imported ? "imported" : "refused");
-
-  for (const PromptCall& call : prompts.callsOf(PromptCall::kMessageBox))
-    EXPECT_TRUE(IsNoMemoryAnswer(call.text)) << call.text.toStdString();
+  ExpectOnlyMemoryAnswers();
   ASSERT_FALSE(f.Terminated());
   // The frames made before are there as they were, and the window takes the next command.
   ASSERT_GE(f.Doc().Mono().bitmapListCount(), 10);
@@ -144,8 +153,27 @@ void WindowMemory::Scenario(const QStringList& inputs) {
   for (int i = 0; i < before; ++i)
     if (kept < 10 && f.Doc().Mono().bitmapListItem(i) == made[static_cast<size_t>(kept)]) ++kept;
   EXPECT_EQ(kept, 10);
+
+  // The other long work while the input holds its memory: each is done or says why not.
+  f.cbEffect->setCurrentIndex(1);
+  emit f.cbEffect->activated(1);
+  f.abbDesideEfA->click();
+  WaitForWork(f);
+  prompts.queueSaveFile(Path(u"out.qla"_s));
+  f.abbFSaveClick();
+  WaitForWork(f);
+  prompts.queueSaveFile(Path(u"out.gif"_s));
+  f.abbExport->click();
+  WaitForWork(f);
+  (void)f.grab();
+  if (ExpectOnlyMemoryAnswers() == 0) {
+    EXPECT_TRUE(QFile::exists(Path(u"out.qla"_s)));
+    EXPECT_TRUE(QFile::exists(Path(u"out.gif"_s)));
+  }
+  ASSERT_FALSE(f.Terminated());
+  EXPECT_EQ(f.Doc().Mono().bitmapListCount(), before);
+
   // The user takes out what took the memory, if it came in, and goes on.
-  prompts.clearCalls();
   if (imported) {
     f.abbInClrClick();
     prompts.queueOpenFiles({Path(u"movie.avi"_s)});
