@@ -138,8 +138,14 @@ void WindowMemory::Scenario(const QStringList& inputs) {
   (void)f.grab();  // paints every view, the input view with the picture imported
   const bool imported = f.Doc().Inputs().TotalFrames() > 5;
   if (imported) {
-    // What came in is shown: an input without its picture would have come in unsaid.
+    // What came in is shown: an input without its picture would have come in unsaid. Shown
+    // smaller and larger too: Qt scales it on its thread pool.
     EXPECT_TRUE(f.LeadIn.hasBitmap() && !f.LeadIn.bitmap().isNull());
+    for (const QString& scale : {u"25"_s, u"400"_s, u"100"_s}) {
+      f.cbScale->setCurrentIndex(f.cbScale->findText(scale));
+      f.cbScaleOnChange(f.cbScale);
+      (void)f.grab();
+    }
     Create(f, 0, 10, 6, f.Doc().Inputs().TotalFrames());
   }
   (void)f.grab();
