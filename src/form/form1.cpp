@@ -86,7 +86,6 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
       ExecutablePath(executablePath),
       Catalogue(CurrentCatalogue(executablePath)) {
   Form1 = this;
-  KeepPaintThreads();  // while memory is there
   setObjectName(QStringLiteral("Form1"));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
@@ -182,6 +181,8 @@ TForm1::TForm1(Prompts& prompts_, const QString& executablePath, QWidget* parent
   // The focus rests on the window itself, in no control, so that Space plays or pauses from the
   // start; the window takes no focus by a click, so a click on a picture button leaves it there.
   setFocus(Qt::OtherFocusReason);
+  // Before the window first paints, after the threads Qt made for itself while it was built.
+  KeepPaintThreads();
 }
 
 TForm1::~TForm1() {

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <memory>
 
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
+
 namespace pv {
 
 namespace {
@@ -25,7 +29,12 @@ int StartPaintThreads() {
   QThreadPool* pool = QThreadPool::globalInstance();
   pool->setExpiryTimeout(-1);
   pool->setStackSize(kPaintThreadStackBytes);
-  const int wanted = std::max(pool->maxThreadCount(), 1);
+  int wanted = std::max(pool->maxThreadCount(), 1);
+#if __has_include(<sys/resource.h>)
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+    wanted = static_cast<int>(std::clamp<rlim_t>(space.rlim_cur >> 27, 1, static_cast<rlim_t>(wanted)));
+#endif
   // Each piece holds its thread until all have started, so that each one has a thread of its own.
   auto arrived = std::make_shared<QSemaphore>();
   auto go = std::make_shared<QSemaphore>();

@@ -10,8 +10,10 @@ namespace pv {
 // The stack of each painting thread: Qt's span and conversion pieces use a few kilobytes.
 inline constexpr int kPaintThreadStackBytes = 1 << 20;
 
-// Starts as many of the global pool's threads as can be had now (at most its maximum), keeps them
-// and makes that number the pool's maximum. Once per program; returns the number of threads.
+// Starts as many of the global pool's threads as can be had now (at most its maximum; under an
+// address-space limit one for every 128 MiB of it, so that their stacks and heaps leave the rest to
+// pictures and to the threads of others), keeps them and makes that number the pool's maximum. Once
+// per program; returns the number of threads.
 int KeepPaintThreads();
 
 }  // namespace pv
