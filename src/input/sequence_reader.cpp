@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -110,6 +111,19 @@ void SequenceFrameReader::StopAhead() {
 }
 
 void SequenceFrameReader::RunAhead() {
+  try {
+    ReadAhead();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out ahead: the frames not read yet are read when asked, where a failure is told.
+  }
+  {
+    const std::lock_guard lock(ahead_->mutex);
+    ahead_->done = true;
+  }
+  ahead_->changed.notify_all();
+}
+
+void SequenceFrameReader::ReadAhead() {
   Ahead& a = *ahead_;
   for (std::size_t i = 0; i < plan_.size();) {
     std::size_t room = 0;
@@ -160,11 +174,6 @@ void SequenceFrameReader::RunAhead() {
     a.changed.notify_all();
     if (failed) break;
   }
-  {
-    const std::lock_guard lock(a.mutex);
-    a.done = true;
-  }
-  a.changed.notify_all();
 }
 
 const SequenceFile* SequenceFrameReader::FileOf(int n) const {

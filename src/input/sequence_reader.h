@@ -138,7 +138,8 @@ class SequenceFrameReader {
   // The decoding ahead of the plan. While it runs, its thread alone uses movie_ and stills_.
   struct Ahead;
   std::unique_ptr<Ahead> ahead_;
-  void RunAhead();
+  void RunAhead();   // the thread's body: ReadAhead, then done, also when memory runs out
+  void ReadAhead();
   void StopAhead();
   std::unique_ptr<MovieFrameReader> movie_;  // the one movie decoder open; the creation goes through the files in order
   // The last few frames given: a creation asks for its cut frames again.
