@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -56,13 +58,25 @@ Made MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
   // Each frame's outcome comes back beside its picture, from whichever thread made it.
   std::vector<Made> outcomes(static_cast<size_t>(count));
   std::atomic<int> next{0};
+  const auto convertOne = [&](TLEAD& work, int i) {
+    Made& outcome = outcomes[static_cast<size_t>(i)];
+    outcome = work.setBitmap(colour.bitmapListItem(i));
+    if (outcome) outcome = ToMonochrome(work);
+    if (outcome) made[static_cast<size_t>(i)] = work.bitmap();
+  };
+  // A thread that runs out of memory ends; the frame it had, and any no thread took, are converted
+  // here after the others.
+  std::vector<int> unfinished;
+  unfinished.reserve(static_cast<size_t>(count));  // no allocation where memory ran out
+  std::mutex unfinishedMutex;
   const auto convert = [&] {
-    TLEAD work;
-    for (int i = next++; i < count; i = next++) {
-      Made& outcome = outcomes[static_cast<size_t>(i)];
-      outcome = work.setBitmap(colour.bitmapListItem(i));
-      if (outcome) outcome = ToMonochrome(work);
-      if (outcome) made[static_cast<size_t>(i)] = work.bitmap();
+    int i = -1;
+    try {
+      TLEAD work;
+      for (i = next++; i < count; i = next++) convertOne(work, i);
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard lock(unfinishedMutex);
+      if (i >= 0 && i < count) unfinished.push_back(i);
     }
   };
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -77,6 +91,11 @@ Made MonoRun::Finish(const TLEAD& colour, TLEAD& mono, TLEAD& grWk) {
       }
     }
     convert();
+  }
+  {
+    TLEAD work;
+    for (const int i : unfinished) convertOne(work, i);
+    for (int i = next++; i < count; i = next++) convertOne(work, i);
   }
   // The first frame in the run's order that failed tells why.
   for (const Made& outcome : outcomes)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -107,31 +108,36 @@ ExportResult EncodeFrames(int count, QSize size, const std::function<QImage(int)
       frame->height = size.height();
       error = av_frame_get_buffer(frame, 0);
     }
-    for (int i = first; i < last && error == 0; ++i) {
-      const QImage shown = picture(i);
-      if (shown.size() != size) error = AVERROR(ENOMEM);
-      if (error < 0 || (error = av_frame_make_writable(frame)) < 0) break;
-      for (int y = 0; y < shown.height(); ++y)
-        std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], shown.constScanLine(y),
-                    static_cast<size_t>(shown.width()));
-      auto* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
-      std::fill(palette, palette + AVPALETTE_COUNT, 0xFF000000u);  // opaque: no entry reads as transparent
-      const QList<QRgb> table = shown.colorTable();
-      for (qsizetype k = 0; k < table.size() && k < AVPALETTE_COUNT; ++k) palette[k] = 0xFF000000u | table[k];
-      frame->pts = i;
-      if ((error = avcodec_send_frame(codec, frame)) < 0) break;
-      if ((error = avcodec_receive_packet(codec, packet)) < 0) break;
-      files[static_cast<size_t>(i)] = QByteArray(reinterpret_cast<const char*>(packet->data), packet->size);
-      av_packet_unref(packet);
+    try {
+      for (int i = first; i < last && error == 0; ++i) {
+        const QImage shown = picture(i);
+        if (shown.size() != size) error = AVERROR(ENOMEM);
+        if (error < 0 || (error = av_frame_make_writable(frame)) < 0) break;
+        for (int y = 0; y < shown.height(); ++y)
+          std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], shown.constScanLine(y),
+                      static_cast<size_t>(shown.width()));
+        auto* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
+        std::fill(palette, palette + AVPALETTE_COUNT, 0xFF000000u);  // opaque: no entry reads as transparent
+        const QList<QRgb> table = shown.colorTable();
+        for (qsizetype k = 0; k < table.size() && k < AVPALETTE_COUNT; ++k)
+          palette[k] = 0xFF000000u | table[k];
+        frame->pts = i;
+        if ((error = avcodec_send_frame(codec, frame)) < 0) break;
+        if ((error = avcodec_receive_packet(codec, packet)) < 0) break;
+        files[static_cast<size_t>(i)] = QByteArray(reinterpret_cast<const char*>(packet->data), packet->size);
+        av_packet_unref(packet);
+      }
+    } catch (const std::bad_alloc&) {
+      error = AVERROR(ENOMEM);  // a helper's range is encoded again by the caller
     }
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
   };
 
+  const int per = (count + threads - 1) / threads;
   {
     std::vector<std::jthread> workers;
-    const int per = (count + threads - 1) / threads;
     int started = 1;
     for (; started < threads; ++started) {
       try {
@@ -142,6 +148,13 @@ ExportResult EncodeFrames(int count, QSize size, const std::function<QImage(int)
     }
     encodeRange(0, 0, std::min(count, per));
     for (int t = started; t < threads; ++t) encodeRange(t, t * per, std::min(count, (t + 1) * per));
+  }
+  // A range whose thread ran out of memory is encoded again here, where a failure is the result.
+  for (int t = 1; t < threads; ++t) {
+    int& error = errors[static_cast<size_t>(t)];
+    if (error != AVERROR(ENOMEM)) continue;
+    error = 0;
+    encodeRange(t, t * per, std::min(count, (t + 1) * per));
   }
   for (int error : errors)
     if (error < 0)

@@ -3,6 +3,8 @@
 #include "input/movie_decoder_state.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -64,16 +66,30 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
   if (workers.empty()) return images;
   images.resize(n);
   std::atomic<std::size_t> next{0};
+  const auto decodeOne = [&](Worker& w, std::size_t k) {
+    if (avcodec_send_packet(w.codec, packets[k]) >= 0 && avcodec_send_packet(w.codec, nullptr) >= 0 &&
+        avcodec_receive_frame(w.codec, w.frame) == 0) {
+      ++picturesDecoded;
+      if (ShowsPacket(w.frame, packets[k]))
+        images[k] = ConvertFrame(w.frame, w.sws, orientation, k < regions.size() ? regions[k] : std::nullopt);
+      av_frame_unref(w.frame);
+    }
+    avcodec_flush_buffers(w.codec);
+  };
+  // A thread that runs out of memory ends; the packet it had, and any no thread took, are decoded
+  // by the caller after the others.
+  std::vector<std::size_t> unfinished;
+  unfinished.reserve(workers.size());  // no allocation where memory ran out
+  std::mutex unfinishedMutex;
   const auto work = [&](Worker& w) {
-    for (std::size_t k = next++; k < n; k = next++) {
-      if (avcodec_send_packet(w.codec, packets[k]) >= 0 && avcodec_send_packet(w.codec, nullptr) >= 0 &&
-          avcodec_receive_frame(w.codec, w.frame) == 0) {
-        ++picturesDecoded;
-        if (ShowsPacket(w.frame, packets[k]))
-          images[k] = ConvertFrame(w.frame, w.sws, orientation, k < regions.size() ? regions[k] : std::nullopt);
-        av_frame_unref(w.frame);
-      }
+    std::size_t k = n;
+    try {
+      for (k = next++; k < n; k = next++) decodeOne(w, k);
+    } catch (const std::bad_alloc&) {
+      av_frame_unref(w.frame);
       avcodec_flush_buffers(w.codec);
+      const std::lock_guard lock(unfinishedMutex);
+      if (k < n) unfinished.push_back(k);
     }
   };
   std::vector<std::thread> threads;
@@ -86,6 +102,8 @@ std::vector<QImage> MovieDecoder::State::decodeSparse(const std::vector<int>& fr
   }
   work(*workers[0]);
   for (std::thread& t : threads) t.join();
+  for (const std::size_t k : unfinished) decodeOne(*workers[0], k);
+  for (std::size_t k = next++; k < n; k = next++) decodeOne(*workers[0], k);
   countSent(static_cast<std::int64_t>(n));
   // The pictures up to the first that did not decode.
   const auto bad = std::find_if(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); });
@@ -183,18 +201,33 @@ int MovieDecoder::State::decodeIndependent(std::int64_t first, int count, bool c
     }
     for (std::size_t k = begin; k < end; ++k) outcomes[k] = decodeOne(w, packets[k], &images[k]);
   };
+  // A thread that runs out of memory ends; its run is decoded again by the caller after the others.
+  std::vector<std::size_t> unfinished;
+  unfinished.reserve(workers.size());  // no allocation where memory ran out
+  std::mutex unfinishedMutex;
+  const auto guarded = [&](std::size_t worker) {
+    try {
+      work(worker);
+    } catch (const std::bad_alloc&) {
+      av_frame_unref(workers[worker]->frame);
+      avcodec_flush_buffers(workers[worker]->codec);
+      const std::lock_guard lock(unfinishedMutex);
+      unfinished.push_back(worker);
+    }
+  };
   std::vector<std::thread> threads;
   std::size_t started = 1;
   for (; started < workers.size(); ++started) {
     try {
-      threads.emplace_back(work, started);
+      threads.emplace_back(guarded, started);
     } catch (const std::system_error&) {
       break;
     }
   }
-  work(0);
-  for (std::size_t i = started; i < workers.size(); ++i) work(i);
+  guarded(0);
+  for (std::size_t i = started; i < workers.size(); ++i) guarded(i);
   for (std::thread& t : threads) t.join();
+  for (const std::size_t worker : unfinished) work(worker);
   countSent(decodedCount);
 
   int delivered = 0;

@@ -372,8 +372,12 @@ std::vector<int> SequenceFrameReader::StillsAhead(std::size_t& at, std::size_t r
   std::vector<QImage> decoded(wanted.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t k = next++; k < wanted.size() && !Cancelled(); k = next++)
-      decoded[k] = DecodeStillFile(wanted[k], rows[k].first, rows[k].end);
+    try {
+      for (std::size_t k = next++; k < wanted.size() && !Cancelled(); k = next++)
+        decoded[k] = DecodeStillFile(wanted[k], rows[k].first, rows[k].end);
+    } catch (const std::bad_alloc&) {
+      // Memory ran out: the still this thread had stays undecoded, to be read when asked.
+    }
   };
   std::vector<std::thread> threads;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "imaging/picture_memory.h"
 #include "support/image_compare.h"
+#include "support/new_faults.h"
 
 namespace pv {
 namespace {
@@ -77,6 +79,35 @@ TEST(MonoRun, AFrameThatCannotBeMadeOnAnyThreadIsTheFailureOfTheFirstInOrder) {
     for (int i = 0; i < mono.bitmapListCount(); ++i)
       EXPECT_IMAGES_EQ(mono.bitmapListItem(i), before[static_cast<std::size_t>(i)]) << i;
   }
+}
+
+// A helper thread that runs out of memory ends; the frames it did not convert are converted by the
+// caller, and the run's result is the one the memory allows there.
+TEST(MonoRun, FramesOfAThreadOutOfMemoryAreConvertedByTheCaller) {
+  if (!test::NewFaultOffThread::Available()) GTEST_SKIP() << "the sanitizer's heap keeps operator new";
+  const auto finished = [](bool fault) {
+    TLEAD colour, mono, work;
+    for (int i = 0; i < 8; ++i) {
+      colour.insertBitmapListItem(-1, test::GradientImage(40 + i, 12, i));
+      mono.insertBitmapListItem(-1, SolidImage(40 + i, 12, qRgb(0, 0, 0)));
+    }
+    work.setBitmap(Gradient(10, 4));
+    MonoRun run(DitherChoice{DitherMethod::kFloydSteinberg}, 4);
+    Made made;
+    {
+      std::optional<test::NewFaultOffThread> failing;
+      if (fault) failing.emplace();
+      made = run.Finish(colour, mono, work);
+    }
+    EXPECT_TRUE(made);
+    std::vector<QImage> frames;
+    for (int i = 0; i < mono.bitmapListCount(); ++i) frames.push_back(mono.bitmapListItem(i));
+    return frames;
+  };
+  const std::vector<QImage> expected = finished(false);
+  const std::vector<QImage> made = finished(true);
+  ASSERT_EQ(made.size(), expected.size());
+  for (std::size_t i = 0; i < made.size(); ++i) EXPECT_IMAGES_EQ(made[i], expected[i]) << i;
 }
 
 struct RampCase {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,10 @@
 #include "colour/colour_conversion.h"
 #include "export/preview_export.h"
 #include "imaging/lead.h"
+#include "storage/pending_file.h"
 #include "support/animation_probe.h"
 #include "support/image_compare.h"
-#include "storage/pending_file.h"
+#include "support/new_faults.h"
 #include "support/write_faults.h"
 
 namespace pv {
@@ -213,6 +215,31 @@ TEST_F(Export, AnExistingFileIsReplacedOnlyByACompleteNewOne) {
   request.frames = Frames();
   ASSERT_TRUE(ExportAnimation(request).ok());
   EXPECT_EQ(test::ProbeAnimation(target).frames, 5);
+}
+
+// Frames are encoded on several threads; a thread that runs out of memory ends, and its frames are
+// encoded by the caller: the file is the same as with memory enough.
+TEST_F(Export, FramesOfAnEncoderThreadOutOfMemoryAreEncodedByTheCaller) {
+  if (!test::NewFaultOffThread::Available()) GTEST_SKIP() << "the sanitizer's heap keeps operator new";
+  std::vector<QImage> frames;
+  for (int i = 0; i < 16; ++i) frames.push_back(MonoFrame(i % 5));
+  for (const char* extension : {"gif", "png"}) {
+    SCOPED_TRACE(extension);
+    const auto exported = [&](const QString& name, bool fault) {
+      ExportRequest request;
+      request.frames = frames;
+      request.path = Path(name + u'.' + QLatin1String(extension));
+      std::optional<test::NewFaultOffThread> failing;
+      if (fault) failing.emplace();
+      const ExportResult r = ExportAnimation(request);
+      failing.reset();
+      EXPECT_TRUE(r.ok()) << r.text.toStdString();
+      return ReadAll(request.path);
+    };
+    const QByteArray expected = exported(u"plain"_s, false);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(exported(u"short"_s, true), expected);
+  }
 }
 
 TEST_F(Export, FailuresGiveAResultWithAText) {
