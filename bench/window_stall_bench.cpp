@@ -35,6 +35,7 @@
 #include "form/form1.h"
 #include "form/form_work.h"
 #include "loop_gaps.h"
+#include "test_movie.h"
 #include "support/document_access.h"
 #include "support/scripted_prompts.h"
 #include "support/wait_for_work.h"
@@ -90,10 +91,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString movie = dir.filePath(u"movie.mp4"_s);
   const QString size = u"%1x%2"_s.arg(width).arg(height);
-  if (QProcess::execute(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                                      u"testsrc2=size=%1:rate=25"_s.arg(size), u"-frames:v"_s,
-                                      QString::number(frames), u"-c:v"_s, u"libx264"_s, u"-preset"_s,
-                                      u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, movie}) != 0) {
+  if (!pv::bench::MakeH264TestMovie(movie, width, height, frames)) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return 1;
   }
