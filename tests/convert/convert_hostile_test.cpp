@@ -24,6 +24,7 @@
 #include "support/fixtures.h"
 #include "support/image_compare.h"
 #include "support/process_run.h"
+#include "support/sanitizer.h"
 
 namespace pv::convert {
 namespace {
@@ -196,14 +197,6 @@ TEST_F(ConvertHostile, ASignalLeavesNoTemporaryFiles) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // Under an address-space limit, large pictures of every kind, a 4K movie and 300 stills either
 // convert or end with "not enough memory for ..." (exit 7): never an abort, a hang or another cause

@@ -23,6 +23,7 @@
 #include "dialogs/errors.h"
 #include "input/memory_tuning.h"
 #include "support/fixtures.h"
+#include "support/sanitizer.h"
 #include "widgets/abitbtn.h"
 #include "window_fixture.h"
 
@@ -44,14 +45,6 @@ constexpr char kInputVariable[] = "PV_WINDOW_MEMORY_INPUT";  // the files to imp
   TuneAllocatorForFrameWindows();
   return true;
 }();
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 struct Input {
   const char* name;
