@@ -67,15 +67,15 @@ int RunOutputs::commit(const std::function<int()>& beforeAll, const std::functio
     if (output->file && !(output->file->write(output->bytes) && output->file->sync()))
       return writeFailed(*output);
   }
+  const auto framesFailed = [this](int error) {
+    return report_.error(kErrorWrite,
+                         u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
+  };
   if (beforeAll)
-    if (const int error = beforeAll(); error != 0)
-      return report_.error(kErrorWrite,
-                           u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
+    if (const int error = beforeAll(); error != 0) return framesFailed(error);
   for (Output* output : all) {
     if (output == firstPanel() && beforePanel)
-      if (const int error = beforePanel(); error != 0)
-        return report_.error(
-            kErrorWrite, u"the frames: %1: %2"_s.arg(CodecErrorText(kErrorWrite), StorageErrorText(error)));
+      if (const int error = beforePanel(); error != 0) return framesFailed(error);
     if (output->file && !output->file->commit()) return writeFailed(*output);
   }
   if (panel_.empty() && beforePanel)
