@@ -255,7 +255,7 @@ class TForm1 : public QWidget, public Form1Controls, public Form1Texts {
   // and the slider naming it at once; of moves made meanwhile the last one wins. Playback, the
   // slider and the commands move on this thread, and win over a move still being read.
   void NavigateToInputFrame(int n);
-  // A frame asked by a move being read (InputFrameReads in form_input.cpp).
+  // A frame asked by a move being read (InputFrameReads, input_frame_reads.h).
   bool InputFrameReadPending() const;
   void abbInFrameTopClick();
   void abbInFrameBackClick();

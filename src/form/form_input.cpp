@@ -8,18 +8,15 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <exception>
-#include <functional>
-#include <future>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "form/form1.h"
 #include "catalogue/message_catalogue.h"
 #include "form/form_work.h"
+#include "form/input_frame_reads.h"
 #include "input/loader.h"
 #include "widgets/abitbtn.h"
 #include "widgets/track_bar.h"
@@ -223,110 +220,6 @@ void TForm1::abbInClrClick() {
 }
 
 // ---- Navigation --------------------------------------------------------------------------------
-
-// The window of an input frame read for the user's moves, on a thread of its own: one read at a
-// time, and of the frames asked meanwhile only the last is read next (a read of a frame no longer
-// asked is dropped, its pictures' memory going to the next read).
-class InputFrameReads final : public QObject {
- public:
-  explicit InputFrameReads(TForm1& form) : form_(form) {}
-  ~InputFrameReads() override {
-    if (worker_.valid()) worker_.wait();
-  }
-  InputFrameReads(const InputFrameReads&) = delete;
-  InputFrameReads& operator=(const InputFrameReads&) = delete;
-
-  // Shows 1-based frame n once its window is read: now, or when the read running has ended.
-  void Ask(int n) {
-    asked_ = n;
-    if (!read_) Next();
-  }
-  // No frame is asked any more: a move made on the user-interface thread has shown its own.
-  void Forget() { asked_ = 0; }
-  bool Pending() const { return asked_ != 0 || read_ != nullptr; }
-  int Asked() const { return asked_; }
-
- private:
-  void Next() {
-    const int n = asked_;
-    std::optional<WindowRead> read = form_.Doc().StartInputWindowRead(n - 1);
-    if (!read) {
-      Show(n);
-      return;
-    }
-    for (QImage& spare : spares_) read->spares.push_back(std::move(spare));
-    spares_.clear();
-    read_ = std::make_shared<Read>();
-    read_->window = std::move(*read);
-    try {
-      worker_ = std::async(std::launch::async, [this, read = read_, source = &form_.Doc().InputSource()] {
-        try {
-          ReadWindow(*source, read->window);
-        } catch (...) {
-          read->error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { form_.RunGuarded(&form_, [this] { Ended(); }); }, Qt::QueuedConnection);
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had (memory is short): read here.
-      ReadWindow(form_.Doc().InputSource(), read_->window);
-      Ended();
-    }
-  }
-
-  void Ended() {
-    // Long work started meanwhile has the window until it ends.
-    if (form_.Work->Busy()) {
-      form_.Work->WhenIdle([this] { Ended(); });
-      return;
-    }
-    const std::shared_ptr<Read> read = std::exchange(read_, nullptr);
-    if (read->error) std::rethrow_exception(read->error);
-    WindowRead& window = read->window;
-    if (asked_ == 0) {
-      Release(std::move(window.pictures));
-      return;
-    }
-    const std::optional<WindowRead> wanted = form_.Doc().Inputs().WindowToRead(asked_ - 1);
-    if (wanted && wanted->file == window.file && wanted->windowStart == window.windowStart &&
-        wanted->revision == window.revision) {
-      window.frame = asked_ - 1;
-      const int n = std::exchange(asked_, 0);
-      if (form_.Doc().TakeInputWindow(std::move(window))) Show(n);
-      return;
-    }
-    spares_ = std::move(window.pictures);
-    Next();
-  }
-
-  // Frees pictures of a dropped read off this thread (large pictures take a while to give back).
-  void Release(std::vector<QImage> pictures) {
-    if (pictures.empty()) return;
-    try {
-      freeing_ =
-          std::async(std::launch::async, [dropped = std::move(pictures)]() mutable { dropped.clear(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: they are freed here.
-    }
-  }
-
-  void Show(int n) {
-    asked_ = 0;
-    if (form_.tbInFrame->value() == n) form_.ShowNamedFrame();
-  }
-
-  struct Read {
-    WindowRead window;
-    std::exception_ptr error;
-  };
-  TForm1& form_;
-  int asked_ = 0;
-  std::shared_ptr<Read> read_;  // the read running, until its end is taken here
-  std::vector<QImage> spares_;
-  std::future<void> worker_;
-  std::future<void> freeing_;
-};
 
 void TForm1::SetInputFrameRange(int n) {
   n = std::max(n, 1);
